@@ -1,0 +1,75 @@
+#include "base/Json.h"
+
+#include <array>
+
+namespace tiko {
+
+JsonValue JsonParse(std::string_view text) {
+  // The parser skips a UTF-8 byte-order mark and rejects invalid UTF-8 inside strings.
+  auto depthGuard = [](int depth, JsonValue::parse_event_t event, JsonValue&) {
+    if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start) &&
+        depth >= kJsonMaxDepth)
+      throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+    return true;
+  };
+  try {
+    return JsonValue::parse(text.begin(), text.end(), depthGuard);
+  } catch (const nlohmann::json::exception& error) {
+    throw InvalidData(std::string("Invalid JSON: ") + error.what());
+  }
+}
+
+std::string JsonDump(const JsonValue& value, bool pretty) {
+  try {
+    return value.dump(pretty ? 4 : -1);
+  } catch (const nlohmann::json::exception& error) {
+    throw InvalidData(std::string("JSON cannot be written: ") + error.what());
+  }
+}
+
+namespace json_detail {
+
+void Mismatch(std::string_view key, std::string_view expected) {
+  throw InvalidData("JSON field \"" + std::string(key) + "\" is not " + std::string(expected));
+}
+
+JsonValue DoubleValue(double value, std::string_view key) {
+  if (!std::isfinite(value)) throw InvalidData("JSON field \"" + std::string(key) + "\" is not a finite number");
+  return JsonValue(value);
+}
+
+JsonValue FloatValue(float value, std::string_view key) {
+  if (!std::isfinite(value)) throw InvalidData("JSON field \"" + std::string(key) + "\" is not a finite number");
+  // The shortest text of the float, read back as a double, is written by the JSON writer with the
+  // same digits (a double has more precision than the float's shortest text needs).
+  std::array<char, 32> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  double widened = 0;
+  std::from_chars(buffer.data(), result.ptr, widened);
+  return JsonValue(widened);
+}
+
+std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max) {
+  if (value.is_number_unsigned()) {
+    auto number = value.get<std::uint64_t>();
+    if (number > max) Mismatch(key, "an integer in range");
+    return static_cast<std::int64_t>(number);
+  }
+  if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if (number < min || (number >= 0 && static_cast<std::uint64_t>(number) > max)) Mismatch(key, "an integer in range");
+    return number;
+  }
+  if (value.is_number_float()) {
+    // 3.0 is an integral number written with a fraction; 3.5 is not an integer.
+    double number = value.get<double>();
+    if (std::trunc(number) != number || number < static_cast<double>(min) || number > static_cast<double>(max) ||
+        number >= 9223372036854775808.0)
+      Mismatch(key, "an integer in range");
+    return static_cast<std::int64_t>(number);
+  }
+  Mismatch(key, "an integer");
+}
+
+}  // namespace json_detail
+}  // namespace tiko

@@ -1,0 +1,208 @@
+#pragma once
+// JSON records: a plain struct lists its fields once, and that one list gives both reading and
+// canonical writing.
+//
+//   struct Point {
+//     double x = 0;
+//     std::optional<std::string> label;          // absent or null reads as nullopt, writes null
+//     std::vector<int> marks;                     // absent keeps the default, writes []
+//     template <class F> void Fields(F& f) { f("x", x); f("label", label); f("marks", marks); }
+//   };
+//
+// Reading: an absent key or a JSON null leaves the field as it was (the declared default for a
+// fresh record); unknown keys are ignored; duplicate keys: the last wins; an int field takes only
+// integral numbers in range; any other type mismatch, invalid UTF-8 or nesting deeper than
+// kJsonMaxDepth raises InvalidData. A byte-order mark is skipped.
+// Writing: declared order, every field, shortest round-trip numbers (a float is written as the
+// shortest text that reads back as the same float), UTF-8 without BOM. NaN or infinity raises
+// InvalidData. Equal records give byte-equal text.
+//
+// Supported field types: bool, integral types, float, double, std::string, enums (as their
+// integer value), std::vector<T>, std::optional<T>, and records with a Fields member.
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Errors.h"
+
+namespace tiko {
+
+using JsonValue = nlohmann::ordered_json;
+
+inline constexpr int kJsonMaxDepth = 64;
+
+// Parse text into a JSON value with the reading rules above.
+JsonValue JsonParse(std::string_view text);
+// Compact (no spaces) or pretty (4-space indent) text of a JSON value.
+std::string JsonDump(const JsonValue& value, bool pretty = false);
+
+namespace json_detail {
+
+struct FieldCollector;
+
+template <class T>
+concept Record = requires(T& record, FieldCollector& collector) { record.Fields(collector); };
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+[[noreturn]] void Mismatch(std::string_view key, std::string_view expected);
+JsonValue FloatValue(float value, std::string_view key);
+JsonValue DoubleValue(double value, std::string_view key);
+std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max);
+
+template <class T>
+JsonValue ToValue(const T& value, std::string_view key);
+template <class T>
+void FromValue(const JsonValue& value, T& out, std::string_view key);
+
+struct Writer {
+  JsonValue* object;
+  template <class T>
+  void operator()(const char* key, const T& field) {
+    (*object)[key] = ToValue(field, key);
+  }
+};
+
+struct Reader {
+  const JsonValue* object;
+  template <class T>
+  void operator()(const char* key, T& field) {
+    auto it = object->find(key);
+    if (it == object->end() || it->is_null()) return;
+    FromValue(*it, field, key);
+  }
+};
+
+template <class T>
+JsonValue ToValue(const T& value, std::string_view key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return JsonValue(value);
+  } else if constexpr (std::is_enum_v<T>) {
+    return JsonValue(static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_integral_v<T>) {
+    return JsonValue(value);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return FloatValue(value, key);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return DoubleValue(value, key);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return JsonValue(value);
+  } else if constexpr (IsOptional<T>::value) {
+    if (!value) return JsonValue(nullptr);
+    return ToValue(*value, key);
+  } else if constexpr (IsVector<T>::value) {
+    JsonValue array = JsonValue::array();
+    for (const auto& item : value) array.push_back(ToValue(item, key));
+    return array;
+  } else if constexpr (Record<T>) {
+    JsonValue object = JsonValue::object();
+    Writer writer{&object};
+    const_cast<T&>(value).Fields(writer);
+    return object;
+  } else {
+    static_assert(sizeof(T) == 0, "type not supported by JSON records");
+  }
+}
+
+template <class T>
+void FromValue(const JsonValue& value, T& out, std::string_view key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!value.is_boolean()) Mismatch(key, "a boolean");
+    out = value.get<bool>();
+  } else if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    out = static_cast<T>(ReadInteger(value, key, std::numeric_limits<U>::min(), std::numeric_limits<U>::max()));
+  } else if constexpr (std::is_integral_v<T>) {
+    out = static_cast<T>(ReadInteger(value, key, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                                     static_cast<std::uint64_t>(std::numeric_limits<T>::max())));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (!value.is_number()) Mismatch(key, "a number");
+    out = static_cast<T>(value.get<double>());
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!value.is_string()) Mismatch(key, "a string");
+    out = value.get_ref<const std::string&>();
+  } else if constexpr (IsOptional<T>::value) {
+    if (value.is_null()) {
+      out.reset();
+      return;
+    }
+    typename T::value_type inner{};
+    FromValue(value, inner, key);
+    out = std::move(inner);
+  } else if constexpr (IsVector<T>::value) {
+    if (!value.is_array()) Mismatch(key, "an array");
+    T list;
+    list.reserve(value.size());
+    for (const auto& item : value) {
+      typename T::value_type element{};
+      if (!item.is_null()) FromValue(item, element, key);
+      list.push_back(std::move(element));
+    }
+    out = std::move(list);
+  } else if constexpr (Record<T>) {
+    if (!value.is_object()) Mismatch(key, "an object");
+    T fresh{};
+    Reader reader{&value};
+    fresh.Fields(reader);
+    out = std::move(fresh);
+  } else {
+    static_assert(sizeof(T) == 0, "type not supported by JSON records");
+  }
+}
+
+}  // namespace json_detail
+
+// A record as a JSON object value.
+template <json_detail::Record T>
+JsonValue ToJson(const T& record) {
+  return json_detail::ToValue(record, "");
+}
+
+// Read a JSON object value over an existing record: present keys replace fields (lists and nested
+// records whole), absent keys keep what is there.
+template <json_detail::Record T>
+void FromJsonInto(const JsonValue& value, T& record) {
+  if (!value.is_object()) throw InvalidData("JSON record is not an object");
+  json_detail::Reader reader{&value};
+  record.Fields(reader);
+}
+
+// Canonical text of a record.
+template <json_detail::Record T>
+std::string JsonWrite(const T& record, bool pretty = false) {
+  return JsonDump(ToJson(record), pretty);
+}
+
+// Read text over an existing record (see FromJsonInto).
+template <json_detail::Record T>
+void JsonReadInto(std::string_view text, T& record) {
+  FromJsonInto(JsonParse(text), record);
+}
+
+// Read text into a fresh record: absent keys keep the declared defaults.
+template <json_detail::Record T>
+T JsonRead(std::string_view text) {
+  T record{};
+  JsonReadInto(text, record);
+  return record;
+}
+
+}  // namespace tiko

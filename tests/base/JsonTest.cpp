@@ -1,0 +1,148 @@
+#include "base/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace tiko {
+namespace {
+
+enum class Mood { Calm = 0, Loud = 2 };
+
+struct Inner {
+  int count = 0;
+  template <class F>
+  void Fields(F& f) {
+    f("count", count);
+  }
+  bool operator==(const Inner&) const = default;
+};
+
+struct Sample {
+  std::string name = "preset";
+  int lane = 0;
+  double time = 0;
+  float volume = 0;
+  bool flag = false;
+  std::int64_t big = 0;
+  Mood mood = Mood::Calm;
+  std::vector<int> marks;
+  std::optional<std::vector<double>> path;
+  std::optional<std::string> label;
+  Inner inner;
+  std::vector<Inner> inners;
+  template <class F>
+  void Fields(F& f) {
+    f("name", name);
+    f("lane", lane);
+    f("time", time);
+    f("volume", volume);
+    f("flag", flag);
+    f("big", big);
+    f("mood", mood);
+    f("marks", marks);
+    f("path", path);
+    f("label", label);
+    f("inner", inner);
+    f("inners", inners);
+  }
+  bool operator==(const Sample&) const = default;
+};
+
+TEST(JsonRecord, AbsentKeysKeepDeclaredDefaults) {
+  auto sample = JsonRead<Sample>("{}");
+  EXPECT_EQ(sample.name, "preset");
+  EXPECT_FALSE(sample.path.has_value());
+  EXPECT_TRUE(sample.marks.empty());
+}
+
+TEST(JsonRecord, NullReadsAsAbsentAndUnknownKeysAreIgnored) {
+  auto sample = JsonRead<Sample>(R"({"name":null,"path":null,"whatever":[1,{"a":2}],"lane":3})");
+  EXPECT_EQ(sample.name, "preset");
+  EXPECT_FALSE(sample.path.has_value());
+  EXPECT_EQ(sample.lane, 3);
+}
+
+TEST(JsonRecord, EmptyListStaysPresent) {
+  auto sample = JsonRead<Sample>(R"({"path":[]})");
+  ASSERT_TRUE(sample.path.has_value());
+  EXPECT_TRUE(sample.path->empty());
+}
+
+TEST(JsonRecord, ReadIntoKeepsWhatAbsentKeysDoNotReplace) {
+  Sample sample;
+  sample.lane = 2;
+  sample.marks = {1, 2, 3};
+  sample.inner.count = 9;
+  JsonReadInto(R"({"marks":[7],"time":1.5})", sample);
+  EXPECT_EQ(sample.lane, 2);
+  EXPECT_EQ(sample.marks, std::vector<int>{7});
+  EXPECT_EQ(sample.time, 1.5);
+  EXPECT_EQ(sample.inner.count, 9);
+}
+
+TEST(JsonRecord, DuplicateKeysLastWins) {
+  EXPECT_EQ(JsonRead<Sample>(R"({"lane":1,"lane":2})").lane, 2);
+}
+
+TEST(JsonRecord, IntegerFieldsTakeOnlyIntegralNumbersInRange) {
+  EXPECT_EQ(JsonRead<Sample>(R"({"lane":3.0})").lane, 3);
+  EXPECT_EQ(JsonRead<Sample>(R"({"lane":-2147483648})").lane, -2147483648);
+  EXPECT_EQ(JsonRead<Sample>(R"({"big":9007199254740993})").big, 9007199254740993LL);
+  for (const char* text : {R"({"lane":3.5})", R"({"lane":2147483648})", R"({"lane":"3"})", R"({"lane":true})",
+                           R"({"lane":1e300})"})
+    EXPECT_THROW(JsonRead<Sample>(text), InvalidData) << text;
+}
+
+TEST(JsonRecord, TypeMismatchesAreInvalidData) {
+  for (const char* text : {R"({"name":5})", R"({"flag":1})", R"({"time":"1"})", R"({"marks":{}})",
+                           R"({"inner":[]})", R"({"path":[1,"x"]})", R"([])", R"({"a":)", "", "nan"})
+    EXPECT_THROW(JsonRead<Sample>(text), InvalidData) << text;
+}
+
+TEST(JsonRecord, InvalidUtf8AndDeepNestingAreInvalidData) {
+  EXPECT_THROW(JsonRead<Sample>("{\"name\":\"\xC3\x28\"}"), InvalidData);
+  std::string deep = "{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}";
+  EXPECT_THROW(JsonRead<Sample>(deep), InvalidData);
+  std::string fine = "{\"x\":" + std::string(20, '[') + std::string(20, ']') + "}";
+  EXPECT_NO_THROW(JsonRead<Sample>(fine));
+}
+
+TEST(JsonRecord, ByteOrderMarkIsSkipped) {
+  EXPECT_EQ(JsonRead<Sample>("\xEF\xBB\xBF{\"lane\":1}").lane, 1);
+}
+
+TEST(JsonRecord, CanonicalWriteInDeclaredOrder) {
+  Sample sample;
+  sample.volume = 0.65f;
+  sample.time = 0.1;
+  sample.mood = Mood::Loud;
+  sample.inners = {Inner{4}};
+  EXPECT_EQ(JsonWrite(sample),
+            R"({"name":"preset","lane":0,"time":0.1,"volume":0.65,"flag":false,"big":0,"mood":2,"marks":[],)"
+            R"("path":null,"label":null,"inner":{"count":0},"inners":[{"count":4}]})");
+}
+
+TEST(JsonRecord, RoundTripGivesEqualRecordsAndEqualText) {
+  Sample sample;
+  sample.name = "Grüße 🎵";
+  sample.time = 1.0 / 3.0;
+  sample.volume = 0.1f;
+  sample.path = std::vector<double>{0.25, -1e-7};
+  sample.label = "";
+  auto text = JsonWrite(sample);
+  auto back = JsonRead<Sample>(text);
+  EXPECT_EQ(back, sample);
+  EXPECT_EQ(JsonWrite(back), text);
+  EXPECT_EQ(JsonWrite(back, true), JsonWrite(sample, true));
+}
+
+TEST(JsonRecord, NonFiniteNumbersAreNeverWritten) {
+  Sample sample;
+  sample.time = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(JsonWrite(sample), InvalidData);
+  sample.time = 0;
+  sample.volume = std::numeric_limits<float>::infinity();
+  EXPECT_THROW(JsonWrite(sample), InvalidData);
+}
+
+}  // namespace
+}  // namespace tiko
