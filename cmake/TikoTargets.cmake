@@ -11,6 +11,9 @@ endfunction()
 # A layer library made of every .cpp below its folder.
 function(tiko_layer target dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()  # the layer has no code yet
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   tiko_compile_options(${target})
