@@ -50,8 +50,8 @@ void ManualClock::AdvanceTicks(std::int64_t ticks) {
     now_ = now_.AddTicks(ticks);
   }
   auto ms = ticks / kTicksPerMillisecond;
-  tickCount_.store(AddTickCount(tickCount_.load(), static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                                                       static_cast<std::uint64_t>(ms)))));
+  tickCount_.store(AddTickCount(tickCount_.load(),
+                                static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)))));
 }
 
 void ManualClock::AdvanceSeconds(std::int64_t seconds) {

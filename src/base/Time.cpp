@@ -75,10 +75,10 @@ std::optional<std::int64_t> ReadTime(std::string_view text, std::size_t at) {
 constexpr std::array<std::string_view, 7> kGermanDays = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                                          "Donnerstag", "Freitag", "Samstag"};
 constexpr std::array<std::string_view, 7> kGermanDaysShort = {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."};
-constexpr std::array<std::string_view, 12> kGermanMonths = {"Januar", "Februar", "März",     "April",
-                                                            "Mai",    "Juni",    "Juli",     "August",
+constexpr std::array<std::string_view, 12> kGermanMonths = {"Januar",    "Februar", "März",     "April",
+                                                            "Mai",       "Juni",    "Juli",     "August",
                                                             "September", "Oktober", "November", "Dezember"};
-constexpr std::array<std::string_view, 12> kGermanMonthsShort = {"Jan.", "Feb.",  "März", "Apr.", "Mai",  "Juni",
+constexpr std::array<std::string_view, 12> kGermanMonthsShort = {"Jan.", "Feb.", "März",  "Apr.", "Mai",  "Juni",
                                                                  "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
 
 }  // namespace
@@ -86,7 +86,8 @@ constexpr std::array<std::string_view, 12> kGermanMonthsShort = {"Jan.", "Feb.",
 // ---- DateTime ----------------------------------------------------------------------------------
 
 DateTime DateTime::FromTicks(std::int64_t ticks, DateTimeKind kind) {
-  if (ticks < 0 || ticks > kMaxTicks) throw ArgumentOutOfRange("ticks", "Ticks must be between 0 and the last moment of year 9999.");
+  if (ticks < 0 || ticks > kMaxTicks)
+    throw ArgumentOutOfRange("ticks", "Ticks must be between 0 and the last moment of year 9999.");
   return DateTime(ticks, kind, false);
 }
 

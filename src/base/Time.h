@@ -29,7 +29,9 @@ inline constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
 
 // ---- calendar arithmetic (proleptic Gregorian) -------------------------------------------------
 
-constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 constexpr bool IsLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 constexpr int DaysInMonth(std::int64_t year, int month) {
   constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -116,7 +118,9 @@ class DateTime {
 
   // Comparison and equality look at the ticks only, whatever the kinds.
   friend bool operator==(const DateTime& a, const DateTime& b) noexcept { return a.ticks_ == b.ticks_; }
-  friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) noexcept { return a.ticks_ <=> b.ticks_; }
+  friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) noexcept {
+    return a.ticks_ <=> b.ticks_;
+  }
 
  private:
   constexpr DateTime(std::int64_t ticks, DateTimeKind kind, bool firstOfFold) noexcept

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -69,9 +70,11 @@ TzifCounts ReadHeader(ByteReader& in, char& version) {
   c.time = in.U32();
   c.type = in.U32();
   c.chars = in.U32();
-  if (c.type == 0 || c.type > 256 || c.time > 100000 || c.chars > 65536) throw InvalidData("Time zone file has bad counts");
+  if (c.type == 0 || c.type > 256 || c.time > 100000 || c.chars > 65536)
+    throw InvalidData("Time zone file has bad counts");
   if (c.leap != 0) throw InvalidData("Time zone files with leap seconds are not supported");
-  if ((c.isUt != 0 && c.isUt != c.type) || (c.isStd != 0 && c.isStd != c.type)) throw InvalidData("Time zone file has bad counts");
+  if ((c.isUt != 0 && c.isUt != c.type) || (c.isStd != 0 && c.isStd != c.type))
+    throw InvalidData("Time zone file has bad counts");
   return c;
 }
 
@@ -258,6 +261,8 @@ bool IsSafeZoneName(std::string_view name) {
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes(kMaxZoneFileBytes + 1, '\0');
@@ -305,8 +310,8 @@ TimeZone::TimeZone(std::string name, std::vector<Type> types, std::vector<Transi
 std::optional<TimeZone::Rule> ParsePosixRule(std::string_view text) { return RuleParser(text).Parse(); }
 
 std::shared_ptr<const TimeZone> TimeZone::Utc() {
-  static const auto utc = std::make_shared<const TimeZone>("UTC", std::vector<Type>{{0, false}},
-                                                            std::vector<Transition>{}, std::nullopt);
+  static const auto utc =
+      std::make_shared<const TimeZone>("UTC", std::vector<Type>{{0, false}}, std::vector<Transition>{}, std::nullopt);
   return utc;
 }
 

@@ -64,9 +64,9 @@ class TimeZone {
   struct Rule {
     struct Date {
       enum class Form { Julian1, Julian0, MonthWeekDay } form = Form::MonthWeekDay;
-      int day = 0;    // Julian1: 1..365 (no Feb 29); Julian0: 0..365; MonthWeekDay: weekday 0..6
-      int month = 0;  // 1..12
-      int week = 0;   // 1..5 (5 = last)
+      int day = 0;               // Julian1: 1..365 (no Feb 29); Julian0: 0..365; MonthWeekDay: weekday 0..6
+      int month = 0;             // 1..12
+      int week = 0;              // 1..5 (5 = last)
       std::int32_t time = 7200;  // seconds of local time after midnight, may be negative or > 24 h
     };
     std::int32_t standardOffset = 0;  // seconds east

@@ -1,8 +1,7 @@
-#include "base/Time.h"
-
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
+#include "base/Time.h"
 #include "base/TimeZone.h"
 
 namespace tiko {
@@ -38,10 +37,10 @@ TEST(DateTimeValue, PartsAndWeekdays) {
     int y, m, d;
     DayOfWeek weekday;
   };
-  for (auto c : {Case{1, 1, 1, DayOfWeek::Monday}, Case{1970, 1, 1, DayOfWeek::Thursday},
-                 Case{2024, 2, 29, DayOfWeek::Thursday}, Case{2026, 1, 5, DayOfWeek::Monday},
-                 Case{2026, 11, 9, DayOfWeek::Monday}, Case{2026, 12, 27, DayOfWeek::Sunday},
-                 Case{9999, 12, 31, DayOfWeek::Friday}}) {
+  for (auto c :
+       {Case{1, 1, 1, DayOfWeek::Monday}, Case{1970, 1, 1, DayOfWeek::Thursday}, Case{2024, 2, 29, DayOfWeek::Thursday},
+        Case{2026, 1, 5, DayOfWeek::Monday}, Case{2026, 11, 9, DayOfWeek::Monday},
+        Case{2026, 12, 27, DayOfWeek::Sunday}, Case{9999, 12, 31, DayOfWeek::Friday}}) {
     auto value = DateTime::FromParts(c.y, c.m, c.d, 13, 14, 15);
     EXPECT_EQ(value.Year(), c.y);
     EXPECT_EQ(value.Month(), c.m);
@@ -52,7 +51,8 @@ TEST(DateTimeValue, PartsAndWeekdays) {
     EXPECT_EQ(value.WeekDay(), c.weekday) << c.y << "-" << c.m << "-" << c.d;
     EXPECT_EQ(value.Date().Hour(), 0);
   }
-  for (auto [y, m, d] : {std::tuple{2025, 2, 29}, {2026, 4, 31}, {0, 1, 1}, {10000, 1, 1}, {2026, 13, 1}, {2026, 0, 1}}) {
+  for (auto [y, m, d] :
+       {std::tuple{2025, 2, 29}, {2026, 4, 31}, {0, 1, 1}, {10000, 1, 1}, {2026, 13, 1}, {2026, 0, 1}}) {
     EXPECT_THROW(DateTime::FromParts(y, m, d), ArgumentOutOfRange) << y << "-" << m << "-" << d;
   }
   EXPECT_THROW(DateTime::FromParts(2026, 1, 1, 24, 0, 0), ArgumentOutOfRange);
@@ -75,12 +75,12 @@ TEST(DayKeys, StrictParse) {
     const char* text;
     bool ok;
   };
-  for (auto c : {Case{"2026-12-26", true}, Case{"0001-01-01", true}, Case{"9999-12-31", true},
-                 Case{"2024-02-29", true}, Case{"2025-02-29", false}, Case{"2026-04-31", false},
-                 Case{"0000-01-01", false}, Case{"2026-13-01", false}, Case{"2026-00-10", false},
-                 Case{"2026-1-05", false}, Case{"2026-01-5", false}, Case{"2026/01/05", false},
-                 Case{" 2026-01-05", false}, Case{"2026-01-05 ", false}, Case{"2026-01-05T00:00", false},
-                 Case{"+026-01-05", false}, Case{"２026-01-05", false}, Case{"", false}, Case{"20260105", false}}) {
+  for (auto c :
+       {Case{"2026-12-26", true}, Case{"0001-01-01", true}, Case{"9999-12-31", true}, Case{"2024-02-29", true},
+        Case{"2025-02-29", false}, Case{"2026-04-31", false}, Case{"0000-01-01", false}, Case{"2026-13-01", false},
+        Case{"2026-00-10", false}, Case{"2026-1-05", false}, Case{"2026-01-5", false}, Case{"2026/01/05", false},
+        Case{" 2026-01-05", false}, Case{"2026-01-05 ", false}, Case{"2026-01-05T00:00", false},
+        Case{"+026-01-05", false}, Case{"２026-01-05", false}, Case{"", false}, Case{"20260105", false}}) {
     auto parsed = TryParseDayKey(c.text);
     EXPECT_EQ(parsed.has_value(), c.ok) << c.text;
     if (parsed) {
@@ -96,10 +96,10 @@ TEST(DayKeys, DaysBetweenKeys) {
     const char *from, *to;
     std::optional<std::int64_t> days;
   };
-  for (auto c : {Case{"2026-12-26", "2026-12-26", 0}, Case{"2026-12-26", "2026-12-28", 2},
-                 Case{"2026-12-31", "2027-01-01", 1}, Case{"2024-02-28", "2024-03-01", 2},
-                 Case{"2026-03-01", "2026-02-28", -1}, Case{"2026-02-30", "2026-03-01", std::nullopt},
-                 Case{"2026-03-01", "", std::nullopt}}) {
+  for (auto c :
+       {Case{"2026-12-26", "2026-12-26", 0}, Case{"2026-12-26", "2026-12-28", 2}, Case{"2026-12-31", "2027-01-01", 1},
+        Case{"2024-02-28", "2024-03-01", 2}, Case{"2026-03-01", "2026-02-28", -1},
+        Case{"2026-02-30", "2026-03-01", std::nullopt}, Case{"2026-03-01", "", std::nullopt}}) {
     EXPECT_EQ(DaysBetweenKeys(c.from, c.to), c.days) << c.from << " → " << c.to;
   }
 }
@@ -161,7 +161,6 @@ TEST(WeekKeys, MondayMidnightUtc) {
   }
 }
 
-
 TEST(ZoneConversion, BerlinAroundTheDaylightJumps) {
   struct Case {
     const char* name;
@@ -221,8 +220,9 @@ TEST(UnixSeconds, BothWays) {
     std::int64_t seconds;
     DateTime utc;
   };
-  for (auto c : {Case{0, UtcAt(1970, 1, 1)}, Case{1767225600, UtcAt(2026, 1, 1)}, Case{-1, UtcAt(1969, 12, 31, 23, 59, 59)},
-                 Case{-62135596800, UtcAt(1, 1, 1)}, Case{253402300799, UtcAt(9999, 12, 31, 23, 59, 59)}}) {
+  for (auto c :
+       {Case{0, UtcAt(1970, 1, 1)}, Case{1767225600, UtcAt(2026, 1, 1)}, Case{-1, UtcAt(1969, 12, 31, 23, 59, 59)},
+        Case{-62135596800, UtcAt(1, 1, 1)}, Case{253402300799, UtcAt(9999, 12, 31, 23, 59, 59)}}) {
     EXPECT_EQ(DateTime::FromUnixSeconds(c.seconds).Ticks(), c.utc.Ticks()) << c.seconds;
     EXPECT_EQ(DateTime::FromUnixSeconds(c.seconds).Kind(), DateTimeKind::Utc);
     EXPECT_EQ(c.utc.ToUnixSeconds(Utc()), c.seconds);
@@ -307,13 +307,32 @@ TEST(RoundTrip, WriteThenReadKeepsEveryKind) {
 }
 
 TEST(RoundTrip, RejectsMalformedText) {
-  for (const char* text : {"", "2026-03-01", "2026-03-01T18:04", "2026-03-01 18:04:05Z", "2026-03-01T18:04:05.Z",
-                           "2026-03-01T18:04:05.12345678Z", "2026-03-01T18:04:05.1234567z", "2026-03-01T18:04:05.1234567ZZ",
-                           " 2026-03-01T18:04:05Z", "2026-03-01T18:04:05Z ", "2026-02-30T18:04:05Z", "0000-01-01T00:00:00Z",
-                           "2026-03-01T24:00:00Z", "2026-03-01T18:60:05Z", "2026-03-01T18:04:60Z", "2026-03-01T18:04:05+0100",
-                           "2026-03-01T18:04:05+01", "2026-03-01T18:04:05+14:01", "2026-03-01T18:04:05+01:60",
-                           "2026-03-01T18:04:05 +01:00", "2026-3-01T18:04:05Z", "2026-03-01T8:04:05Z", "2026-03-01T18:04:05,5Z",
-                           "0001-01-01T00:30:00.0000000+01:00", "9999-12-31T23:30:00.0000000-01:00", "2026-03-01t18:04:05Z"}) {
+  for (const char* text : {"",
+                           "2026-03-01",
+                           "2026-03-01T18:04",
+                           "2026-03-01 18:04:05Z",
+                           "2026-03-01T18:04:05.Z",
+                           "2026-03-01T18:04:05.12345678Z",
+                           "2026-03-01T18:04:05.1234567z",
+                           "2026-03-01T18:04:05.1234567ZZ",
+                           " 2026-03-01T18:04:05Z",
+                           "2026-03-01T18:04:05Z ",
+                           "2026-02-30T18:04:05Z",
+                           "0000-01-01T00:00:00Z",
+                           "2026-03-01T24:00:00Z",
+                           "2026-03-01T18:60:05Z",
+                           "2026-03-01T18:04:60Z",
+                           "2026-03-01T18:04:05+0100",
+                           "2026-03-01T18:04:05+01",
+                           "2026-03-01T18:04:05+14:01",
+                           "2026-03-01T18:04:05+01:60",
+                           "2026-03-01T18:04:05 +01:00",
+                           "2026-3-01T18:04:05Z",
+                           "2026-03-01T8:04:05Z",
+                           "2026-03-01T18:04:05,5Z",
+                           "0001-01-01T00:30:00.0000000+01:00",
+                           "9999-12-31T23:30:00.0000000-01:00",
+                           "2026-03-01t18:04:05Z"}) {
     EXPECT_FALSE(TryParseRoundTrip(text, Berlin()).has_value()) << text;
   }
   EXPECT_THROW(ParseRoundTrip("yesterday", Berlin()), InvalidData);
@@ -359,7 +378,8 @@ TEST(GermanDates, PatternsAndNames) {
     EXPECT_EQ(FormatGerman(day, "ddd"), days[i]);
     EXPECT_EQ(FormatGerman(day, "dddd"), fullDays[i]);
   }
-  const char* months[] = {"Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
+  const char* months[] = {"Jan.", "Feb.", "März",  "Apr.", "Mai",  "Juni",
+                          "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
   const char* fullMonths[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                               "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
   for (int i = 0; i < 12; ++i) {
