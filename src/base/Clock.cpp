@@ -12,11 +12,7 @@ SystemClock::SystemClock(std::shared_ptr<const TimeZone> zone) : zone_(std::move
   if (!zone_) throw ArgumentError("A clock needs a time zone.");
 }
 
-DateTime SystemClock::UtcNow() const {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(since);
-  return DateTime::FromTicks(kUnixEpochTicks + ticks.count(), DateTimeKind::Utc);
-}
+DateTime SystemClock::UtcNow() const { return DateTime::FromSystemTime(std::chrono::system_clock::now()); }
 
 std::int32_t SystemClock::TickCount() const {
   auto since = std::chrono::steady_clock::now().time_since_epoch();

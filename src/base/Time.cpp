@@ -1,6 +1,7 @@
 #include "base/Time.h"
 
 #include <array>
+#include <ostream>
 
 #include "base/Errors.h"
 #include "base/TimeZone.h"
@@ -108,6 +109,20 @@ DateTime DateTime::FromUnixSeconds(std::int64_t seconds) {
     throw ArgumentOutOfRange("seconds", "Unix seconds outside years 1 to 9999.");
   }
   return DateTime(kUnixEpochTicks + seconds * kTicksPerSecond, DateTimeKind::Utc, false);
+}
+
+DateTime DateTime::FromSystemTime(std::chrono::system_clock::time_point time) {
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>;
+  auto since = std::chrono::floor<Ticks>(time.time_since_epoch()).count();
+  if (since < -kUnixEpochTicks || since > kMaxTicks - kUnixEpochTicks) {
+    throw ArgumentOutOfRange("time", "System time outside years 1 to 9999.");
+  }
+  return DateTime(kUnixEpochTicks + since, DateTimeKind::Utc, false);
+}
+
+void PrintTo(const DateTime& value, std::ostream* out) {
+  *out << FormatRoundTrip(value.Kind() == DateTimeKind::Local ? value.WithKind(DateTimeKind::Unspecified) : value);
+  if (value.Kind() == DateTimeKind::Local) *out << " (local)";
 }
 
 int DateTime::Year() const noexcept { return static_cast<int>(CivilOf(ticks_).year); }

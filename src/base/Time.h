@@ -7,8 +7,10 @@
 // Local values do not carry their zone: every conversion takes the zone it means, normally the
 // one of the injected Clock.
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@ inline constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+constexpr std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 constexpr bool IsLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 constexpr int DaysInMonth(std::int64_t year, int month) {
   constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -79,6 +82,9 @@ class DateTime {
                             DateTimeKind kind = DateTimeKind::Unspecified);
   // A UTC moment from Unix seconds; ArgumentOutOfRange outside years 1..9999.
   static DateTime FromUnixSeconds(std::int64_t seconds);
+  // A UTC moment from the system clock's time (file times through std::chrono::clock_cast),
+  // rounded down to whole ticks; ArgumentOutOfRange outside years 1..9999.
+  static DateTime FromSystemTime(std::chrono::system_clock::time_point time);
 
   std::int64_t Ticks() const noexcept { return ticks_; }
   DateTimeKind Kind() const noexcept { return kind_; }
@@ -132,6 +138,9 @@ class DateTime {
   // A local value produced from the first occurrence of a repeated local hour.
   bool firstOfFold_ = false;
 };
+
+// Test output: the round-trip text, a local value without offset and marked "(local)".
+void PrintTo(const DateTime& value, std::ostream* out);
 
 // Ticks from one moment to another (to − from), ignoring the kinds.
 std::int64_t TicksBetween(const DateTime& from, const DateTime& to) noexcept;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "base/Errors.h"
 #include "base/Time.h"
 #include "base/TimeZone.h"
@@ -20,7 +22,7 @@ DateTime LocalAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return DateTime::FromParts(y, mo, d, h, mi, s, DateTimeKind::Local);
 }
 
-TEST(DateTimeValue, TicksMatchTheDotNetEpochs) {
+TEST(DateTimeValue, TicksCountFromYearOne) {
   EXPECT_EQ(DateTime().Ticks(), 0);
   EXPECT_EQ(UtcAt(1970, 1, 1).Ticks(), kUnixEpochTicks);
   EXPECT_EQ(DateTime::FromParts(9999, 12, 31, 23, 59, 59).AddTicks(9'999'999).Ticks(), kMaxTicks);
@@ -233,6 +235,22 @@ TEST(UnixSeconds, BothWays) {
   EXPECT_EQ(LocalAt(1970, 1, 1, 1).ToUnixSeconds(Berlin()), 0);
   EXPECT_THROW(DateTime::FromUnixSeconds(-62135596801), ArgumentOutOfRange);
   EXPECT_THROW(DateTime::FromUnixSeconds(253402300800), ArgumentOutOfRange);
+}
+
+TEST(SystemTimes, FileAndSystemClockTimes) {
+  using namespace std::chrono;
+  EXPECT_EQ(DateTime::FromSystemTime(system_clock::time_point{}).Ticks(), kUnixEpochTicks);
+  EXPECT_EQ(DateTime::FromSystemTime(system_clock::time_point{nanoseconds{1'767'225'600'123'456'789}}),
+            UtcAt(2026, 1, 1).AddTicks(1'234'567));
+  // Before 1970 the part below a tick rounds down, not towards zero.
+  EXPECT_EQ(DateTime::FromSystemTime(system_clock::time_point{nanoseconds{-1}}).Ticks(), kUnixEpochTicks - 1);
+  EXPECT_EQ(DateTime::FromSystemTime(system_clock::time_point{}).Kind(), DateTimeKind::Utc);
+  EXPECT_EQ(CeilDiv(7, 2), 4);
+  EXPECT_EQ(CeilDiv(-7, 2), -3);
+  EXPECT_EQ(FloorDiv(-7, 2), -4);
+  std::ostringstream printed;
+  PrintTo(UtcAt(2026, 1, 1).ToLocalTime(Berlin()), &printed);
+  EXPECT_EQ(printed.str(), "2026-01-01T01:00:00.0000000 (local)");
 }
 
 TEST(RoundTrip, Writes) {

@@ -80,8 +80,9 @@ TEST(TimeZones, RefusesNamesOutsideTheDatabase) {
                            "./Europe/Berlin", "Europe/Berlin ", "Europe\\Berlin", "Mars/Olympus_Mons", "Europe"}) {
     EXPECT_THROW(TimeZone::Find(name), ArgumentError) << name;
   }
-  // A database file that is not a zone.
+  // A database file that is not a zone, and zones counted with leap seconds.
   EXPECT_THROW(TimeZone::Find("zone.tab"), InvalidData);
+  EXPECT_THROW(TimeZone::Find("right/Europe/Berlin"), InvalidData);
 }
 
 TEST(TimeZones, RefusesBrokenFiles) {
