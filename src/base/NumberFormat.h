@@ -5,9 +5,9 @@
 //
 // Formats:
 // - "G" (also "" and "R"): the shortest text that reads back as the same value; scientific
-//   notation ("1E+17", "1E-05") once the decimal exponent reaches 17 digits before the point (9 for
-//   float) or the value is below 0.0001. "Gn" rounds to n significant digits and goes scientific
-//   once the exponent passes n.
+//   notation ("1E+17", "1E-05") once the integer part would need more than 17 digits (9 for float,
+//   or the value's own digit count when larger; so 1E+16 is still written out in full) or the value
+//   is below 0.0001. "Gn" rounds to n significant digits and goes scientific past n integer digits.
 // - "Fn" and "Nn" (n fraction digits, 2 when omitted): the exact binary value rounded to n digits,
 //   halves to even; "N" adds group separators. A negative value that rounds to zero keeps its sign
 //   ("-0").
