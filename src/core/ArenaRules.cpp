@@ -1,15 +1,12 @@
 #include "core/ArenaRules.h"
 
 #include <array>
+#include <string>
 
 #include "base/Sha256.h"
 #include "base/Text.h"
 
 namespace tiko {
-
-const std::vector<std::string> ArenaRules::Aliases = {
-    "Flow-Artist", "Gold-Echo",      "Nacht-Tiko", "Vinyl-Flow",    "Studio-Funke", "Beat-Rebell",
-    "Rhythmus-Seele", "Licht-Takt", "Buehnen-Echo", "Diamant-Flow", "Bass-Funke",   "Soul-Tiko"};
 
 namespace {
 

@@ -3,15 +3,16 @@
 // form of transaction and run ids, and when a server receipt may settle a pending action.
 // Nothing here raises: bad input gives false or -1.
 
-#include <string>
+#include <array>
 #include <string_view>
-#include <vector>
 
 namespace tiko {
 
 struct ArenaRules {
   // Default aliases; the first is a new profile's alias and the replacement for a refused one.
-  static const std::vector<std::string> Aliases;
+  static constexpr std::array<std::string_view, 12> Aliases = {
+      "Flow-Artist",    "Gold-Echo",  "Nacht-Tiko",   "Vinyl-Flow",   "Studio-Funke", "Beat-Rebell",
+      "Rhythmus-Seele", "Licht-Takt", "Buehnen-Echo", "Diamant-Flow", "Bass-Funke",   "Soul-Tiko"};
 
   static bool SafeAlias(std::string_view alias);
   // V price of an action kind ("wish", "bounty", "shout"); -1 for a kind that is not allowed.

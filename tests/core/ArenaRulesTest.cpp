@@ -11,7 +11,7 @@ TEST(ArenaRules, DefaultAliases) {
   ASSERT_EQ(ArenaRules::Aliases.size(), 12u);
   EXPECT_EQ(ArenaRules::Aliases.front(), "Flow-Artist");
   EXPECT_EQ(ArenaRules::Aliases.back(), "Soul-Tiko");
-  for (const std::string& alias : ArenaRules::Aliases) EXPECT_TRUE(ArenaRules::SafeAlias(alias)) << alias;
+  for (std::string_view alias : ArenaRules::Aliases) EXPECT_TRUE(ArenaRules::SafeAlias(alias)) << alias;
 }
 
 TEST(ArenaRules, AliasFilter) {
