@@ -1,0 +1,60 @@
+#include "core/PracticeLedger.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/Numbers.h"
+
+namespace tiko {
+
+namespace {
+// Shortest text that reads back as the same double.
+std::string RoundTrip(double value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+}  // namespace
+
+std::string PracticeLedger::Key(std::string_view song, std::string_view recording, std::string_view revision,
+                                int difficulty, bool arcade, double origin, double start, double end, int count) {
+  std::string key;
+  key.append(song).append("|").append(recording).append("|").append(revision).append("|");
+  key.append(std::to_string(difficulty)).append("|").append(arcade ? "arcade" : "full").append("|");
+  key.append(RoundTrip(origin)).append("|").append(RoundTrip(start)).append("|").append(RoundTrip(end));
+  key.append("|").append(std::to_string(count));
+  return key;
+}
+
+std::optional<PracticeReview> PracticeLedger::Record(const std::string& key, const PracticeAttempt& attempt) {
+  if (key.empty() || attempt.Contacts < 1 || !IsFinite(attempt.Accuracy)) return std::nullopt;
+  auto found = entries_.find(key);
+  if (found == entries_.end()) {
+    if (order_.size() >= MaxKeys) {
+      entries_.erase(order_.front());
+      order_.pop_front();
+    }
+    found = entries_.emplace(key, Entry{}).first;
+    order_.push_back(key);
+  }
+  Entry& entry = found->second;
+  PracticeAttempt copy = attempt;
+  copy.Accuracy = std::max(0.0, std::min(100.0, attempt.Accuracy));
+  copy.Misses = std::max(0, attempt.Misses);
+  copy.Combo = std::max(0, attempt.Combo);
+  // A full tie keeps the older best.
+  if (!entry.Best || copy.Accuracy > entry.Best->Accuracy ||
+      (copy.Accuracy == entry.Best->Accuracy && copy.Combo > entry.Best->Combo))
+    entry.Best = copy;
+  std::optional<PracticeAttempt> previous = entry.Last;
+  entry.Last = copy;
+  entry.Count = SaturateToInt32(std::int64_t{entry.Count} + 1);
+  return PracticeReview{entry.Count, copy, previous, *entry.Best};
+}
+
+const PracticeLedger::Entry* PracticeLedger::Find(const std::string& key) const {
+  auto found = entries_.find(key);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+}  // namespace tiko
