@@ -1,28 +1,24 @@
 #include "core/PracticeLedger.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "base/NumberFormat.h"
 #include "base/Numbers.h"
 
 namespace tiko {
 
 namespace {
-// Shortest text that reads back as the same double.
-std::string RoundTrip(double value) {
-  char text[32];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
+std::string RoundTrip(double value) { return NumberFormat::Invariant().Format(value, "R"); }
+std::string Integer(int value) { return NumberFormat::Invariant().Format(value); }
 }  // namespace
 
 std::string PracticeLedger::Key(std::string_view song, std::string_view recording, std::string_view revision,
                                 int difficulty, bool arcade, double origin, double start, double end, int count) {
   std::string key;
   key.append(song).append("|").append(recording).append("|").append(revision).append("|");
-  key.append(std::to_string(difficulty)).append("|").append(arcade ? "arcade" : "full").append("|");
+  key.append(Integer(difficulty)).append("|").append(arcade ? "arcade" : "full").append("|");
   key.append(RoundTrip(origin)).append("|").append(RoundTrip(start)).append("|").append(RoundTrip(end));
-  key.append("|").append(std::to_string(count));
+  key.append("|").append(Integer(count));
   return key;
 }
 

@@ -1,9 +1,9 @@
 #include "core/TimingMeasurement.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "base/NumberFormat.h"
 #include "base/Numbers.h"
 
 namespace tiko {
@@ -13,18 +13,10 @@ constexpr double kLargestError = 0.135001;
 constexpr int kReliableCount = 8;
 constexpr double kReliableSpread = 0.045;
 constexpr double kLargestOffset = 0.3;
-constexpr const char* kMinus = "\u2212";
 
-// Whole milliseconds with an explicit sign ("+8", "−12", "0"), culture-free.
+// Whole milliseconds with an explicit sign ("+8 ms", "−12 ms" with a true minus sign, "0 ms").
 std::string SignedMilliseconds(double seconds) {
-  double rounded = RoundHalfAway(seconds * 1000);
-  if (!IsFinite(rounded)) rounded = 0;
-  char digits[400];
-  auto result = std::to_chars(digits, digits + sizeof digits, std::abs(rounded), std::chars_format::fixed, 0);
-  std::string magnitude(digits, result.ptr);
-  if (rounded > 0) return "+" + magnitude + " ms";
-  if (rounded < 0) return kMinus + magnitude + " ms";
-  return "0 ms";
+  return NumberFormat::Invariant().Format(seconds * 1000, "+0;\u22120;0") + " ms";
 }
 }  // namespace
 
