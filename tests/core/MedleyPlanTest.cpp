@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/Errors.h"
+#include "core/RhythmSession.h"
 
 namespace tiko {
 namespace {
@@ -96,6 +97,13 @@ TEST(MedleyPlan, CombinedChart) {
   EXPECT_TRUE(std::is_sorted(chart.beat_times->begin(), chart.beat_times->end()));
   EXPECT_TRUE(std::is_sorted(chart.kick_times->begin(), chart.kick_times->end()));
   EXPECT_DOUBLE_EQ((*chart.kick_times)[35], 34.65 + 0.5);
+}
+
+TEST(MedleyPlan, TheCombinedChartIsPlayable) {
+  MedleyPlan plan(ThreePlain(), "2026-03-01", "hard");
+  RhythmSession session(plan.Chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+  EXPECT_EQ(session.Count(), 3 * 66);
+  EXPECT_GT(session.MaxPossibleScore(), 0);
 }
 
 TEST(MedleyPlan, SectionEnergyIsAtLeastOneHalf) {
