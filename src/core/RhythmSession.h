@@ -223,7 +223,6 @@ class RhythmSession {
   };
 
   RhythmSession(const ChartData& chart, double lateGood, double earlyGood, bool reference);
-  RhythmSession(std::vector<NoteData> notes, double duration, double lateGood, double earlyGood);
   RhythmSession(const RhythmSession&) = default;  // a fresh session's twin for the reference replay
 
   static Kind KindOf(std::string_view kind) noexcept;
@@ -261,7 +260,7 @@ class RhythmSession {
   Judgement AnswerNearest(int lane, double songTime);
   Judgement StartNote(int k, int contact, int lane, double songTime, double error);
   int FindCandidate(int lane, double songTime, double& error) const;
-  bool SwipeAfterTap(int contact, double h, double v, double songTime);
+  void SwipeAfterTap(int contact, double h, double v, double songTime);
 
   // Contacts and fingers: flat vectors sorted by contact id.
   int HeldNote(int contact) const;  // -1 when the contact holds no note
