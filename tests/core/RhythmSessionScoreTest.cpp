@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "SessionCharts.h"
 
 namespace tiko {
@@ -175,6 +179,102 @@ TEST(RhythmSessionScoreTest, SessionsWithoutReferenceHaveNoMaximum) {
   EXPECT_EQ(radio.ScoreProgress(), 0.0);
   EXPECT_EQ(radio.ScoreMedal(), 0);
   EXPECT_GT(radio.Score(), 0);
+}
+
+}  // namespace
+}  // namespace tiko
+
+namespace tiko {
+namespace {
+
+using namespace tiko::testing;
+
+// A chart of every kind with sections, generated from a fixed seed.
+ChartData MixedChart(unsigned seed, int count) {
+  static const char* const kinds[] = {"tap", "small", "hold", "swipe", "hold_swipe", "slide"};
+  ChartData chart;
+  chart.notes.emplace();
+  std::array<double, 4> laneFree{};
+  double t = 1.0;
+  unsigned state = seed;
+  auto next = [&state](unsigned range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  for (int i = 0; i < count; ++i) {
+    t += 0.05 * next(8);
+    const int lane = static_cast<int>(next(4));
+    const double time = std::max(t, laneFree[lane] + 0.3);
+    t = time;
+    NoteData note = Note(i, lane, time, kinds[next(6)]);
+    const int inward = lane % 2 == 0 ? 1 : -1;
+    if (*note.kind == "hold" || *note.kind == "hold_swipe") note.end_time = time + 0.4 + 0.1 * next(12);
+    if (*note.kind == "swipe") note.direction = next(2) ? inward : 2;
+    if (*note.kind == "hold_swipe") note.direction = next(2) ? -2 : inward;
+    if (*note.kind == "slide") {
+      note.end_time = time + 0.8;
+      note.path_t = std::vector<double>{0, 0.3, 0.45, 0.8};
+      note.path_x = std::vector<double>{0, 0, inward * 1.0, inward * 1.0};
+    }
+    laneFree[lane] = std::max(time, note.end_time);
+    chart.notes->push_back(note);
+  }
+  chart.duration = t + 3;
+  chart.sections.emplace();
+  for (double start = 0; start < chart.duration; start += 7.5) {
+    SongSection section;
+    section.start = start;
+    section.end = start + 7.5;
+    chart.sections->push_back(section);
+  }
+  return chart;
+}
+
+// The flawless replay written out with the public calls only and a plainly sorted time set.
+int PlainReplay(const ChartData& chart) {
+  RhythmSession replay(chart, 0.34, 0.21);
+  std::vector<double> times;
+  for (const NoteData& n : *chart.notes) {
+    times.push_back(n.time);
+    if (!RhythmSession::IsHold(n.kind)) continue;
+    for (double t = n.time + 0.25; t < n.end_time - 1e-6; t += 0.25) times.push_back(t);
+    times.push_back(n.end_time);
+    if (*n.kind == "slide")
+      for (double p : *n.path_t) times.push_back(n.time + p);
+  }
+  for (const SongSection& s : *chart.sections) times.push_back(s.end);
+  times.push_back(chart.duration);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  auto gesture = [&replay](int contact, int direction, double t) {
+    replay.Move(contact, direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0,
+                direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0, t);
+  };
+  int next = 0;
+  for (double t : times) {
+    replay.Advance(t);
+    replay.FollowSlides(t);
+    for (int i = 0; i < replay.Count(); ++i)
+      if (replay.StateAt(i) == NoteState::Active && replay.KindAt(i) == "hold_swipe" &&
+          std::fabs(replay.EndAt(i) - t) <= 1e-6)
+        gesture(i, replay.DirectionAt(i), t);
+    while (next < replay.Count() && replay.TimeAt(next) <= t + 1e-6) {
+      replay.Press(next, replay.LaneAt(next), t);
+      if (replay.KindAt(next) == "swipe") gesture(next, replay.DirectionAt(next), t);
+      ++next;
+    }
+    replay.CompleteTimeline(t);
+  }
+  EXPECT_EQ(replay.Misses(), 0);
+  return replay.Score();
+}
+
+TEST(RhythmSessionScoreTest, ReferenceMatchesThePlainReplay) {
+  for (unsigned seed : {1u, 7u, 42u, 2024u}) {
+    ChartData chart = MixedChart(seed, 300);
+    RhythmSession session(chart, 0.34, 0.21);
+    EXPECT_EQ(session.MaxPossibleScore(), PlainReplay(chart)) << seed;
+  }
 }
 
 }  // namespace
