@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
 #include "base/Errors.h"
+#include "base/NumberFormat.h"
 #include "base/Numbers.h"
 #include "core/IndexSnapshot.h"
 
@@ -19,12 +19,8 @@ namespace {
 constexpr double kEps = RhythmSession::Epsilon;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Invariant shortest round-trip text of a time for messages (never the device's culture).
-std::string FormatTime(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+// Times in messages are written invariantly, never in the device's culture.
+std::string FormatTime(double value) { return NumberFormat::Invariant().Format(value); }
 
 std::int64_t ComboBonus(std::int64_t combo) noexcept { return std::min<std::int64_t>(combo, 50) * 10; }
 
