@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Log.h"
 #include "engine/ImageCodec.h"
@@ -61,6 +62,10 @@ struct State {
   std::shared_ptr<Material> blitMaterial;
   FrameStatistics statistics;
   std::vector<DrawItem> items;
+  // Texture bound to each unit as far as the renderer knows; cleared whenever other code may
+  // have bound textures (a new camera, blit or immediate draw).
+  GLuint boundTextures[16] = {};
+  int activeUnit = -1;
 };
 
 State& S() {
@@ -120,11 +125,6 @@ struct Frame {
   Vector4 screenParams;
 };
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  std::size_t n = std::char_traits<char>::length(suffix);
-  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 const PropertyValue* Lookup(int id, const PropertySheet* block, const PropertySheet& material) {
   if (block)
     if (const PropertyValue* v = block->Find(id)) return v;
@@ -132,7 +132,16 @@ const PropertyValue* Lookup(int id, const PropertySheet* block, const PropertySh
   return Shader::Globals().Find(id);
 }
 
+bool Changed(const ShaderUniform& u, const float* values, std::size_t count) {
+  if (u.hasLast && std::memcmp(u.last, values, count * sizeof(float)) == 0) return false;
+  std::memcpy(u.last, values, count * sizeof(float));
+  u.hasLast = true;
+  return true;
+}
+
 void SetVectorUniform(const ShaderUniform& u, Vector4 v) {
+  float values[4] = {v.x, v.y, v.z, v.w};
+  if (!Changed(u, values, 4)) return;
   switch (u.type) {
     case GL_FLOAT: glUniform1f(u.location, v.x); break;
     case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
@@ -144,10 +153,8 @@ void SetVectorUniform(const ShaderUniform& u, Vector4 v) {
   }
 }
 
-Vector4 FallbackFor(int id) {
-  if (id == Ids().color) return {1, 1, 1, 1};
-  if (EndsWith(PropertyName(id), "_ST")) return {1, 1, 0, 0};
-  return {};
+void SetMatrixUniform(const ShaderUniform& u, const Matrix4x4& m) {
+  if (Changed(u, m.m, 16)) glUniformMatrix4fv(u.location, 1, GL_FALSE, m.m);
 }
 
 void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, const PropertySheet& material,
@@ -156,22 +163,33 @@ void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, c
   for (const ShaderUniform& u : shader.Uniforms()) {
     int id = u.property;
     if (u.type == GL_FLOAT_MAT4) {
-      Matrix4x4 m;
-      if (id == ids.objectToWorld) m = model;
-      else if (id == ids.worldToObject) m = model.Inverse();
-      else if (id == ids.matrixV) m = frame.view;
-      else if (id == ids.matrixP) m = frame.projection;
-      else if (id == ids.matrixVP) m = frame.viewProjection;
-      else if (id == ids.matrixMVP) m = frame.viewProjection * model;
-      else if (const PropertyValue* v = Lookup(id, block, material); v && v->type == PropertyValue::Type::Matrix) m = v->matrix;
-      glUniformMatrix4fv(u.location, 1, GL_FALSE, m.m);
+      if (id == ids.objectToWorld) SetMatrixUniform(u, model);
+      else if (id == ids.worldToObject) SetMatrixUniform(u, model.Inverse());
+      else if (id == ids.matrixV) SetMatrixUniform(u, frame.view);
+      else if (id == ids.matrixP) SetMatrixUniform(u, frame.projection);
+      else if (id == ids.matrixVP) SetMatrixUniform(u, frame.viewProjection);
+      else if (id == ids.matrixMVP) SetMatrixUniform(u, frame.viewProjection * model);
+      else if (const PropertyValue* v = Lookup(id, block, material); v && v->type == PropertyValue::Type::Matrix)
+        SetMatrixUniform(u, v->matrix);
+      else
+        SetMatrixUniform(u, Matrix4x4::Identity());
       continue;
     }
     if (u.type == GL_SAMPLER_2D) {
       const PropertyValue* v = Lookup(id, block, material);
       Texture* texture = v && v->texture ? v->texture.get() : nullptr;
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
-      glBindTexture(GL_TEXTURE_2D, texture ? texture->TextureId() : Texture2D::White()->TextureId());
+      State& s = S();
+      if (s.activeUnit != u.textureUnit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
+        s.activeUnit = u.textureUnit;
+      }
+      // Uploading binds on the active unit, which is this one, so the cache stays true.
+      GLuint name = texture ? texture->TextureId() : Texture2D::White()->TextureId();
+      auto slot = static_cast<std::size_t>(u.textureUnit) % 16;
+      if (s.boundTextures[slot] != name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        s.boundTextures[slot] = name;
+      }
       continue;
     }
     if (id == ids.cameraPosition) {
@@ -183,9 +201,14 @@ void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, c
       SetVectorUniform(u, frame.screenParams);
     } else {
       const PropertyValue* v = Lookup(id, block, material);
-      SetVectorUniform(u, v ? v->vector : FallbackFor(id));
+      SetVectorUniform(u, v ? v->vector : Vector4{u.fallback[0], u.fallback[1], u.fallback[2], u.fallback[3]});
     }
   }
+}
+
+void ForgetTextureBindings() {
+  std::fill(std::begin(S().boundTextures), std::end(S().boundTextures), 0u);
+  S().activeUnit = -1;
 }
 
 bool UseShader(Shader& shader) {
@@ -282,6 +305,7 @@ void Graphics::RenderCamera(Camera& camera) {
   // Left-handed meshes wind clockwise at the front.
   glFrontFace(GL_CW);
 
+  ForgetTextureBindings();
   Frame frame = MakeFrame(camera, targetWidth, targetHeight);
   Vector3 eye = frame.cameraPosition;
   Vector3 forward = camera.Owner().Forward();
@@ -345,6 +369,7 @@ void Graphics::DrawMeshNow(Mesh& mesh, int subMesh, const Matrix4x4& model, Mate
   glGetIntegerv(GL_VIEWPORT, viewport);
   float w = static_cast<float>(std::max(1, viewport[2])), h = static_cast<float>(std::max(1, viewport[3]));
   frame.screenParams = {w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h};
+  ForgetTextureBindings();
   ApplyUniforms(shader, frame, model, material.Properties(), block);
   if (!mesh.Bind()) return;
   glFrontFace(GL_CW);

@@ -174,11 +174,15 @@ bool Shader::Compile() {
     ShaderUniform u;
     u.property = PropertyId(uniform);
     u.location = glGetUniformLocation(program, name);
+    if (u.location < 0) continue;  // a member of a uniform block
     u.type = type;
     if (type == GL_SAMPLER_2D) {
       u.textureUnit = unit++;
       glUniform1i(u.location, u.textureUnit);
     }
+    // Unset colours are white and unset texture transforms the identity.
+    if (uniform == "_Color") u.fallback[0] = u.fallback[1] = u.fallback[2] = u.fallback[3] = 1.0f;
+    if (uniform.size() > 3 && uniform.compare(uniform.size() - 3, 3, "_ST") == 0) u.fallback[0] = u.fallback[1] = 1.0f;
     uniforms_.push_back(u);
   }
   return true;

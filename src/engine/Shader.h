@@ -34,6 +34,10 @@ struct ShaderUniform {
   GLint location = -1;
   GLenum type = 0;
   int textureUnit = -1;
+  float fallback[4] = {0, 0, 0, 0};  // the value when nothing sets the property
+  // The value last given to GL: uniforms are program state, so an unchanged value is skipped.
+  mutable float last[16] = {};
+  mutable bool hasLast = false;
 };
 
 class Shader {
@@ -60,6 +64,7 @@ class Shader {
   bool Prepare();
   GLuint Program() const { return program_.id; }
   const std::vector<ShaderUniform>& Uniforms() const { return uniforms_; }
+  std::vector<ShaderUniform>& Uniforms() { return uniforms_; }
 
   // Global properties: read by every shader whose material and block lack them.
   static PropertySheet& Globals();
