@@ -3,6 +3,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -92,6 +93,23 @@ std::vector<std::uint8_t> ImageCodec::EncodePng(int width, int height, int chann
     throw tiko::InvalidData(std::string("PNG encoding failed: ") + image.message);
   out.resize(size);
   return out;
+}
+
+std::vector<std::uint8_t> ImageCodec::EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality) {
+  if (rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    throw tiko::ArgumentError("Too few pixels for the image size.");
+  tjhandle handle = tjInitCompress();
+  if (!handle) throw tiko::InvalidData("The JPEG encoder could not start.");
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int result = tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444,
+                           std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
+  std::vector<std::uint8_t> bytes;
+  if (result == 0) bytes.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(handle);
+  if (result != 0) throw tiko::InvalidData("JPEG encoding failed.");
+  return bytes;
 }
 
 void ImageCodec::WritePng(const std::string& path, int width, int height, int channels,
