@@ -1,11 +1,13 @@
 // The built-in uniforms every shader may read, and the vertex attributes of mesh streams.
 // Matrices map left-handed world space to GL clip space; colours are gamma-space values.
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
+// The three per-object matrices travel as one array: one upload per draw.
+uniform mat4 _ObjectMatrices[3];
+#define _ObjectToWorld _ObjectMatrices[0]
+#define _WorldToObject _ObjectMatrices[1]
+#define _MatrixMVP _ObjectMatrices[2]
 uniform mat4 _MatrixV;
 uniform mat4 _MatrixP;
 uniform mat4 _MatrixVP;
-uniform mat4 _MatrixMVP;
 uniform vec3 _WorldSpaceCameraPos;
 uniform vec4 _Time;          // (t / 20, t, 2t, 3t), unscaled seconds
 uniform vec4 _ScreenParams;  // (width, height, 1 + 1 / width, 1 + 1 / height) of the target

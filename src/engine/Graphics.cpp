@@ -22,6 +22,7 @@ struct BuiltinIds {
   int matrixP = PropertyId("_MatrixP");
   int matrixVP = PropertyId("_MatrixVP");
   int matrixMVP = PropertyId("_MatrixMVP");
+  int objectMatrices = PropertyId("_ObjectMatrices");
   int cameraPosition = PropertyId("_WorldSpaceCameraPos");
   int time = PropertyId("_Time");
   int screenParams = PropertyId("_ScreenParams");
@@ -162,6 +163,15 @@ void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, c
   const BuiltinIds& ids = Ids();
   for (const ShaderUniform& u : shader.Uniforms()) {
     int id = u.property;
+    if (u.type == GL_FLOAT_MAT4 && id == ids.objectMatrices && u.size == 3) {
+      float values[48];
+      Matrix4x4 inverse = model.Inverse(), mvp = frame.viewProjection * model;
+      std::memcpy(values, model.m, sizeof model.m);
+      std::memcpy(values + 16, inverse.m, sizeof inverse.m);
+      std::memcpy(values + 32, mvp.m, sizeof mvp.m);
+      if (Changed(u, values, 48)) glUniformMatrix4fv(u.location, 3, GL_FALSE, values);
+      continue;
+    }
     if (u.type == GL_FLOAT_MAT4) {
       if (id == ids.objectToWorld) SetMatrixUniform(u, model);
       else if (id == ids.worldToObject) SetMatrixUniform(u, model.Inverse());

@@ -176,6 +176,7 @@ bool Shader::Compile() {
     u.location = glGetUniformLocation(program, name);
     if (u.location < 0) continue;  // a member of a uniform block
     u.type = type;
+    u.size = size;
     if (type == GL_SAMPLER_2D) {
       u.textureUnit = unit++;
       glUniform1i(u.location, u.textureUnit);

@@ -34,9 +34,10 @@ struct ShaderUniform {
   GLint location = -1;
   GLenum type = 0;
   int textureUnit = -1;
+  int size = 1;  // array length
   float fallback[4] = {0, 0, 0, 0};  // the value when nothing sets the property
   // The value last given to GL: uniforms are program state, so an unchanged value is skipped.
-  mutable float last[16] = {};
+  mutable float last[48] = {};
   mutable bool hasLast = false;
 };
 
