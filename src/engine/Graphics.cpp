@@ -285,6 +285,19 @@ void Graphics::RenderCameras(Scene& scene) {
   for (Camera* camera : scene.Cameras())
     if (camera->IsActiveAndEnabled()) cameras.push_back(camera);
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // The screen starts black unless its first camera clears all of it anyway.
+  auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+  bool coveredByClear = first != cameras.end() && (*first)->clearMode == ClearMode::Color &&
+                        (*first)->rect == Rect{0, 0, 1, 1};
+  if (!coveredByClear) {
+    MainTarget().BindForDrawing();
+    glViewport(0, 0, S().screenWidth, S().screenHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    S().renderState.known = false;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   for (Camera* camera : cameras) GuardedCall(*camera, "rendering", [camera] { RenderCamera(*camera); });
 }
 

@@ -13,6 +13,9 @@
 namespace engine {
 namespace {
 
+// Larger images are refused before any pixel memory is taken.
+constexpr unsigned kMaxSide = 16384;
+
 bool IsPng(std::span<const std::uint8_t> b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool IsJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
@@ -22,6 +25,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     throw tiko::InvalidData(std::string("Unreadable PNG image: ") + image.message);
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    throw tiko::InvalidData("The PNG image is larger than " + std::to_string(kMaxSide) + " pixels on a side.");
+  }
   image.format = PNG_FORMAT_RGBA;
   DecodedImage out;
   out.width = static_cast<int>(image.width);
@@ -46,6 +53,10 @@ DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
       height <= 0) {
     tjDestroy(handle);
     throw tiko::InvalidData("Unreadable JPEG image.");
+  }
+  if (static_cast<unsigned>(width) > kMaxSide || static_cast<unsigned>(height) > kMaxSide) {
+    tjDestroy(handle);
+    throw tiko::InvalidData("The JPEG image is larger than " + std::to_string(kMaxSide) + " pixels on a side.");
   }
   DecodedImage out;
   out.width = width;

@@ -138,6 +138,8 @@ TEST_F(AppTest, ApplicationSettings) {
 
 TEST_F(AppTest, MainTargetMultisamplingChangesAtRunTime) {
   auto app = Make({"--window", "64x64"});
+  app->RunFrame();
+  EXPECT_EQ(Graphics::ReadScreenPixels()[100], (Color32{0, 0, 0, 255})) << "no camera: black";
   auto* camera = Object::Create("camera")->AddComponent<Camera>();
   camera->backgroundColor = {0, 1, 0, 1};
   for (int samples : {2, 1, 4}) {
