@@ -347,3 +347,33 @@ TEST_F(DrawTest, DynamicMeshUpdatesInPlaceAndLostObjectsAreRemade) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(DrawTest, SharedMaterialDrawsAsInstancesWithTheirOwnBlocks) {
+  MakeCamera();
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  const Color colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+  const Vector3 places[] = {{-2.5f, 2.5f, 0}, {2.5f, 2.5f, 0}, {-2.5f, -2.5f, 0}, {2.5f, -2.5f, 0}};
+  for (int i = 0; i < 4; ++i) {
+    auto* renderer = Quad("Instance", places[i], 3, material)->GetComponent<MeshRenderer>();
+    MaterialPropertyBlock block;
+    block.SetColor("_Color", colors[i]);
+    block.SetFloat("_NotRead", 1);  // a value the shader never reads does not split the batch
+    renderer->SetPropertyBlock(block);
+  }
+  // One more without a block: the material's colour (white by default).
+  Quad("Plain", {0, 0, 0}, 1, material);
+  auto pixels = Frame();
+  EXPECT_EQ(Graphics::Statistics().drawCalls, 1);
+  EXPECT_EQ(Graphics::Statistics().instancedDraws, 5);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ExpectColor(PixelAt(pixels, places[i].x, places[i].y), Color32::From(colors[i]), "instance colour");
+  }
+  ExpectColor(PixelAt(pixels, 0, 0), {255, 255, 255}, "material colour");
+}
+
+}  // namespace
+}  // namespace engine
