@@ -58,6 +58,7 @@ void Camera::CopyFrom(const Camera& other) {
   cullingMask = other.cullingMask;
   targetTexture = other.targetTexture;
   rect = other.rect;
+  allowDynamicResolution = other.allowDynamicResolution;
   aspect_ = other.aspect_;
 }
 

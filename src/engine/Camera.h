@@ -38,6 +38,8 @@ class Camera : public Behaviour {
   std::shared_ptr<RenderTexture> targetTexture;
   // Normalised viewport rect of the target.
   Rect rect{0, 0, 1, 1};
+  // Kept for callers that switch it; rendering is always at full resolution.
+  bool allowDynamicResolution = false;
 
   void SetPixelRect(Rect pixels);
   Rect PixelRect() const;

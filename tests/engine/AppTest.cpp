@@ -89,6 +89,7 @@ TEST_F(AppTest, ScreenQueriesAndSafeArea) {
   EXPECT_EQ(Screen::Height(), 500);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 300, 500}));
   EXPECT_EQ(Screen::Orientation(), ScreenOrientation::Portrait);
+  EXPECT_EQ(static_cast<int>(ScreenOrientation::LandscapeLeft), 3);
   RefreshRate rate = Screen::CurrentRefreshRate();
   EXPECT_EQ(rate.numerator, 60u);
   EXPECT_EQ(rate.denominator, 1u);
@@ -133,6 +134,11 @@ TEST_F(AppTest, ApplicationSettings) {
   EXPECT_EQ(app->SleepTimeout(), -1);
   app->RunFrame();
   EXPECT_GE(app->CpuFrameMs(), 0.0);
+  Application::SetRenderFrameInterval(2);
+  long long rendered = Application::RenderedFrameCount();
+  for (int i = 0; i < 4; ++i) app->RunFrame();
+  EXPECT_EQ(Application::RenderedFrameCount(), rendered + 2);
+  EXPECT_EQ(app->FramesRun(), 5);
   EXPECT_GE(app->GpuFrameMs(), 0.0);
 }
 
