@@ -135,6 +135,8 @@ void App::Start() {
   if (const GLubyte* renderer = glGetString(GL_RENDERER)) gpuName_ = reinterpret_cast<const char*>(renderer);
   SetVsyncCount(vsyncCount_);
   UpdateScreenSize();
+  if (!Resources::Exists("Engine/Blit"))
+    tiko::LogWarning("The engine's shaders are missing in \"" + Resources::Root().string() + "\": nothing will show.");
 
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (extensions && std::strstr(extensions, "GL_EXT_disjoint_timer_query")) {

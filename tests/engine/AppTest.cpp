@@ -192,3 +192,43 @@ TEST(LaunchOptionsTest, RefusesBadArguments) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+std::vector<std::string>* order = nullptr;
+
+class Stepper : public Behaviour {
+ protected:
+  void Start() override { StartRoutine(Steps()); }
+  void Update() override { order->push_back("update"); }
+  void LateUpdate() override { order->push_back("late"); }
+  Routine Steps() {
+    while (true) {
+      co_await NextFrame{};
+      order->push_back("routine");
+      co_await EndOfFrame{};
+      order->push_back(Graphics::Statistics().cameras > 0 ? "end after render" : "end before render");
+    }
+  }
+};
+
+TEST_F(AppTest, FrameRunsInItsOrder) {
+  std::vector<std::string> steps;
+  order = &steps;
+  auto app = Make({"--fixed-step", "1/60"});
+  Object::Create("camera")->AddComponent<Camera>();
+  Object::Create("stepper")->AddComponent<Stepper>();
+  app->PlatformEvent.Subscribe([&](const SDL_Event&) {});
+  app->LayoutStep.Subscribe([&] { steps.push_back("layout"); });
+  app->OverlayRender.Subscribe([&] { steps.push_back(Graphics::Statistics().cameras > 0 ? "overlay after cameras" : "overlay"); });
+  app->RunFrame();  // Start begins the routine; it waits for the next frame
+  steps.clear();
+  app->RunFrame();
+  EXPECT_EQ(steps, (std::vector<std::string>{"update", "routine", "late", "layout", "overlay after cameras",
+                                             "end after render"}));
+  order = nullptr;
+}
+
+}  // namespace
+}  // namespace engine
