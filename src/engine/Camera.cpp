@@ -59,6 +59,8 @@ void Camera::CopyFrom(const Camera& other) {
   targetTexture = other.targetTexture;
   rect = other.rect;
   allowDynamicResolution = other.allowDynamicResolution;
+  allowHdr = other.allowHdr;
+  allowMsaa = other.allowMsaa;
   aspect_ = other.aspect_;
 }
 
