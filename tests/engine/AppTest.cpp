@@ -186,6 +186,12 @@ TEST(LaunchOptionsTest, RefusesBadArguments) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW(LaunchOptions::Parse(c.arguments), tiko::ArgumentError);
   }
+  LaunchOptions::ExtraFlags extra{{"--lose-focus"}, {"--server-delay"}};
+  auto declared = LaunchOptions::Parse({"--lose-focus", "--server-delay", "250", "--headless"}, extra);
+  EXPECT_TRUE(declared.HasExtra("--lose-focus"));
+  EXPECT_EQ(declared.Extra("--server-delay"), "250");
+  EXPECT_FALSE(declared.HasExtra("--headless"));
+  EXPECT_THROW(LaunchOptions::Parse({"--server-delay"}, extra), tiko::ArgumentError);
   AppSettings settings;
   EXPECT_THROW(LaunchOptions::Parse({"--server-port", "70000"}).ApplyTo(settings), tiko::ArgumentError);
 }
