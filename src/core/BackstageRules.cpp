@@ -13,4 +13,13 @@ int BackstageRules::DayReward(int days) {
 
 int BackstageRules::EncoreScore(int score) { return CheckedToInt32(RoundHalfAway(score * 1.25)); }
 
+bool BackstageRules::Day(std::string_view text, DateTime& day) {
+  auto parsed = TryParseDayKey(text);
+  if (!parsed) return false;
+  day = *parsed;
+  return true;
+}
+
+std::string BackstageRules::DayKey(const DateTime& day) { return tiko::DayKey(day); }
+
 }  // namespace tiko
