@@ -1,5 +1,7 @@
 #include "core/Song.h"
 
+#include "base/Files.h"
+
 namespace tiko {
 
 double Song::PlayDuration() const { return arcadeDuration > 0 ? arcadeDuration : duration; }
@@ -18,6 +20,11 @@ std::optional<std::string> Song::Revision(int level, bool arcade) const {
   // A list from outside data may be shorter than three entries: that level simply has no revision.
   if (level < 0 || !revisions || static_cast<std::size_t>(level) >= revisions->size()) return std::nullopt;
   return (*revisions)[static_cast<std::size_t>(level)];
+}
+
+std::optional<std::string> Song::ResourcePath(std::string_view prefix) const {
+  if (!IsSafeId(id)) return std::nullopt;
+  return std::string(prefix) + id;
 }
 
 }  // namespace tiko

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/PackageFile.h"
@@ -49,6 +50,9 @@ struct Song {
   // Chart revision of a level (0 easy .. 2 hard, 3 and above extreme) in one mode; none when the
   // song has no such chart revision.
   std::optional<std::string> Revision(int level, bool arcade) const;
+  // A resource keyed by the song's id ("Tiko/Covers/" + id, "Tiko/Lyrics/" + id, ...); none when
+  // the id is not a safe id, so data from a feed or package never steers a resource path.
+  std::optional<std::string> ResourcePath(std::string_view prefix) const;
 
   template <class F>
   void Fields(F& f) {

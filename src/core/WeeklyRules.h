@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "base/Time.h"
 
@@ -17,8 +18,11 @@ struct WeeklyRules {
   static constexpr std::array<int, GoalCount> Targets = {3, 2, 1};
   static constexpr std::array<int, GoalCount> Coins = {15, 20, 25};
   static constexpr std::array<int, GoalCount> Xp = {80, 100, 120};
-  static const std::array<std::string, GoalCount> Titles;
-  static const std::array<std::string, GoalCount> Hints;
+  static constexpr std::array<std::string_view, GoalCount> Titles = {
+      "Drei Songs. Deine Woche.", "Über Genre-Grenzen", "Ein Song im vollen Flow"};
+  static constexpr std::array<std::string_view, GoalCount> Hints = {
+      "3 verschiedene Songs mit mindestens 50 % abschließen", "Songs aus 2 Genres mit mindestens 50 % abschließen",
+      "Einen Song ohne verpasste Note abschließen"};
 
   // Monday 00:00 UTC of the week holding the moment, as a UTC value. A local moment is converted
   // to UTC through the zone first; one without a kind is taken as UTC.

@@ -50,6 +50,16 @@ TEST(Song, RevisionByLevelAndMode) {
   EXPECT_EQ(song.Revision(2, true), std::nullopt);  // a short list from outside data is not a crash
 }
 
+TEST(Song, ResourcePathsOnlyFromSafeIds) {
+  Song song;
+  song.id = "ketra-lom";
+  EXPECT_EQ(song.ResourcePath("Tiko/Covers/"), "Tiko/Covers/ketra-lom");
+  for (const char* id : {"", "../catalog", "Ketra", "ketra/lom", "ketra-lom\n", "-ketra"}) {
+    song.id = id;
+    EXPECT_EQ(song.ResourcePath("Tiko/Lyrics/"), std::nullopt) << id;
+  }
+}
+
 TEST(Catalog, AbsentKeysReadAsZeroValuesAndListsAsNone) {
   auto catalog = JsonRead<Catalog>(R"({"schema":2,"songs":[{"id":"neon","chartRevisions":["a","b","c"],
       "packageFiles":[{"name":"easy.json","sha256":"ab","bytes":12}],"waveform":[0.65,1]}]})");
