@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/Random.h"
 
 namespace tiko {
 
@@ -38,6 +39,10 @@ void TikoProfile::KeepCopy(const std::string& path, std::string_view suffix) {
     LogWarning(std::string("Sicherungskopie fehlgeschlagen: ") + error.what());
   }
 }
+
+std::string TikoProfile::NewArenaClient() { return NewGuid(); }
+
+std::string TikoProfile::NewArenaToken() { return NewGuid() + NewGuid(); }
 
 void TikoProfile::SyncLedger() const {
   const std::string* data = rewards.empty() ? nullptr : rewards.data();
