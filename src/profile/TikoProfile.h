@@ -30,8 +30,6 @@
 
 namespace tiko {
 
-struct Song;
-
 class TikoProfile {
  public:
   static constexpr std::string_view FileName = "tiko-mirel-progress.json";
