@@ -211,6 +211,16 @@ TEST(TikoProfileFile, KeepCopyKeepsTheFirstCopyOnly) {
   WriteText(path, "second");
   TikoProfile::KeepCopy(path, ".v14.backup");
   EXPECT_EQ(Read(path + ".v14.backup"), "first");
+  EXPECT_FALSE(FileExists(path + ".v14.backup.next"));
+}
+
+TEST(TikoProfileFile, KeepCopyReplacesAPartialCopyOfACrashedAttempt) {
+  TempFolder folder;
+  std::string path = folder / "file.json";
+  WriteText(path, "whole content");
+  WriteText(path + ".unreadable.next", "who");
+  TikoProfile::KeepCopy(path, ".unreadable");
+  EXPECT_EQ(Read(path + ".unreadable"), "whole content");
 }
 
 TEST(TikoProfileFile, KeepCopyOfAMissingFileDoesNothing) {
