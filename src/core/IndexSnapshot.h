@@ -28,7 +28,7 @@ class IndexSnapshot {
   int operator[](std::size_t i) const noexcept { return data_[i]; }
 
  private:
-  std::array<int, 16> local_{};
+  std::array<int, 16> local_;  // filled up to size_ only
   std::vector<int> spill_;
   const int* data_ = nullptr;
   std::size_t size_ = 0;

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
 #include "base/Errors.h"
+#include "base/NumberFormat.h"
 #include "base/Numbers.h"
 #include "core/IndexSnapshot.h"
 
@@ -17,13 +17,10 @@ namespace tiko {
 namespace {
 
 constexpr double kEps = RhythmSession::Epsilon;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Invariant shortest round-trip text of a time for messages (never the device's culture).
-std::string FormatTime(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+// Times in messages are written invariantly, never in the device's culture.
+std::string FormatTime(double value) { return NumberFormat::Invariant().Format(value); }
 
 std::int64_t ComboBonus(std::int64_t combo) noexcept { return std::min<std::int64_t>(combo, 50) * 10; }
 
@@ -43,7 +40,7 @@ RhythmSession::RhythmSession(const ChartData& chart, double lateGood, double ear
     throw ArgumentError("Invalid chart duration or notes.");
   Build(CheckedNotes(*chart.notes, chart.duration), chart.duration, chart.sections ? &*chart.sections : nullptr,
         lateGood, earlyGood);
-  if (reference) maxPossibleScore_ = SaturateToInt32(ReferenceScore(*this));
+  if (reference) maxPossibleScore_ = SaturateToInt32(ReferenceScore());
 }
 
 std::vector<NoteData> RhythmSession::CheckedNotes(const std::vector<NoteData>& notes, double duration) {
@@ -121,9 +118,23 @@ void RhythmSession::InitMilestones(const std::vector<SongSection>* sections) {
     milestones_.reserve(sections->size());
     for (const SongSection& section : *sections) milestones_.push_back(Milestone{section.start, section.end});
   }
+  milestoneCursor_ = 0;
+  milestonesInOrder_ = std::is_sorted(milestones_.begin(), milestones_.end(),
+                                      [](const Milestone& a, const Milestone& b) { return a.end < b.end; });
+  // Sections that follow each other without overlap hold each time at most once: the one whose end
+  // is the first beyond it. Others are searched in array order.
+  bool disjoint = milestonesInOrder_;
+  for (std::size_t s = 1; disjoint && s < milestones_.size(); ++s)
+    disjoint = milestones_[s].start >= milestones_[s - 1].end && milestones_[s].start >= milestones_[s - 1].start;
   for (Slot& slot : slots_) {
     slot.section = -1;
-    for (std::size_t s = 0; s < milestones_.size(); ++s) {
+    std::size_t s = 0;
+    if (disjoint) {
+      auto it = std::upper_bound(milestones_.begin(), milestones_.end(), slot.time,
+                                 [](double t, const Milestone& m) { return t < m.end; });
+      s = static_cast<std::size_t>(it - milestones_.begin());
+    }
+    for (; s < milestones_.size(); ++s) {
       Milestone& m = milestones_[s];
       if (m.start <= slot.time && slot.time < m.end) {
         slot.section = static_cast<int>(s);
@@ -131,6 +142,7 @@ void RhythmSession::InitMilestones(const std::vector<SongSection>* sections) {
         m.remaining += 1;
         break;
       }
+      if (disjoint) break;
     }
   }
 }
@@ -381,9 +393,15 @@ void RhythmSession::SettleMilestone(int i, Grade grade) {
 }
 
 void RhythmSession::AdvanceMilestones(double time) {
-  for (std::size_t s = 0; s < milestones_.size(); ++s) {
+  // Runs on every advance: start at the first unpaid section and, when the sections end in order,
+  // stop at the first one still running.
+  while (milestoneCursor_ < static_cast<int>(milestones_.size()) && milestones_[milestoneCursor_].paid)
+    ++milestoneCursor_;
+  for (std::size_t s = milestoneCursor_; s < milestones_.size(); ++s) {
     Milestone& m = milestones_[s];
-    if (m.paid || !(time + kEps >= m.end) || m.remaining >= 1) continue;
+    const bool ended = time + kEps >= m.end;
+    if (!ended && milestonesInOrder_) break;
+    if (m.paid || !ended || m.remaining >= 1) continue;
     m.paid = true;
     if (m.count < 12 || m.misses > 0) continue;
     const int bonus = 500 * multiplier_;
@@ -438,28 +456,93 @@ double RhythmSession::Accuracy() const noexcept {
 
 // --- Reference replay ---------------------------------------------------------------------------
 
-std::int64_t RhythmSession::ReferenceScore(const RhythmSession& fresh) {
-  RhythmSession replay(fresh);
-  replay.StopOnMiss = false;
-  replay.Judged.Clear();
-  replay.HoldTicked.Clear();
-  replay.SectionCompleted.Clear();
+std::vector<double> RhythmSession::ReplayTimes() const {
+  // Every note time, hold tick and end, slide path point, section end and the chart's end, sorted
+  // and distinct. Note times are already in order and each note's own times follow its head, so a
+  // merge over the few notes running at once gives the order without sorting everything.
+  struct Source {
+    double next;
+    int note;
+    int step;   // path point of a slide source; -1 for a tick source
+    bool last;  // a tick source at the note's end
+  };
+  auto later = [](const Source& a, const Source& b) { return a.next > b.next; };
+  std::vector<Source> running;
+  running.reserve(16);
+  std::vector<double> tail;
+  tail.reserve(milestones_.size() + 1);
+  for (const Milestone& m : milestones_) tail.push_back(m.end);
+  tail.push_back(sessionDuration_);
+  std::sort(tail.begin(), tail.end());
 
   std::vector<double> times;
-  times.reserve(replay.slots_.size() * 4 + replay.milestones_.size() + 1);
-  for (std::size_t i = 0; i < replay.slots_.size(); ++i) {
-    const Slot& s = replay.slots_[i];
-    times.push_back(s.time);
-    if (!IsHoldKind(s.kind)) continue;
-    for (double t = s.time + HoldTickInterval; t < s.end - kEps; t += HoldTickInterval) times.push_back(t);
-    times.push_back(s.end);
-    if (s.kind == Kind::Slide)
-      for (double pt : *replay.notes_[i].path_t) times.push_back(s.time + pt);
+  times.reserve(slots_.size() * 3 + tail.size());
+  auto emit = [&times](double t) {
+    if (times.empty() || times.back() != t) times.push_back(t);
+  };
+  auto addSource = [&running, &later](const Source& source) {
+    running.push_back(source);
+    std::push_heap(running.begin(), running.end(), later);
+  };
+  std::size_t nextNote = 0;
+  std::size_t nextTail = 0;
+  for (;;) {
+    const double noteTime = nextNote < slots_.size() ? slots_[nextNote].time : kInfinity;
+    const double runningTime = running.empty() ? kInfinity : running.front().next;
+    const double tailTime = nextTail < tail.size() ? tail[nextTail] : kInfinity;
+    if (noteTime == kInfinity && runningTime == kInfinity && tailTime == kInfinity) break;
+    if (noteTime <= runningTime && noteTime <= tailTime) {
+      const Slot& s = slots_[nextNote];
+      const int note = static_cast<int>(nextNote++);
+      emit(s.time);
+      if (!IsHoldKind(s.kind)) continue;
+      const double firstTick = s.time + HoldTickInterval;
+      addSource(firstTick < s.end - kEps ? Source{firstTick, note, -1, false} : Source{s.end, note, -1, true});
+      if (s.kind == Kind::Slide && !notes_[note].path_t->empty())
+        addSource(Source{s.time + (*notes_[note].path_t)[0], note, 0, false});
+    } else if (runningTime <= tailTime) {
+      std::pop_heap(running.begin(), running.end(), later);
+      Source source = running.back();
+      running.pop_back();
+      emit(source.next);
+      const Slot& s = slots_[source.note];
+      if (source.step >= 0) {
+        const auto& path = *notes_[source.note].path_t;
+        if (++source.step < static_cast<int>(path.size())) {
+          source.next = s.time + path[source.step];
+          addSource(source);
+        }
+      } else if (!source.last) {
+        const double tick = source.next + HoldTickInterval;
+        addSource(tick < s.end - kEps ? Source{tick, source.note, -1, false} : Source{s.end, source.note, -1, true});
+      }
+    } else {
+      emit(tail[nextTail++]);
+    }
   }
-  for (const Milestone& m : replay.milestones_) times.push_back(m.end);
-  times.push_back(replay.sessionDuration_);
-  std::sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end()), times.end());
+  // A path may start a hair before its head (within the tolerance): restore the order then.
+  if (!std::is_sorted(times.begin(), times.end())) {
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+  }
+  return times;
+}
+
+std::int64_t RhythmSession::ReferenceScore() {
+  // The replay runs on a twin of this fresh session. It only reads the notes, so it borrows them
+  // instead of copying, and gives them back however it ends.
+  std::vector<NoteData> notes = std::move(notes_);
+  notes_.clear();
+  RhythmSession replay(*this);
+  replay.notes_ = std::move(notes);
+  struct GiveBack {
+    RhythmSession& owner;
+    RhythmSession& replay;
+    ~GiveBack() { owner.notes_ = std::move(replay.notes_); }
+  } giveBack{*this, replay};
+  replay.StopOnMiss = false;
+
+  const std::vector<double> times = replay.ReplayTimes();
 
   auto gesture = [&replay](int contact, int direction, double t) {
     const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;

@@ -30,6 +30,12 @@ int RhythmSession::HeldNote(int contact) const {
 }
 
 void RhythmSession::Hold(int contact, int note) {
+  if (contacts_.empty() || contacts_.back().first < contact) {
+    contacts_.push_back({contact, note});
+    slots_[note].held = true;
+    slots_[note].holder = contact;
+    return;
+  }
   auto it = FindKey(contacts_, contact);
   if (it != contacts_.end() && it->first == contact) {
     if (slots_[it->second].held && slots_[it->second].holder == contact) slots_[it->second].held = false;
@@ -60,6 +66,10 @@ const RhythmSession::Finger* RhythmSession::FindFinger(int contact) const {
 }
 
 void RhythmSession::SetFinger(int contact, const Finger& finger) {
+  if (fingers_.empty() || fingers_.back().first < contact) {
+    fingers_.push_back({contact, finger});
+    return;
+  }
   auto it = FindKey(fingers_, contact);
   if (it != fingers_.end() && it->first == contact)
     it->second = finger;
