@@ -86,10 +86,8 @@ Digits FractionDigits(Real value, int count) {
   return ReadDecimal(std::string_view(buffer, result.ptr - buffer), std::signbit(value));
 }
 
-Digits IntegerDigits(std::int64_t value) {
-  std::uint64_t magnitude =
-      value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  Digits d = ReadDecimal(std::to_string(magnitude), value < 0);
+Digits IntegerDigits(std::uint64_t magnitude, bool negative) {
+  Digits d = ReadDecimal(std::to_string(magnitude), negative);
   d.floating = false;
   if (d.digits.empty()) d.negative = false;
   return d;
@@ -562,9 +560,9 @@ std::string NumberFormat::Format(float value, std::string_view format) const {
   return FormatReal(value, format, *this, kCustomDigitsFloat, kRoundTripDigitsFloat);
 }
 
-std::string NumberFormat::FormatInteger(std::int64_t value, std::string_view format) const {
+std::string NumberFormat::FormatInteger(std::uint64_t magnitude, bool negative, std::string_view format) const {
   Standard standard = ParseStandard(format);
-  Digits d = IntegerDigits(value);
+  Digits d = IntegerDigits(magnitude, negative);
   switch (standard.letter) {
     case 0:
       return FormatCustom(std::move(d), format, *this);

@@ -5,9 +5,9 @@
 //
 // Formats:
 // - "G" (also "" and "R"): the shortest text that reads back as the same value; scientific
-//   notation ("1E+17", "1E-05") once the decimal exponent reaches 17 digits before the point (9 for
-//   float) or the value is below 0.0001. "Gn" rounds to n significant digits and goes scientific
-//   once the exponent passes n.
+//   notation ("1E+17", "1E-05") once the integer part would need more than 17 digits (9 for float,
+//   or the value's own digit count when larger; so 1E+16 is still written out in full) or the value
+//   is below 0.0001. "Gn" rounds to n significant digits and goes scientific past n integer digits.
 // - "Fn" and "Nn" (n fraction digits, 2 when omitted): the exact binary value rounded to n digits,
 //   halves to even; "N" adds group separators. A negative value that rounds to zero keeps its sign
 //   ("-0").
@@ -19,7 +19,7 @@
 //   0.35). A value that rounds to zero takes the zero section when there is one.
 // - Integers format exactly; "D" and "Dn" write plain digits (at least n).
 // NaN and the infinities give the culture's symbols whatever the format. An unknown standard format
-// letter raises ArgumentError.
+// letter raises ArgumentError, a precision above 99 ArgumentOutOfRange.
 
 #include <concepts>
 #include <cstdint>
@@ -51,14 +51,21 @@ struct NumberFormat {
   std::string Format(double value, std::string_view format = "G") const;
   // Single precision, as a float is shown: shortest float digits, 7 digits for custom formats.
   std::string Format(float value, std::string_view format = "G") const;
+  // Any integer but bool and the character types.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && (std::is_signed_v<T> || sizeof(T) < 8))
+    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
   std::string Format(T value, std::string_view format = "G") const {
-    return FormatInteger(static_cast<std::int64_t>(value), format);
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) negative = value < 0;
+    // Negating in the unsigned type keeps the most negative value representable.
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (negative) magnitude = std::uint64_t{0} - magnitude;
+    return FormatInteger(magnitude, negative, format);
   }
 
  private:
-  std::string FormatInteger(std::int64_t value, std::string_view format) const;
+  std::string FormatInteger(std::uint64_t magnitude, bool negative, std::string_view format) const;
 };
 
 }  // namespace tiko

@@ -40,6 +40,7 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& offset) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (offset >= text.size()) return kReplacement;
   unsigned char lead = byte(offset++);
   if (lead < 0x80) return lead;
   int trailing = 0;

@@ -52,7 +52,8 @@ bool TryParseDouble(std::string_view text, double& value);
 std::optional<std::int32_t> ParseInt32(std::string_view text) noexcept;
 bool TryParseInt32(std::string_view text, std::int32_t& value) noexcept;
 
-// Reads one character at `offset` and advances it; an ill-formed subsequence reads as U+FFFD.
+// Reads one character at `offset` and advances it; an ill-formed subsequence reads as U+FFFD (as
+// does an offset at or past the end, which is then left as it is).
 char32_t DecodeUtf8(std::string_view text, std::size_t& offset) noexcept;
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -205,6 +205,8 @@ TEST(NumberFormat, IntegersFormatExactly) {
   }
   EXPECT_EQ(German().Format(12345, "N0"), "12.345");  // plain int overload
   EXPECT_EQ(German().Format(short{-3}), "-3");
+  EXPECT_EQ(German().Format(std::numeric_limits<std::uint64_t>::max(), "N0"), "18.446.744.073.709.551.615");
+  EXPECT_EQ(Invariant().Format(std::size_t{1048576}), "1048576");
 }
 
 TEST(NumberFormat, FloatsFormatInSinglePrecision) {

@@ -1,0 +1,102 @@
+#pragma once
+// The stand-in for the game's web server: HTTPS on 127.0.0.1 only, files from a content folder,
+// JSON routes that later features register, and switches for the faults a client must survive
+// (delay, status code, truncated body, wrong bytes, redirect, scripted answers). Every request is
+// logged so tests can read what a client really sent.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace tiko::server {
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::string query;  // raw, without '?'
+  std::multimap<std::string, std::string> headers;
+  std::string body;
+
+  std::string Header(const std::string& name) const;     // "" when absent; names compare case-insensitively
+  std::string Parameter(const std::string& name) const;  // decoded query parameter, "" when absent
+};
+
+struct Response {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  std::multimap<std::string, std::string> headers;
+};
+
+// What a fault switch does to the answers of the paths it matches.
+struct Fault {
+  int delayMs = 0;                   // wait before answering
+  std::optional<int> status;         // answer this status with the normal body
+  std::optional<std::size_t> truncateAfter;  // announce the whole length, send only this many bytes
+  bool corrupt = false;              // flip bits of every byte of the body
+  std::optional<std::string> redirectTo;     // answer 302 to this location
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+class StandInServer {
+ public:
+  struct Options {
+    std::string contentFolder;  // files served for GET when no route matches; "" for none
+    std::string certificateFolder;
+    int port = 0;               // 0 picks a free port
+  };
+
+  explicit StandInServer(Options options);
+  ~StandInServer();
+  StandInServer(const StandInServer&) = delete;
+  StandInServer& operator=(const StandInServer&) = delete;
+
+  // Starts listening on 127.0.0.1 in a background thread; returns the bound port.
+  int Start();
+  void Stop();
+  int Port() const noexcept { return port_; }
+  std::string BaseAddress() const;  // "https://127.0.0.1:<port>"
+  const std::string& CaFile() const noexcept { return caFile_; }
+
+  // A route answers one method and exact path; later registrations replace earlier ones.
+  void Route(const std::string& method, const std::string& path, Handler handler);
+  // Scripted answers: the next requests to the path get these, in order, before the route does.
+  void Script(const std::string& path, Response response);
+  // Faults apply to every path that starts with the prefix ("" for all); Clear removes them all.
+  void SetFault(const std::string& pathPrefix, Fault fault);
+  void ClearFaults();
+
+  std::vector<Request> Requests() const;
+  std::size_t RequestCount() const;
+  void ClearRequests();
+
+ private:
+  Response Answer(const Request& request);
+  std::optional<Response> ServeFile(const Request& request) const;
+  std::optional<Fault> FaultFor(const std::string& path) const;
+
+  Options options_;
+  std::string caFile_;
+  int port_ = 0;
+  std::unique_ptr<httplib::SSLServer> http_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, Handler> routes_;
+  std::map<std::string, std::deque<Response>> scripts_;
+  std::vector<std::pair<std::string, Fault>> faults_;
+  std::vector<Request> requests_;
+};
+
+}  // namespace tiko::server

@@ -1,0 +1,99 @@
+#include "engine/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "base/Errors.h"
+#include "engine/jobs/WorkerPool.h"
+
+namespace engine {
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, PcmData pcm) {
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->Publish(std::make_shared<const PcmData>(std::move(pcm)));
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string name, std::vector<std::uint8_t> bytes) {
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->bytes_ = std::move(bytes);
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string path) {
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->path_ = std::move(path);
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Streamed(std::string name, int channels, int rate, std::int64_t frames,
+                                               StreamReader reader) {
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->reader_ = std::move(reader);
+  clip->channels_ = channels;
+  clip->rate_ = rate;
+  clip->frames_ = frames;
+  clip->state_ = ClipLoadState::Loaded;
+  return clip;
+}
+
+void AudioClip::Publish(std::shared_ptr<const PcmData> data) {
+  channels_ = data->channels;
+  rate_ = data->rate;
+  frames_ = data->Frames();
+  data_.store(std::move(data));
+  state_ = ClipLoadState::Loaded;
+}
+
+void AudioClip::Decode() {
+  try {
+    std::vector<std::uint8_t> bytes = bytes_;
+    if (!path_.empty()) {
+      std::ifstream in(path_, std::ios::binary);
+      if (!in) throw tiko::IoError(path_, "Cannot open audio file");
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    PcmData pcm = DecodeAudio(bytes.data(), bytes.size());
+    if (pcm.channels <= 0 || pcm.rate <= 0) throw tiko::InvalidData("Audio without channels or rate");
+    Publish(std::make_shared<const PcmData>(std::move(pcm)));
+  } catch (const std::exception& error) {
+    error_ = error.what();
+    state_ = ClipLoadState::Failed;
+  }
+}
+
+void AudioClip::Load(WorkerPool& pool) {
+  if (IsStreamed()) return;
+  ClipLoadState expected = state_.load();
+  if (expected == ClipLoadState::Loading || expected == ClipLoadState::Loaded) return;
+  state_ = ClipLoadState::Loading;
+  pool.Post([self = shared_from_this()] { self->Decode(); });
+}
+
+void AudioClip::LoadNow() {
+  if (IsStreamed() || state_ == ClipLoadState::Loaded) return;
+  state_ = ClipLoadState::Loading;
+  Decode();
+}
+
+void AudioClip::Unload() {
+  if (IsStreamed() || state_ == ClipLoadState::Loading) return;
+  data_.store(nullptr);
+  state_ = ClipLoadState::NotLoaded;
+}
+
+std::int64_t AudioClip::ReadFrames(std::int64_t offset, float* out, std::int64_t frames) const {
+  auto data = Data();
+  if (!data || offset < 0) return 0;
+  std::int64_t count = std::clamp<std::int64_t>(data->Frames() - offset, 0, frames);
+  std::memcpy(out, data->samples.data() + offset * data->channels, sizeof(float) * count * data->channels);
+  return count;
+}
+
+}  // namespace engine

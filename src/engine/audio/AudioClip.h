@@ -1,0 +1,87 @@
+#pragma once
+// Audio clips: decoded PCM (float, interleaved) or a stream filled by a reader on the audio
+// thread. Decoding runs on a worker; callers poll the load state against their own deadlines.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class WorkerPool;
+
+enum class ClipLoadState { NotLoaded, Loading, Loaded, Failed };
+
+struct PcmData {
+  int channels = 0;
+  int rate = 0;
+  std::vector<float> samples;  // interleaved
+  std::int64_t Frames() const noexcept {
+    return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+  }
+};
+
+// Fills `frames` frames (interleaved) on the audio thread. It must not allocate, block for long
+// or throw: the mixer calls it inside its render step.
+using StreamReader = std::function<void(float* out, int frames)>;
+
+class AudioClip : public std::enable_shared_from_this<AudioClip> {
+ public:
+  // A clip whose data is already here (loaded at once).
+  static std::shared_ptr<AudioClip> FromPcm(std::string name, PcmData pcm);
+  // A compressed clip (Ogg Vorbis or MP3, told apart by their first bytes), decoded on Load.
+  static std::shared_ptr<AudioClip> FromBytes(std::string name, std::vector<std::uint8_t> bytes);
+  // A compressed clip in a file, read and decoded on Load.
+  static std::shared_ptr<AudioClip> FromFile(std::string name, std::string path);
+  // A stream: the reader is pulled by the voice that plays it; `frames` is its nominal length.
+  static std::shared_ptr<AudioClip> Streamed(std::string name, int channels, int rate, std::int64_t frames,
+                                             StreamReader reader);
+
+  const std::string& Name() const noexcept { return name_; }
+  ClipLoadState LoadState() const noexcept { return state_.load(); }
+  const std::string& LoadError() const noexcept { return error_; }
+  bool IsStreamed() const noexcept { return static_cast<bool>(reader_); }
+
+  // Starts decoding on the pool (no-op when loading or loaded); the pool's Poll is not needed.
+  void Load(WorkerPool& pool);
+  // Decodes on the calling thread (tests, tools).
+  void LoadNow();
+  // Drops the sample data; a voice playing it goes silent.
+  void Unload();
+
+  int Channels() const noexcept { return channels_.load(); }
+  int Rate() const noexcept { return rate_.load(); }
+  std::int64_t Frames() const noexcept { return frames_.load(); }
+  double Length() const noexcept { return Rate() > 0 ? static_cast<double>(Frames()) / Rate() : 0.0; }
+  // The decoded data, or null while not loaded. Safe from any thread.
+  std::shared_ptr<const PcmData> Data() const { return data_.load(); }
+  // Copies frames starting at `offset` into out (interleaved); returns the frames copied.
+  std::int64_t ReadFrames(std::int64_t offset, float* out, std::int64_t frames) const;
+  const StreamReader& Reader() const noexcept { return reader_; }
+
+ private:
+  AudioClip() = default;
+  void Decode();
+  void Publish(std::shared_ptr<const PcmData> data);
+
+  std::string name_;
+  std::string path_;
+  std::vector<std::uint8_t> bytes_;
+  StreamReader reader_;
+  std::atomic<ClipLoadState> state_{ClipLoadState::NotLoaded};
+  std::string error_;
+  std::atomic<int> channels_{0};
+  std::atomic<int> rate_{0};
+  std::atomic<std::int64_t> frames_{0};
+  std::atomic<std::shared_ptr<const PcmData>> data_;
+};
+
+// Decoders (raise tiko::InvalidData on data they cannot read).
+PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size);
+PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size);
+PcmData DecodeAudio(const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+// Where the mixer's samples go: the SDL audio device for play, or a null output for headless
+// runs, which renders exactly as much audio as the virtual clock advances.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/Event.h"
+#include "engine/audio/AudioMixer.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class AudioOutput {
+ public:
+  explicit AudioOutput(int rate) : mixer_(rate) {}
+  virtual ~AudioOutput() = default;
+  AudioMixer& Mixer() noexcept { return mixer_; }
+  // DSP time for readers on the main thread: smooth and monotonic between device callbacks.
+  virtual double DspNow() = 0;
+  // Raised on the main thread after the output was reopened (device switched, rate changed).
+  tiko::Event<> OutputChanged;
+
+ protected:
+  AudioMixer mixer_;
+};
+
+// Headless: nothing plays; Advance renders the samples of the elapsed virtual time.
+class NullAudioOutput : public AudioOutput {
+ public:
+  explicit NullAudioOutput(int rate = 48000, int blockFrames = 256);
+  // Renders seconds of audio in blocks (fractions of a sample carry over to the next call).
+  void Advance(double seconds);
+  double DspNow() override { return mixer_.DspTime(); }
+  // Everything rendered since the last call, when capturing (interleaved stereo).
+  void SetCapture(bool capture) { capture_ = capture; }
+  std::vector<float> TakeCaptured();
+
+ private:
+  int blockFrames_;
+  double owed_ = 0;
+  bool capture_ = false;
+  std::vector<float> block_;
+  std::vector<float> captured_;
+};
+
+// The SDL device: float32 stereo, 48 kHz and 256-frame buffers by default.
+class SdlAudioOutput : public AudioOutput {
+ public:
+  explicit SdlAudioOutput(int rate = 48000, int bufferFrames = 256);
+  ~SdlAudioOutput() override;
+  bool IsOpen() const noexcept { return device_ != 0; }
+  const std::string& OpenError() const noexcept { return error_; }
+  double DspNow() override;
+  // Feed every SDL event: a removed or added device reopens the output.
+  void HandleEvent(const SDL_Event& event);
+
+ private:
+  static void Callback(void* self, std::uint8_t* stream, int bytes);
+  void Open();
+  void Close();
+
+  int requestedRate_;
+  int bufferFrames_;
+  std::uint32_t device_ = 0;
+  std::string error_;
+  std::atomic<double> callbackDsp_{0};
+  std::atomic<std::int64_t> callbackNanos_{0};
+  std::atomic<double> bufferSeconds_{0};
+  double lastRead_ = 0;
+  std::uint32_t openedTicks_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#include "engine/web/WebClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
+CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
+
+}  // namespace
+
+WebRequest::~WebRequest() {
+  if (file_) std::fclose(file_);
+}
+
+void WebRequest::Abort() {
+  if (state_ != WebState::Pending) return;
+  Finish(WebState::Aborted, "aborted");
+}
+
+void WebRequest::Finish(WebState state, std::string error) {
+  if (client_) client_->Detach(*this);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  bool keepFile = state == WebState::Done && status_ >= 200 && status_ < 300;
+  if (!options_.toFile.empty() && !keepFile) std::remove(options_.toFile.c_str());
+  state_ = state;
+  error_ = std::move(error);
+}
+
+std::size_t WebRequest::OnData(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& request = *static_cast<WebRequest*>(self);
+  std::size_t bytes = size * count;
+  if (request.options_.maxBytes > 0 && request.received_ + static_cast<std::int64_t>(bytes) > request.options_.maxBytes) {
+    request.overCap_ = true;
+    return 0;  // makes curl end the transfer with a write error
+  }
+  request.received_ += static_cast<std::int64_t>(bytes);
+  if (request.file_) return std::fwrite(data, 1, bytes, request.file_);
+  request.body_.append(data, bytes);
+  return bytes;
+}
+
+WebClient::WebClient(std::string caFile) : caFile_(std::move(caFile)) {
+  GlobalInit();
+  multi_ = curl_multi_init();
+}
+
+WebClient::~WebClient() {
+  for (auto& request : std::vector(active_)) request->Abort();  // the copy keeps each alive while it ends
+  curl_multi_cleanup(Multi(multi_));
+}
+
+std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
+  std::shared_ptr<WebRequest> request(new WebRequest(std::move(options)));
+  const auto& o = request->options_;
+  if (o.method != "GET" && o.method != "POST") {
+    request->Finish(WebState::Failed, "unsupported method " + o.method);
+    return request;
+  }
+  if (!o.toFile.empty()) {
+    request->file_ = std::fopen(o.toFile.c_str(), "wb");
+    if (!request->file_) {
+      request->Finish(WebState::Failed, "cannot write " + o.toFile);
+      return request;
+    }
+  }
+  CURL* easy = curl_easy_init();
+  request->easy_ = easy;
+  curl_easy_setopt(easy, CURLOPT_URL, o.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, o.timeoutSeconds * 1000.0)));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnData);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+  if (o.maxBytes > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
+  if (o.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, o.body.data());
+  }
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : o.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  if (o.method == "POST") headers = curl_slist_append(headers, "Expect:");
+  request->headerList_ = headers;
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  request->client_ = this;
+  curl_multi_add_handle(Multi(multi_), easy);
+  active_.push_back(request);
+  return request;
+}
+
+void WebClient::Poll() {
+  if (active_.empty()) return;
+  int running = 0;
+  curl_multi_perform(Multi(multi_), &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    auto it = std::find_if(active_.begin(), active_.end(),
+                           [&](const auto& request) { return request->easy_ == message->easy_handle; });
+    if (it == active_.end()) continue;
+    auto held = *it;  // finishing detaches the request from active_
+    Complete(*held, message->data.result);
+  }
+}
+
+void WebClient::Complete(WebRequest& request, int curlCode) {
+  long status = 0;
+  curl_easy_getinfo(Easy(request.easy_), CURLINFO_RESPONSE_CODE, &status);
+  request.status_ = static_cast<int>(status);
+  if (request.overCap_ || curlCode == CURLE_FILESIZE_EXCEEDED) {
+    request.Finish(WebState::Failed, "size limit exceeded");
+  } else if (curlCode != CURLE_OK) {
+    request.Finish(WebState::Failed, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+  } else if (status >= 300 && status < 400) {
+    request.Finish(WebState::Failed, "redirect refused");
+  } else {
+    request.Finish(WebState::Done, status >= 200 && status < 300 ? "" : "HTTP " + std::to_string(status));
+  }
+}
+
+void WebClient::Detach(WebRequest& request) {
+  curl_multi_remove_handle(Multi(multi_), Easy(request.easy_));
+  curl_easy_cleanup(Easy(request.easy_));
+  curl_slist_free_all(static_cast<curl_slist*>(request.headerList_));
+  request.easy_ = nullptr;
+  request.headerList_ = nullptr;
+  request.client_ = nullptr;
+  auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& held) { return held.get() == &request; });
+  if (it != active_.end()) active_.erase(it);  // may release the last reference: nothing follows
+}
+
+}  // namespace engine

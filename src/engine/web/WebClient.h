@@ -1,0 +1,93 @@
+#pragma once
+// HTTPS requests that never block the main thread: libcurl's multi interface, polled once per
+// frame. TLS verification is always on (the trusted CA file is a setting), a redirect is a
+// failure, a size cap is enforced while the body arrives, and nothing retries by itself.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct WebRequestOptions {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  double timeoutSeconds = 30;
+  std::int64_t maxBytes = 0;  // 0: no cap
+  std::string toFile;         // "": the body stays in memory
+};
+
+enum class WebState { Pending, Done, Failed, Aborted };
+
+class WebClient;
+
+// One request. Done means an answer arrived (any status); Succeeded also needs a 2xx status.
+class WebRequest {
+ public:
+  WebState State() const noexcept { return state_; }
+  bool IsFinished() const noexcept { return state_ != WebState::Pending; }
+  bool Succeeded() const noexcept { return state_ == WebState::Done && status_ >= 200 && status_ < 300; }
+  int Status() const noexcept { return status_; }
+  const std::string& Error() const noexcept { return error_; }
+  const std::string& Body() const noexcept { return body_; }
+  std::int64_t BytesReceived() const noexcept { return received_; }
+  const WebRequestOptions& Options() const noexcept { return options_; }
+  // Ends the transfer now; a file being written is removed.
+  void Abort();
+
+  ~WebRequest();
+
+ private:
+  friend class WebClient;
+  explicit WebRequest(WebRequestOptions options) : options_(std::move(options)) {}
+  void Finish(WebState state, std::string error);
+  static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
+
+  WebRequestOptions options_;
+  WebClient* client_ = nullptr;
+  void* easy_ = nullptr;
+  void* headerList_ = nullptr;
+  std::FILE* file_ = nullptr;
+  WebState state_ = WebState::Pending;
+  int status_ = 0;
+  std::string error_;
+  std::string body_;
+  std::int64_t received_ = 0;
+  bool overCap_ = false;
+};
+
+class WebClient {
+ public:
+  // caFile: the PEM file of trusted authorities; "" uses the system's.
+  explicit WebClient(std::string caFile = "");
+  ~WebClient();
+  WebClient(const WebClient&) = delete;
+  WebClient& operator=(const WebClient&) = delete;
+
+  // Starts a request; it progresses only inside Poll. A bad option fails the request at once.
+  std::shared_ptr<WebRequest> Send(WebRequestOptions options);
+  // Moves every transfer on without waiting and finishes those that ended.
+  void Poll();
+  std::size_t ActiveCount() const noexcept { return active_.size(); }
+
+  // The network-reachability answer; the desktop stand-in is reachable unless a test says not.
+  bool Reachable() const noexcept { return reachable_; }
+  void SetReachable(bool reachable) noexcept { reachable_ = reachable; }
+
+ private:
+  friend class WebRequest;
+  void Detach(WebRequest& request);
+  void Complete(WebRequest& request, int curlCode);
+
+  std::string caFile_;
+  void* multi_ = nullptr;
+  std::vector<std::shared_ptr<WebRequest>> active_;
+  bool reachable_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/audio/AudioOutput.h"
+
+namespace engine {
+namespace {
+
+constexpr int kRate = 48000;
+
+// A mono clip whose sample i is (i + 1) / 1000, so every output sample names the frame it came from.
+std::shared_ptr<AudioClip> RampClip(int frames, int rate = kRate) {
+  PcmData pcm{1, rate, {}};
+  for (int i = 0; i < frames; ++i) pcm.samples.push_back(static_cast<float>(i + 1) / 1000.0f);
+  return AudioClip::FromPcm("ramp", std::move(pcm));
+}
+
+std::vector<float> Left(const std::vector<float>& stereo) {
+  std::vector<float> left;
+  for (std::size_t i = 0; i < stereo.size(); i += 2) left.push_back(stereo[i]);
+  return left;
+}
+
+struct MixerRig {
+  NullAudioOutput output{kRate, 256};
+  AudioMixer& mixer = output.Mixer();
+  VoiceId voice = mixer.CreateVoice();
+  std::vector<float> Render(int frames) {
+    output.SetCapture(true);
+    output.Advance(static_cast<double>(frames) / kRate);
+    return Left(output.TakeCaptured());
+  }
+};
+
+TEST(AudioMixer, StartAtADspTimeLandsOnThatSample) {
+  for (int start : {0, 1, 255, 256, 1000, 48001}) {
+    MixerRig rig;
+    rig.mixer.SetClip(rig.voice, RampClip(5000));
+    rig.mixer.PlayAt(rig.voice, static_cast<double>(start) / kRate);
+    auto left = rig.Render(start + 10);
+    if (start > 0) {
+      EXPECT_EQ(left[start - 1], 0.0f) << start;
+    }
+    EXPECT_FLOAT_EQ(left[start], 0.001f) << start;
+    EXPECT_FLOAT_EQ(left[start + 9], 0.010f) << start;
+  }
+}
+
+TEST(AudioMixer, CueAndEndTimeAreSampleExact) {
+  MixerRig rig;
+  rig.mixer.SetClip(rig.voice, RampClip(5000));
+  rig.mixer.SetPosition(rig.voice, 100);
+  rig.mixer.PlayAt(rig.voice, 300.0 / kRate);
+  rig.mixer.EndAt(rig.voice, 700.0 / kRate);
+  auto left = rig.Render(1024);
+  EXPECT_FLOAT_EQ(left[300], 0.101f);
+  EXPECT_FLOAT_EQ(left[699], 0.500f);
+  EXPECT_EQ(left[700], 0.0f);
+  EXPECT_FALSE(rig.mixer.IsPlaying(rig.voice));
+}
+
+TEST(AudioMixer, PitchResamplesAtClipRateTimesPitchOverOutputRate) {
+  struct Case {
+    float pitch;
+    int clipRate;
+    std::int64_t frameAfter480;
+  };
+  for (auto c : {Case{0.5f, kRate, 240}, Case{1.0f, 24000, 240}, Case{1.0f, kRate, 480}, Case{0.97f, kRate, 465}}) {
+    MixerRig rig;
+    rig.mixer.SetClip(rig.voice, RampClip(5000, c.clipRate));
+    rig.mixer.SetPitch(rig.voice, c.pitch);
+    rig.mixer.Play(rig.voice);
+    auto left = rig.Render(480);
+    EXPECT_EQ(rig.mixer.Position(rig.voice), c.frameAfter480) << c.pitch << " " << c.clipRate;
+    if (c.pitch == 0.5f) {
+      EXPECT_FLOAT_EQ(left[3], 0.0025f);  // halfway between frames 1 and 2
+    }
+  }
+}
+
+TEST(AudioMixer, StopCancelsAPendingStartAndPauseKeepsThePosition) {
+  MixerRig rig;
+  rig.mixer.SetClip(rig.voice, RampClip(5000));
+  rig.mixer.PlayAt(rig.voice, 0.01);
+  rig.mixer.Stop(rig.voice);
+  auto silent = rig.Render(1000);
+  EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float s) { return s == 0.0f; }));
+
+  rig.mixer.Play(rig.voice);
+  rig.Render(256);
+  rig.mixer.Pause(rig.voice);
+  rig.Render(256);
+  EXPECT_EQ(rig.mixer.Position(rig.voice), 256);
+  rig.mixer.Unpause(rig.voice);
+  auto resumed = rig.Render(256);
+  EXPECT_FLOAT_EQ(resumed[0], 0.257f);
+}
+
+TEST(AudioMixer, LoopsAndOneShotsOverlap) {
+  MixerRig rig;
+  rig.mixer.SetClip(rig.voice, RampClip(100));
+  rig.mixer.SetLoop(rig.voice, true);
+  rig.mixer.Play(rig.voice);
+  rig.mixer.PlayOneShot(rig.voice, RampClip(10), 2.0f);
+  auto left = rig.Render(256);
+  EXPECT_FLOAT_EQ(left[0], 0.001f + 0.002f);
+  EXPECT_FLOAT_EQ(left[10], 0.011f);  // the one-shot ended
+  EXPECT_FLOAT_EQ(left[100], 0.001f);  // wrapped
+}
+
+TEST(AudioMixer, VolumeChangesRampAcrossOneBlock) {
+  MixerRig rig;
+  PcmData ones{1, kRate, std::vector<float>(4096, 1.0f)};
+  rig.mixer.SetClip(rig.voice, AudioClip::FromPcm("ones", ones));
+  rig.mixer.Play(rig.voice);
+  rig.Render(256);
+  rig.mixer.SetVolume(rig.voice, 0.0f);
+  auto ramp = rig.Render(256);
+  EXPECT_GT(ramp[0], 0.99f);
+  EXPECT_NEAR(ramp[127], 0.5f, 0.01f);
+  EXPECT_EQ(ramp[255], 0.0f);
+}
+
+TEST(AudioMixer, DspClockIsSamplesRenderedOverRateAndSurvivesARateChange) {
+  MixerRig rig;
+  for (int block = 1; block <= 100; ++block) {
+    rig.Render(256);
+    EXPECT_EQ(rig.output.DspNow(), static_cast<double>(block * 256) / kRate);
+  }
+  double before = rig.output.DspNow();
+  rig.mixer.ChangeRate(44100);
+  EXPECT_EQ(rig.mixer.DspTime(), before);
+  rig.output.Advance(1.0);
+  EXPECT_NEAR(rig.mixer.DspTime(), before + 1.0, 1e-9);
+}
+
+TEST(AudioMixer, StreamedClipsArePulledExactlyAtTheirRateFromTheStart) {
+  MixerRig rig;
+  std::int64_t pulled = 0;
+  auto stream = AudioClip::Streamed("radio", 1, 22050, 1 << 30, [&](float* out, int frames) {
+    for (int i = 0; i < frames; ++i) out[i] = 0.5f;
+    pulled += frames;
+  });
+  rig.mixer.SetClip(rig.voice, stream);
+  rig.mixer.SetLoop(rig.voice, true);
+  rig.mixer.PlayAt(rig.voice, 0.5);
+  rig.output.Advance(0.5);
+  EXPECT_EQ(pulled, 0);  // nothing before the scheduled start
+  rig.output.Advance(2.0);
+  // 2 s at 22,050 frames per second, plus the frame read ahead for interpolation.
+  EXPECT_EQ(pulled, 44100 + AudioMixer::kStreamLatencyFrames);
+  rig.mixer.Pause(rig.voice);
+  rig.output.Advance(1.0);
+  EXPECT_EQ(pulled, 44101);
+}
+
+TEST(AudioMixer, SpectrumPeaksAtTheToneAndTapHoldsTheLatestOutput) {
+  MixerRig rig;
+  PcmData tone{1, kRate, {}};
+  const double bin = 20;  // a tone right on bin 20 of a 512-point transform
+  for (int i = 0; i < 4096; ++i)
+    tone.samples.push_back(static_cast<float>(std::sin(2 * std::numbers::pi * bin * i / AudioMixer::kSpectrumSize)));
+  rig.mixer.SetClip(rig.voice, AudioClip::FromPcm("tone", tone));
+  rig.mixer.SetVolume(rig.voice, 0.5f);
+  rig.mixer.Play(rig.voice);
+  auto left = rig.Render(1024);
+  auto spectrum = rig.mixer.Spectrum(rig.voice);
+  auto peak = std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
+  EXPECT_EQ(peak, 20);
+  EXPECT_NEAR(spectrum[20], 0.5f, 0.05f);
+  auto tap = rig.mixer.OutputTap(rig.voice);
+  EXPECT_FLOAT_EQ(tap[127], left[1023]);
+  EXPECT_FLOAT_EQ(tap[0], left[1023 - 127]);
+}
+
+TEST(AudioMixer, AtLeastTwentyFourVoices) {
+  AudioMixer mixer;
+  for (int i = 0; i < 24; ++i) EXPECT_GE(mixer.CreateVoice(), 0);
+}
+
+}  // namespace
+}  // namespace engine

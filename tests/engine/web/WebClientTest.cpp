@@ -1,0 +1,148 @@
+#include "engine/web/WebClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "server/StandInServer.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using tiko::server::Fault;
+using tiko::server::StandInServer;
+
+class WebClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("webclient-" + std::to_string(::getpid()));
+    fs::create_directories(folder_ / "content");
+    std::ofstream(folder_ / "content" / "feed.json") << std::string(1000, 'x');
+    server_ = std::make_unique<StandInServer>(StandInServer::Options{(folder_ / "content").string(), "server-certs", 0});
+    server_->Start();
+    client_ = std::make_unique<WebClient>(server_->CaFile());
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+  std::string Url(const std::string& path) const { return server_->BaseAddress() + path; }
+  // Polls like the frame loop does until the request ends (bounded).
+  void Wait(const std::shared_ptr<WebRequest>& request) {
+    for (int frame = 0; frame < 2000 && !request->IsFinished(); ++frame) {
+      client_->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(request->IsFinished());
+  }
+
+  fs::path folder_;
+  std::unique_ptr<StandInServer> server_;
+  std::unique_ptr<WebClient> client_;
+};
+
+TEST_F(WebClientTest, GetsIntoMemoryAndPostsWithHeaders) {
+  auto get = client_->Send({.url = Url("/feed.json?check=1")});
+  Wait(get);
+  EXPECT_TRUE(get->Succeeded());
+  EXPECT_EQ(get->Body().size(), 1000u);
+  EXPECT_EQ(get->BytesReceived(), 1000);
+
+  tiko::server::Response created;
+  created.status = 201;
+  created.body = "{\"ok\":true}";
+  server_->Script("/api/arena/session", created);
+  auto post = client_->Send({.method = "POST",
+                             .url = Url("/api/arena/session"),
+                             .headers = {{"Content-Type", "application/json"}, {"X-Arena-Client", "c1"}},
+                             .body = "{\"a\":1}"});
+  Wait(post);
+  EXPECT_TRUE(post->Succeeded());
+  EXPECT_EQ(post->Status(), 201);
+  auto seen = server_->Requests().back();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, "{\"a\":1}");
+  EXPECT_EQ(seen.Header("X-Arena-Client"), "c1");
+  EXPECT_EQ(seen.Header("Content-Type"), "application/json");
+}
+
+TEST_F(WebClientTest, DownloadsToAFileAndRemovesItOnEveryFailure) {
+  std::string target = (folder_ / "download.bin").string();
+  auto ok = client_->Send({.url = Url("/feed.json"), .maxBytes = 1000, .toFile = target});
+  Wait(ok);
+  EXPECT_TRUE(ok->Succeeded());
+  EXPECT_EQ(fs::file_size(target), 1000u);
+
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::int64_t maxBytes;
+    double timeout;
+  };
+  for (const auto& c : {Case{"size cap", Fault{}, 999, 10}, Case{"status", Fault{.status = 500}, 0, 10},
+                        Case{"redirect", Fault{.redirectTo = Url("/feed.json")}, 0, 10},
+                        Case{"truncated", Fault{.truncateAfter = 10}, 0, 10},
+                        Case{"time-out", Fault{.delayMs = 800}, 0, 0.2}}) {
+    server_->ClearFaults();
+    server_->SetFault("/feed", c.fault);
+    auto failed = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = c.timeout, .maxBytes = c.maxBytes,
+                                 .toFile = target});
+    Wait(failed);
+    EXPECT_FALSE(failed->Succeeded()) << c.name;
+    EXPECT_FALSE(fs::exists(target)) << c.name;
+  }
+}
+
+TEST_F(WebClientTest, FailuresSayWhy) {
+  server_->SetFault("/feed", Fault{.redirectTo = Url("/feed.json")});
+  auto redirected = client_->Send({.url = Url("/feed.json")});
+  Wait(redirected);
+  EXPECT_EQ(redirected->State(), WebState::Failed);
+  EXPECT_EQ(redirected->Error(), "redirect refused");
+
+  server_->SetFault("/feed", Fault{.status = 404});
+  auto missing = client_->Send({.url = Url("/feed.json")});
+  Wait(missing);
+  EXPECT_EQ(missing->State(), WebState::Done);
+  EXPECT_EQ(missing->Status(), 404);
+  EXPECT_FALSE(missing->Succeeded());
+
+  server_->ClearFaults();
+  auto capped = client_->Send({.url = Url("/feed.json"), .maxBytes = 10});
+  Wait(capped);
+  EXPECT_EQ(capped->Error(), "size limit exceeded");
+}
+
+TEST_F(WebClientTest, RefusesAnUntrustedServerAndPlainHttp) {
+  WebClient untrusting;  // the system's authorities do not know the stand-in's CA
+  auto request = untrusting.Send({.url = Url("/feed.json"), .timeoutSeconds = 5});
+  for (int frame = 0; frame < 2000 && !request->IsFinished(); ++frame) {
+    untrusting.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(request->State(), WebState::Failed);
+
+  std::string plain = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/feed.json";
+  auto http = client_->Send({.url = plain});
+  Wait(http);
+  EXPECT_EQ(http->State(), WebState::Failed);
+}
+
+TEST_F(WebClientTest, AbortEndsTheTransferAndRemovesTheFile) {
+  server_->SetFault("/feed", Fault{.delayMs = 500});
+  std::string target = (folder_ / "aborted.bin").string();
+  auto request = client_->Send({.url = Url("/feed.json"), .toFile = target});
+  client_->Poll();
+  request->Abort();
+  EXPECT_EQ(request->State(), WebState::Aborted);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(client_->ActiveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace engine
