@@ -4,7 +4,7 @@
 
 #include "base/Json.h"
 #include "base/Log.h"
-#include "base/Files.h"
+#include "core/SongPackage.h"
 
 namespace tiko {
 namespace {
@@ -39,7 +39,7 @@ void TikoCatalogState::UseCatalog(const Catalog* catalog) {
   knownCatalog_.emplace();
   if (!catalog) return;
   for (const Song& song : catalog->songs)
-    if (IsSafeId(song.id)) knownCatalog_->insert(song.id);
+    if (SongPackage::SafeId(song.id)) knownCatalog_->insert(song.id);
   SetActiveTourSongs(&catalog->songs);
 }
 

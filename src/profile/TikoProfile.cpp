@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/Random.h"
 
 namespace tiko {
 
@@ -33,11 +34,19 @@ void TikoProfile::KeepCopy(const std::string& path, std::string_view suffix) {
   try {
     std::string copy = path + std::string(suffix);
     if (!FileExists(path) || FileExists(copy) || IsSymlink(copy)) return;
-    CopyFile(path, copy, false);
+    // Copied under a temporary name first: a copy cut short by a crash must never become the
+    // copy that is kept for good.
+    std::string partial = copy + ".next";
+    CopyFile(path, partial, true);
+    MovePath(partial, copy);
   } catch (const std::exception& error) {
     LogWarning(std::string("Sicherungskopie fehlgeschlagen: ") + error.what());
   }
 }
+
+std::string TikoProfile::NewArenaClient() { return NewGuid(); }
+
+std::string TikoProfile::NewArenaToken() { return NewGuid() + NewGuid(); }
 
 void TikoProfile::SyncLedger() const {
   const std::string* data = rewards.empty() ? nullptr : rewards.data();

@@ -30,7 +30,6 @@
 
 namespace tiko {
 
-struct Song;
 struct ArenaReceipt;
 struct ArenaSubmission;
 struct BackstageItem;
@@ -222,6 +221,14 @@ class TikoProfile {
   static void KeepCopy(const std::string& path, std::string_view suffix);
   // Sees every step of each later save as it is reached (tests interrupt saves with it).
   void ObserveSaves(std::function<void(AtomicWriteStep)> observer) { saveObserver_ = std::move(observer); }
+
+  // ---- Arena identity ----
+  // A new device client id: one random GUID from the system's cryptographic generator, 32
+  // lower-case hex digits.
+  static std::string NewArenaClient();
+  // A new bearer token: two such GUIDs joined, 64 lower-case hex digits. It is a secret: nothing
+  // logs it.
+  static std::string NewArenaToken();
 
   // ---- The once-ledger ----
   // Appends the key to `rewards` and answers true when it was new; false and no change otherwise.

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -210,6 +211,16 @@ TEST(TikoProfileFile, KeepCopyKeepsTheFirstCopyOnly) {
   WriteText(path, "second");
   TikoProfile::KeepCopy(path, ".v14.backup");
   EXPECT_EQ(Read(path + ".v14.backup"), "first");
+  EXPECT_FALSE(FileExists(path + ".v14.backup.next"));
+}
+
+TEST(TikoProfileFile, KeepCopyReplacesAPartialCopyOfACrashedAttempt) {
+  TempFolder folder;
+  std::string path = folder / "file.json";
+  WriteText(path, "whole content");
+  WriteText(path + ".unreadable.next", "who");
+  TikoProfile::KeepCopy(path, ".unreadable");
+  EXPECT_EQ(Read(path + ".unreadable"), "whole content");
 }
 
 TEST(TikoProfileFile, KeepCopyOfAMissingFileDoesNothing) {
@@ -327,6 +338,20 @@ TEST(TikoProfileLedger, DuplicateKeysInAStoredListAreFine) {
   EXPECT_FALSE(profile.Mark("a"));
   EXPECT_TRUE(profile.Mark("c"));
   EXPECT_EQ(profile.rewards.size(), 4u);
+}
+
+TEST(TikoProfileArena, IdentityIsRandomLowerCaseHex) {
+  auto hex = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  std::string client = TikoProfile::NewArenaClient();
+  std::string token = TikoProfile::NewArenaToken();
+  EXPECT_EQ(client.size(), 32u);
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(hex(client));
+  EXPECT_TRUE(hex(token));
+  EXPECT_NE(TikoProfile::NewArenaClient(), client);
+  EXPECT_NE(TikoProfile::NewArenaToken(), token);
 }
 
 TEST(TikoWeeklyProgress, CountsEachGoal) {
