@@ -87,7 +87,7 @@ bool TikoProfileArchive::Finite(double value) noexcept { return IsFinite(value);
 std::string TikoProfileArchive::Encode(const TikoProfile& source) {
   if (source.HasArenaPending()) Refuse(kFinishPending);
   TikoProfile copy(source.DataFolder(), source.CatalogState());
-  CopyStoredFields(const_cast<TikoProfile&>(source), copy);
+  FromJsonInto(ToJson(source), copy);
   StripDeviceFields(copy);
   Envelope envelope;
   envelope.payload = JsonWrite(copy);

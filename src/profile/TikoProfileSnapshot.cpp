@@ -38,7 +38,6 @@ void CopyStoredFields(TikoProfile& from, TikoProfile& to) {
   from.Fields(source);
   FieldAssigner assign{source.addresses};
   to.Fields(assign);
-  to.ReindexLedger();
 }
 
 void ZeroStoredFields(TikoProfile& profile) {
@@ -52,6 +51,9 @@ TikoProfileSnapshot::TikoProfileSnapshot(TikoProfile& profile)
   CopyStoredFields(profile, saved_);
 }
 
-void TikoProfileSnapshot::Restore() { CopyStoredFields(saved_, profile_); }
+void TikoProfileSnapshot::Restore() {
+  CopyStoredFields(saved_, profile_);
+  profile_.ReindexLedger();
+}
 
 }  // namespace tiko

@@ -34,7 +34,7 @@ class TikoProfileSnapshot {
 };
 
 // Every stored field of `from` assigned to `to`, field by field; private state (folder, catalog,
-// clock, save hooks) stays as it is.
+// clock, save hooks) stays as it is. A target that is queried afterwards needs ReindexLedger.
 void CopyStoredFields(TikoProfile& from, TikoProfile& to);
 // Every stored field set to its zero value (0, false, empty), as a saved text with absent keys reads.
 void ZeroStoredFields(TikoProfile& profile);
