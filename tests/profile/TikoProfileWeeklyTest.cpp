@@ -97,6 +97,33 @@ TEST(Weekly, WeekTurnsOverOnMondayMidnightUtc) {
   EXPECT_EQ(at.profile.weekly.week, "2026-10-26");
 }
 
+TEST(Weekly, ARunIsCountedInTheUtcWeekOfItsMoment) {
+  ProfileAt at;
+  // Monday 00:30 in a zone one hour east is still Sunday in UTC.
+  TikoRun run = FinishedRun("a", "pop", "2026-11-23T00:30:00.0000000+01:00");
+  at.profile.CreditWeeklyProgress(run);
+  EXPECT_EQ(at.profile.weekly.week, "2026-11-16");
+  TikoRun monday = FinishedRun("b", "pop", "2026-11-23T00:00:00.0000000Z");
+  at.profile.CreditWeeklyProgress(monday);
+  EXPECT_EQ(at.profile.weekly.week, "2026-11-23");
+  EXPECT_EQ(at.profile.weekly.songs, std::vector<std::string>{"b"});
+}
+
+TEST(Season, TheLastSecondOfASeasonAndTheFirstOfTheNext) {
+  ProfileAt at;
+  std::vector<std::string> why;
+  TikoRun last = FinishedRun("a", "pop", "2026-12-06T23:59:59.9999999Z");
+  at.profile.CreditSeason(last, 150, why);
+  EXPECT_EQ(at.profile.seasonPass.season, 1);
+  EXPECT_EQ(at.profile.seasonPass.points, 170);
+  TikoRun first = FinishedRun("b", "pop", "2026-12-07T00:00:00.0000000Z");
+  at.profile.CreditSeason(first, 150, why);
+  EXPECT_EQ(at.profile.seasonPass.season, 2);
+  EXPECT_EQ(at.profile.seasonPass.points, 170);
+  EXPECT_EQ(at.profile.seasonPass.tiers, std::vector<std::int32_t>{1});
+  EXPECT_EQ(first.seasonTier, 1);
+}
+
 TEST(Weekly, ThirdSongPaysGoalZeroOnce) {
   ProfileAt at;
   const char* songs[] = {"a", "b", "c", "d"};
