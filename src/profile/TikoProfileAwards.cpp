@@ -11,6 +11,7 @@
 #include "profile/RecordKey.h"
 #include "profile/RunScoreRules.h"
 #include "profile/SeasonRules.h"
+#include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoProfileSnapshot.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 constexpr std::size_t kKeptRuns = 30;
 constexpr std::string_view kRadioSong = "live-radio";
-
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) joined += separator;
-    joined += part;
-  }
-  return joined;
-}
 
 bool Credited(const TikoProfile& profile, const TikoRun& run) {
   return run.aborted || run.id.empty() || profile.Marked(run.id);
@@ -126,7 +118,7 @@ void AwardRadioRun(TikoProfile& profile, TikoRun& run, double engagedSeconds, bo
   profile.vBalance = CheckedAdd(profile.vBalance, run.vEarned);
   run.vReason = std::to_string(minutes) + " aktive Minuten · Radio-Jam";
   if (run.seasonPoints > 0) run.vReason += " · Season +" + std::to_string(run.seasonPoints) + " SP";
-  if (!reasons.empty()) run.vReason += " · " + Join(reasons, " · ");
+  if (!reasons.empty()) run.vReason += " · " + JoinTexts(reasons, " · ");
   StoreRun(profile, run);
   if (persist) profile.Save();
 }
@@ -204,7 +196,7 @@ void TikoProfile::CreditRun(TikoRun& run, std::int32_t fromLevel, bool gig) {
   sum = CheckedAdd(sum, CreditSeason(run, SeasonRules::RunPoints(&run, gig), reasons));
   vBalance = CheckedAdd(vBalance, sum);
   run.vEarned = sum;
-  run.vReason = Join(reasons, " · ");
+  run.vReason = JoinTexts(reasons, " · ");
   CreditBackstage(run, gig);
 }
 

@@ -14,6 +14,7 @@
 #include "core/CurrencyRules.h"
 #include "core/Progression.h"
 #include "profile/RecordKey.h"
+#include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoProfileSnapshot.h"
 #include "profile/TikoStageThemes.h"
@@ -30,10 +31,6 @@ constexpr std::uint64_t kMaxLegacyProgressBytes = 8ull * 1024 * 1024;
 // Sane ceilings for numbers that came from outside or from old files.
 constexpr std::int32_t kMaxBalance = 1'000'000'000;
 constexpr std::int32_t kMaxXp = 1'000'000'000;
-
-bool Contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 float ClampFinite(float value, float low, float high, float fallback) {
   return IsFinite(value) ? std::clamp(value, low, high) : fallback;
@@ -301,8 +298,8 @@ void TikoProfile::RepairAndMigrate() {
   PrepareBackstage();
   PrepareWeekly();
   if (version == 13) {
-    if (Contains(achievements, "gold")) vBalance = CheckedAdd(vBalance, 5);
-    if (Contains(achievements, "catalog")) vBalance = CheckedAdd(vBalance, 15);
+    if (ListContains(achievements, "gold")) vBalance = CheckedAdd(vBalance, 5);
+    if (ListContains(achievements, "catalog")) vBalance = CheckedAdd(vBalance, 15);
   }
   if (version <= 14) CloseUnearnedSongs(*this);
   ClaimAchievements();
@@ -365,11 +362,11 @@ void TikoProfile::PrepareWeekly() {
 }
 
 void TikoProfile::RememberChapter() {
-  if (ChapterClears() == 3 && !Contains(openedSongs, "nakvedo")) openedSongs.emplace_back("nakvedo");
+  if (ChapterClears() == 3 && !ListContains(openedSongs, "nakvedo")) openedSongs.emplace_back("nakvedo");
 }
 
 void TikoProfile::RememberPlayed(const std::string& song) {
-  if (song.empty() || song == RecordKey::DailyGigSong || Contains(playedSongs, song)) return;
+  if (song.empty() || song == RecordKey::DailyGigSong || ListContains(playedSongs, song)) return;
   playedSongs.push_back(song);
 }
 

@@ -9,19 +9,12 @@
 #include "profile/BackstageStyles.h"
 #include "profile/ShopOffers.h"
 #include "profile/TikoListeningRooms.h"
+#include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoProfileSnapshot.h"
 
 namespace tiko {
 namespace {
-
-bool Contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-void AppendOnce(std::vector<std::string>& list, const std::string& value) {
-  if (!Contains(list, value)) list.push_back(value);
-}
 
 constexpr std::string_view kRoomPrefix = "room:";
 
@@ -41,15 +34,15 @@ bool TikoProfile::BackstageTransaction(const std::function<void()>& change, bool
 }
 
 bool TikoProfile::Owns(std::string_view styleKey) const {
-  return BackstageStyles::Free(styleKey) || Contains(unlockedCosmetics, styleKey);
+  return BackstageStyles::Free(styleKey) || ListContains(unlockedCosmetics, styleKey);
 }
 
-bool TikoProfile::EncoreOpen(std::string_view song) const { return Contains(encoreSongs, song); }
+bool TikoProfile::EncoreOpen(std::string_view song) const { return ListContains(encoreSongs, song); }
 
 bool TikoProfile::OwnsRoom(std::string_view roomId) const {
   const ListeningRoom* room = TikoListeningRooms::Find(roomId);
   if (!room) return false;
-  return room->Cost <= 0 || Contains(unlockedRooms, roomId);
+  return room->Cost <= 0 || ListContains(unlockedRooms, roomId);
 }
 
 std::string TikoProfile::ActiveRoom() const { return OwnsRoom(equippedRoom) ? equippedRoom : "studio"; }
@@ -136,7 +129,7 @@ bool TikoProfile::BuyVip(const std::string& song, const std::string& step, bool 
   if (!CatalogSong(song)) return false;
   if (step != "full" && step != "normal" && step != "hard") return false;
   std::string stage = song + ":" + step;
-  if (Contains(vipStages, stage) || ArenaAvailableV() < BackstageRules::VipCost) return false;
+  if (ListContains(vipStages, stage) || ArenaAvailableV() < BackstageRules::VipCost) return false;
   bool open = step == "full" ? CanPlayFull(song) : CanPlay(song, step == "normal" ? 1 : 2);
   if (open) return false;
   return BackstageTransaction(

@@ -9,27 +9,11 @@
 #include "core/WeeklyRules.h"
 #include "profile/SeasonRules.h"
 #include "profile/TikoListeningRooms.h"
+#include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
-
-bool Contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-void AppendOnce(std::vector<std::string>& list, const std::string& value) {
-  if (!value.empty() && !Contains(list, value)) list.push_back(value);
-}
-
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) joined += separator;
-    joined += part;
-  }
-  return joined;
-}
 
 bool HasHits(const TikoRun& run) { return std::int64_t{run.perfectPlus} + run.perfect + run.good > 0; }
 
@@ -44,6 +28,23 @@ void ResetWeeklyFields(TikoRun& run) {
   run.weeklyGoalsDone = 0;
 }
 
+// Pays every goal that the run completed this week (its songs and genres are counted already).
+void PayWeeklyGoals(TikoProfile& profile, TikoRun& run) {
+  if (run.misses == 0 && run.revives == 0) profile.weekly.flawless = true;
+  std::vector<std::string> reached;
+  for (std::int32_t goal = 0; goal < WeeklyRules::GoalCount; ++goal) {
+    std::size_t g = static_cast<std::size_t>(goal);
+    if (profile.weekly.Count(goal) < WeeklyRules::Targets[g]) continue;
+    if (!profile.Mark("week:" + profile.weekly.week + ":" + std::to_string(goal))) continue;
+    run.weeklyV = CheckedAdd(run.weeklyV, WeeklyRules::Coins[g]);
+    run.weeklyXp = CheckedAdd(run.weeklyXp, WeeklyRules::Xp[g]);
+    run.weeklyGoalsDone = CheckedAdd(run.weeklyGoalsDone, 1);
+    reached.emplace_back(WeeklyRules::Titles[g]);
+  }
+  run.weeklySummary = JoinTexts(reached, " · ");
+  run.xp = CheckedAdd(run.xp, run.weeklyXp);
+}
+
 }  // namespace
 
 bool TikoProfile::EnsureWeekly(const DateTime& utc) {
@@ -56,23 +57,6 @@ bool TikoProfile::EnsureWeekly(const DateTime& utc) {
     weekly.week = key;
   }
   return true;
-}
-
-// Counts the run's songs and genres, then pays every goal that the run completed this week.
-static void PayWeeklyGoals(TikoProfile& profile, TikoRun& run) {
-  if (run.misses == 0 && run.revives == 0) profile.weekly.flawless = true;
-  std::vector<std::string> reached;
-  for (std::int32_t goal = 0; goal < WeeklyRules::GoalCount; ++goal) {
-    std::size_t g = static_cast<std::size_t>(goal);
-    if (profile.weekly.Count(goal) < WeeklyRules::Targets[g]) continue;
-    if (!profile.Mark("week:" + profile.weekly.week + ":" + std::to_string(goal))) continue;
-    run.weeklyV = CheckedAdd(run.weeklyV, WeeklyRules::Coins[g]);
-    run.weeklyXp = CheckedAdd(run.weeklyXp, WeeklyRules::Xp[g]);
-    run.weeklyGoalsDone = CheckedAdd(run.weeklyGoalsDone, 1);
-    reached.emplace_back(WeeklyRules::Titles[g]);
-  }
-  run.weeklySummary = Join(reached, " · ");
-  run.xp = CheckedAdd(run.xp, run.weeklyXp);
 }
 
 void TikoProfile::CreditWeeklyProgress(TikoRun& run) {
