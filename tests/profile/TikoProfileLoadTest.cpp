@@ -59,6 +59,12 @@ TEST(Load, AnInvalidFileFallsBackToThePreviousCopy) {
   EXPECT_TRUE(profile->FileUnreadable());
   EXPECT_FALSE(FileExists(setup.Path() + ".unreadable"));
   EXPECT_EQ(ReadText(setup.Path(), kMaxRead), "{}");
+  // The first save keeps the broken file aside and leaves the good copy in place.
+  std::string previous = ReadText(setup.Path() + ".previous", kMaxRead);
+  profile->Save();
+  EXPECT_EQ(ReadText(setup.Path() + ".unreadable", kMaxRead), "{}");
+  EXPECT_EQ(ReadText(setup.Path() + ".previous", kMaxRead), previous);
+  EXPECT_EQ(setup.Load()->xp, 4321);
 }
 
 TEST(Load, AnUnfinishedNextFileIsTheLastResort) {
