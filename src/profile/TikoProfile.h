@@ -308,7 +308,8 @@ class TikoProfile {
   const Clock& TimeSource() const;
 
   // ---- Load, repair and migration ----
-  // The app's files folder of the earlier app; may raise (the start-up then goes on without it).
+  // Gives the app's Android files folder, where the earlier app kept its data; the platform layer
+  // supplies it. It may raise: the start-up then goes on without the take-over.
   using FilesFolderSource = std::function<std::string()>;
   // The profile to use: the file, else one of its copies, else a new profile with what the earlier
   // app left in its files folder. Never none; every error is handled inside.
@@ -344,8 +345,12 @@ class TikoProfile {
   bool SpendRevive(const std::string& transactionKey, std::int32_t used, bool persist);
 
   // ---- Arena wallet, competitions, lounge and wishes ----
+  // Makes the client id, token and alias valid and drops a pending action that is not valid.
   void PrepareArenaIdentity(bool persist);
+  // A complete pending action: valid transaction id, known kind, matching cost, a request body.
   bool HasArenaPending() const;
+  // Spendable V: the balance less what a pending action reserves, never below 0. Every price is
+  // compared with it.
   std::int32_t ArenaAvailableV() const;
   bool ArenaShared(std::string_view runId) const;
   bool BeginArena(const std::string& kind, const ArenaSubmission* request, bool persist);
@@ -360,15 +365,18 @@ class TikoProfile {
   bool SetWish(const std::string& styleKey, bool persist);
 
   // ---- Weekly goals, seasons and streak rescue ----
+  // Makes `weekly` the week of the moment; false when the stored week is later (nothing counts then).
   bool EnsureWeekly(const DateTime& utc);
   void CreditWeeklyProgress(TikoRun& run);
   void CreditWeeklyGigProgress(TikoRun& run, const std::vector<Song>& songs);
   std::int32_t CreditWeekRadio(double seconds, const DateTime& utc, std::vector<std::string>& why);
   std::int32_t CreditWeekBonus(std::vector<std::string>& why);
+  // The pass of the moment's season, renewed when a later season has begun.
   TikoSeasonProgress& Season(const DateTime& utc);
   std::int32_t CreditSeason(TikoRun& run, std::int32_t points, std::vector<std::string>& why);
   bool WeekGoalDone(std::int32_t goal) const;
   bool WeekAllDone() const;
+  // today: the device's local date.
   bool CanRescue(const DateTime& today) const;
   bool RescueStreak(const DateTime& today, bool persist);
 
@@ -382,6 +390,7 @@ class TikoProfile {
   std::int32_t ArtistBounty(TikoRun& run);
   std::string GigRewardDay(std::string_view gigDay) const;
   void CreditRun(TikoRun& run, std::int32_t fromLevel, bool gig);
+  // Advances the daily streak with a local moment; answers the day's streak reward in V, 0 when none.
   std::int32_t RecordDay(const DateTime& day);
   void CreditBackstage(TikoRun& run, bool gig);
 
