@@ -286,3 +286,64 @@ TEST(ImportLegacy, ManyQuotesScanInOnePass) {
 
 }  // namespace
 }  // namespace tiko
+
+namespace tiko {
+namespace {
+
+TEST(RepairAndMigrate, BringsEveryValueIntoItsRange) {
+  TempFolder data;
+  TikoProfile p(data.Path());
+  p.offset = 0.5f;
+  p.menuClicks = 7;
+  p.vBalance = -4;
+  p.xp = 2'000'000'000;
+  p.stageTheme = "no-such-theme";
+  p.branding = "Gosk";
+  p.volume = std::nanf("");
+  p.previewVolume = 3;
+  p.hitPunch = -INFINITY;
+  p.approach = 9;
+  p.equippedNoteSkin = "not-owned";
+  p.equippedFinish = "not-owned";
+  p.equippedRoom = "no-such-room";
+  p.RepairAndMigrate();
+  EXPECT_FLOAT_EQ(p.offset, 0.3f);
+  EXPECT_EQ(p.menuClicks, 2);
+  EXPECT_EQ(p.vBalance, 0);
+  EXPECT_EQ(p.xp, 1'000'000'000);
+  EXPECT_EQ(p.stageTheme, "amber");
+  EXPECT_EQ(p.branding, "zelm");
+  EXPECT_FLOAT_EQ(p.volume, 1);
+  EXPECT_FLOAT_EQ(p.previewVolume, 1);
+  EXPECT_FLOAT_EQ(p.hitPunch, 0.65f);
+  EXPECT_FLOAT_EQ(p.approach, 2.15f);
+  EXPECT_EQ(p.equippedNoteSkin, "classic");
+  EXPECT_EQ(p.equippedCardFrame, "classic");
+  EXPECT_EQ(p.equippedFinish, "vinyl");
+  EXPECT_EQ(p.equippedRoom, "studio");
+  EXPECT_NO_THROW(p.Save());
+}
+
+TEST(RepairAndMigrate, CountsPlaysGigsAndTheChapterSong) {
+  TempFolder data;
+  TikoProfile p(data.Path());
+  for (const char* song : {"ketra-lom", "vind-rost", "samo-tirel-eng"})
+    p.records.push_back(TikoRecord{.key = std::string(song) + ":easy:r1:score-5", .attempts = 1, .best_accuracy = 60});
+  p.records.push_back(TikoRecord{.key = "tages-gig:2026-01-01:score-5", .attempts = 1});
+  TikoRun gig;
+  gig.song = "tages-gig";
+  gig.accuracy = 70;
+  gig.perfectPlus = 120;
+  p.runs = {gig, gig};
+  p.rewards = {"v:gig:a", "v:gig:b", "v:gig:c"};
+  p.RepairAndMigrate();
+  EXPECT_EQ(p.playedSongs, (std::vector<std::string>{"ketra-lom", "vind-rost", "samo-tirel-eng"}));
+  EXPECT_EQ(p.CountGigHistory(), 2);
+  EXPECT_EQ(p.completedGigs, 3);
+  EXPECT_EQ(p.maxPerfectPlus, 120);
+  EXPECT_EQ(p.openedSongs, std::vector<std::string>{"nakvedo"});
+  EXPECT_TRUE(p.SongOpen("nakvedo"));
+}
+
+}  // namespace
+}  // namespace tiko
