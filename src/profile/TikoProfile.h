@@ -30,6 +30,14 @@
 
 namespace tiko {
 
+struct ArenaReceipt;
+struct ArenaSubmission;
+struct BackstageItem;
+struct CompetitionReceipt;
+class Clock;
+class DateTime;
+class LiveLoungeSession;
+
 class TikoProfile {
  public:
   static constexpr std::string_view FileName = "tiko-mirel-progress.json";
@@ -294,6 +302,98 @@ class TikoProfile {
   bool BossStageOpen(std::string_view themeId) const;
   std::int32_t ClaimChapterMastery(TikoRun* run, const std::vector<Song>* songs = nullptr);
 
+  // ---- Time ----
+  // The clock that says what "now" is for the rules below (the system clock unless one is given).
+  void UseClock(std::shared_ptr<const Clock> clock) { clock_ = std::move(clock); }
+  const Clock& TimeSource() const;
+
+  // ---- Load, repair and migration ----
+  // Gives the app's Android files folder, where the earlier app kept its data; the platform layer
+  // supplies it. It may raise: the start-up then goes on without the take-over.
+  using FilesFolderSource = std::function<std::string()>;
+  // The profile to use: the file, else one of its copies, else a new profile with what the earlier
+  // app left in its files folder. Never none; every error is handled inside.
+  static std::unique_ptr<TikoProfile> Load(std::string dataFolder, const FilesFolderSource& filesFolder,
+                                           std::shared_ptr<TikoCatalogState> catalog = nullptr,
+                                           std::shared_ptr<const Clock> clock = nullptr);
+  void RepairAndMigrate();
+  void MigrateCurrency();
+  void PrepareBackstage();
+  void PrepareWeekly();
+  void RememberChapter();
+  void RememberPlayed(const std::string& song);
+  std::int32_t CountGigHistory() const;
+  // Takes over the earlier app's settings and records from the folder; never raises.
+  void ImportLegacy(const std::string& folder);
+
+  // ---- Purchases and equipment ----
+  // Runs the change (and the save with persist) all or nothing: on any error every stored field is
+  // put back in place and the error passes on. True when the change and the save succeeded.
+  bool BackstageTransaction(const std::function<void()>& change, bool persist);
+  bool Owns(std::string_view styleKey) const;
+  bool EncoreOpen(std::string_view song) const;
+  bool OwnsRoom(std::string_view roomId) const;
+  std::string ActiveRoom() const;
+  bool OwnsOffer(std::string_view offerKey) const;
+  bool BuyCosmetic(const std::string& styleKey, bool persist);
+  bool EquipCosmetic(const std::string& styleKey, bool persist);
+  bool BuyRoom(const std::string& roomId, bool persist);
+  bool EquipRoom(const std::string& roomId, bool persist);
+  bool BuyWeeklyOffer(const DateTime& utc, bool persist);
+  bool BuyEncore(const std::string& song, bool persist);
+  bool BuyVip(const std::string& song, const std::string& step, bool persist);
+  bool SpendRevive(const std::string& transactionKey, std::int32_t used, bool persist);
+
+  // ---- Arena wallet, competitions, lounge and wishes ----
+  // Makes the client id, token and alias valid and drops a pending action that is not valid.
+  void PrepareArenaIdentity(bool persist);
+  // A complete pending action: valid transaction id, known kind, matching cost, a request body.
+  bool HasArenaPending() const;
+  // Spendable V: the balance less what a pending action reserves, never below 0. Every price is
+  // compared with it.
+  std::int32_t ArenaAvailableV() const;
+  bool ArenaShared(std::string_view runId) const;
+  bool BeginArena(const std::string& kind, const ArenaSubmission* request, bool persist);
+  bool SettleArena(const ArenaReceipt* receipt, bool persist);
+  void RejectArena(bool persist);
+  bool SettleCompetition(const CompetitionReceipt* receipt, bool persist);
+  void BackstageCompetitionReject(const std::string& tx);
+  bool LoungeAvailable(std::int64_t utc) const noexcept { return utc >= loungeNextWalletUtc; }
+  bool CreditLounge(LiveLoungeSession* session, std::int64_t utc, bool persist);
+  bool ConsumeLoungeRevive(const std::string& context, bool persist);
+  const BackstageItem* Wish() const;
+  bool SetWish(const std::string& styleKey, bool persist);
+
+  // ---- Weekly goals, seasons and streak rescue ----
+  // Makes `weekly` the week of the moment; false when the stored week is later (nothing counts then).
+  bool EnsureWeekly(const DateTime& utc);
+  void CreditWeeklyProgress(TikoRun& run);
+  void CreditWeeklyGigProgress(TikoRun& run, const std::vector<Song>& songs);
+  std::int32_t CreditWeekRadio(double seconds, const DateTime& utc, std::vector<std::string>& why);
+  std::int32_t CreditWeekBonus(std::vector<std::string>& why);
+  // The pass of the moment's season, renewed when a later season has begun.
+  TikoSeasonProgress& Season(const DateTime& utc);
+  std::int32_t CreditSeason(TikoRun& run, std::int32_t points, std::vector<std::string>& why);
+  bool WeekGoalDone(std::int32_t goal) const;
+  bool WeekAllDone() const;
+  // today: the device's local date.
+  bool CanRescue(const DateTime& today) const;
+  bool RescueStreak(const DateTime& today, bool persist);
+
+  // ---- Run crediting ----
+  // Each award credits a run once, all or nothing: on any error, the save included, the profile and
+  // the run are put back as they were and the error passes on.
+  std::int32_t Award(TikoRun& run, bool persist);
+  std::int32_t AwardGig(TikoRun& run, bool persist, const std::vector<Song>* songs);
+  void AwardRadio(TikoRun* run, double engagedSeconds, bool persist);
+  bool ArtistCrown(std::string_view song) const { return Marked("v:artist:" + std::string(song)); }
+  std::int32_t ArtistBounty(TikoRun& run);
+  std::string GigRewardDay(std::string_view gigDay) const;
+  void CreditRun(TikoRun& run, std::int32_t fromLevel, bool gig);
+  // Advances the daily streak with a local moment; answers the day's streak reward in V, 0 when none.
+  std::int32_t RecordDay(const DateTime& day);
+  void CreditBackstage(TikoRun& run, bool gig);
+
  private:
   // The ledger index follows `rewards`; it is rebuilt whenever the list was changed other than by
   // Mark (a whole list read back from a file or a snapshot).
@@ -307,6 +407,7 @@ class TikoProfile {
   mutable std::size_t ledgerSize_ = 0;
   mutable const std::string* ledgerData_ = nullptr;
   mutable std::string ledgerLast_;
+  std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace tiko
