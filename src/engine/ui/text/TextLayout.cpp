@@ -112,7 +112,6 @@ Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t
     std::size_t start = at;
     char32_t c = tiko::DecodeUtf8(text, at);
     const Font* face = (runFace != nullptr && JoinsPrevious(c)) ? runFace : FaceFor(primary, c);
-    if (runFace != nullptr && IsBreakingSpace(c)) face = runFace;  // spaces do not split runs
     if (face != runFace) {
       if (runFace != nullptr) ShapeRun(*runFace, text, paragraphStart, runStart, start, styled, clusters);
       runFace = face;

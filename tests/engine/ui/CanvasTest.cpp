@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TestFonts.h"
+#include "engine/ui/UiTestApp.h"
+
+namespace engine {
+namespace {
+
+using test::UiTest;
+
+TEST_F(UiTest, ScalerMatchesHeight) {
+  EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 0.5f);
+  EXPECT_FLOAT_EQ(canvas->Size().y, 1920);
+  EXPECT_FLOAT_EQ(canvas->Size().x, 1080);
+}
+
+TEST_F(UiTest, GalleryRendersPanelsTextMasksAndClips) {
+  Object* root = canvasObject;
+  Panel("Backdrop", root, Color(0.035f, 0.047f, 0.055f, 1), 0, 0, 1, 1)->raycastTarget = false;
+  auto rounded = RoundedSprite();
+  Image* card = Panel("Card", root, Color(0.11f, 0.17f, 0.19f, 1), 0.05f, 0.7f, 0.9f, 0.25f);
+  card->SetSprite(rounded);
+  card->SetType(ImageType::Sliced);
+  Text* title = test::UiTest::Box("Text", &card->Owner(), 0.05f, 0.1f, 0.9f, 0.8f)->Owner().AddComponent<Text>();
+  title->SetFont(test::Barlow() ? test::Barlow() : test::DejaVu());
+  title->SetFontSize(64);
+  title->SetColor(Color(0.96f, 0.93f, 0.86f, 1));
+  title->SetAlignment(TextAnchor::MiddleCenter);
+  title->SetText("Tiko ★ ♫ ✓ 🔥 🎲");
+
+  // A masked rounded image clips its child: a red square overflowing its corner.
+  Image* mount = Panel("Mount", root, Color(0.43f, 0.39f, 0.29f, 1), 0.1f, 0.35f, 0.35f, 0.2f);
+  mount->SetSprite(rounded);
+  mount->SetType(ImageType::Sliced);
+  mount->Owner().AddComponent<Mask>()->SetShowMaskGraphic(true);
+  Panel("Art", &mount->Owner(), Color(0.9f, 0.1f, 0.1f, 1), -0.2f, -0.2f, 1.4f, 1.4f);
+
+  // A rect clip with soft edges over a tall column.
+  RectTransform* area = Box("Scroll area", root, 0.55f, 0.3f, 0.4f, 0.3f);
+  area->Owner().AddComponent<RectClip>()->SetSoftness({0, 28});
+  Panel("Row", &area->Owner(), Color(0.91f, 0.73f, 0.46f, 1), 0, -0.5f, 1, 2);
+
+  // A half-transparent group.
+  RectTransform* faded = Box("Faded", root, 0.1f, 0.05f, 0.8f, 0.15f);
+  faded->Owner().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+  Panel("White", &faded->Owner(), Color::White(), 0, 0, 1, 1);
+
+  Frame(2);
+  Screenshot("ui-gallery.png");
+
+  // Screen is 540 × 960 at scale 0.5; y counts from the bottom.
+  Color32 faint = Pixel(270, 960 * 0.125);
+  EXPECT_NEAR(faint.r, (255 + 9) / 2, 3);  // white at half alpha over ink
+  // The mask's corner cuts the red child off; inside the mask the child shows.
+  int mx = static_cast<int>(540 * 0.1f), my = static_cast<int>(960 * 0.35f);
+  EXPECT_LT(Pixel(mx + 1, my + 1).r, 40);    // outside the rounded corner: backdrop
+  EXPECT_GT(Pixel(mx + 40, my + 40).r, 200); // inside: the red child
+  EXPECT_LT(Pixel(mx - 5, my + 40).r, 40);   // left of the mask: nothing of the child
+  // The clip fades the column out towards its top edge and cuts it off beyond.
+  int cx = static_cast<int>(540 * 0.75f);
+  int top = static_cast<int>(960 * 0.6f);
+  EXPECT_GT(Pixel(cx, top - 40).r, 200);
+  EXPECT_LT(Pixel(cx, top - 3).r, Pixel(cx, top - 40).r);
+  EXPECT_LT(Pixel(cx, top + 5).r, 40);
+  // Fallback glyphs drew something in the card's middle line.
+  int ink = 0;
+  for (int x = 60; x < 480; ++x) ink += Pixel(x, static_cast<int>(960 * 0.825f)).r > 180 ? 1 : 0;
+  EXPECT_GT(ink, 20);
+}
+
+TEST_F(UiTest, AnUnchangedFrameDoesNotRebuild) {
+  Panel("Panel", canvasObject, Color::White(), 0, 0, 1, 1);
+  Frame(2);
+  auto before = canvas->RebuildCount();
+  Frame(3);
+  EXPECT_EQ(canvas->RebuildCount(), before);
+  canvasObject->FindDeep("Panel")->GetComponent<Image>()->SetColor(Color::Red());
+  Frame();
+  EXPECT_EQ(canvas->RebuildCount(), before + 1);
+}
+
+}  // namespace
+}  // namespace engine
