@@ -1,11 +1,27 @@
 // The built-in uniforms every shader may read, and the vertex attributes of mesh streams.
 // Matrices map left-handed world space to GL clip space; colours are gamma-space values.
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
+#ifdef INSTANCING
+// An instanced draw: three matrices per instance, read at the instance's index.
+#ifdef VERTEX
+#define INSTANCE_ID gl_InstanceID
+#else
+flat in int v_InstanceId;
+#define INSTANCE_ID v_InstanceId
+#endif
+uniform mat4 _InstanceMatrices[3 * INSTANCE_COUNT];
+#define _ObjectToWorld _InstanceMatrices[3 * INSTANCE_ID]
+#define _WorldToObject _InstanceMatrices[3 * INSTANCE_ID + 1]
+#define _MatrixMVP _InstanceMatrices[3 * INSTANCE_ID + 2]
+#else
+// The three per-object matrices travel as one array: one upload per draw.
+uniform mat4 _ObjectMatrices[3];
+#define _ObjectToWorld _ObjectMatrices[0]
+#define _WorldToObject _ObjectMatrices[1]
+#define _MatrixMVP _ObjectMatrices[2]
+#endif
 uniform mat4 _MatrixV;
 uniform mat4 _MatrixP;
 uniform mat4 _MatrixVP;
-uniform mat4 _MatrixMVP;
 uniform vec3 _WorldSpaceCameraPos;
 uniform vec4 _Time;          // (t / 20, t, 2t, 3t), unscaled seconds
 uniform vec4 _ScreenParams;  // (width, height, 1 + 1 / width, 1 + 1 / height) of the target

@@ -2,6 +2,7 @@
 // depth: test write
 // cull: back
 // queue: 2000
+// instancing: _Color
 // Diffuse lighting from one directional light plus ambient light, on the main texture times the
 // colour. The light comes from the global "_LightDirection" (towards the light, world space) and
 // "_LightColor"; "_AmbientColor" fills the shadowed sides.

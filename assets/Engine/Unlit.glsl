@@ -2,6 +2,7 @@
 // depth: test write
 // cull: back
 // queue: 2000
+// instancing: _Color
 // The main texture times the colour and the vertex colour, without lighting.
 #include "Engine/Builtin"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Log.h"
 #include "engine/ImageCodec.h"
@@ -21,6 +22,7 @@ struct BuiltinIds {
   int matrixP = PropertyId("_MatrixP");
   int matrixVP = PropertyId("_MatrixVP");
   int matrixMVP = PropertyId("_MatrixMVP");
+  int objectMatrices = PropertyId("_ObjectMatrices");
   int cameraPosition = PropertyId("_WorldSpaceCameraPos");
   int time = PropertyId("_Time");
   int screenParams = PropertyId("_ScreenParams");
@@ -61,6 +63,10 @@ struct State {
   std::shared_ptr<Material> blitMaterial;
   FrameStatistics statistics;
   std::vector<DrawItem> items;
+  // Texture bound to each unit as far as the renderer knows; cleared whenever other code may
+  // have bound textures (a new camera, blit or immediate draw).
+  GLuint boundTextures[16] = {};
+  int activeUnit = -1;
 };
 
 State& S() {
@@ -120,11 +126,6 @@ struct Frame {
   Vector4 screenParams;
 };
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  std::size_t n = std::char_traits<char>::length(suffix);
-  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 const PropertyValue* Lookup(int id, const PropertySheet* block, const PropertySheet& material) {
   if (block)
     if (const PropertyValue* v = block->Find(id)) return v;
@@ -132,7 +133,16 @@ const PropertyValue* Lookup(int id, const PropertySheet* block, const PropertySh
   return Shader::Globals().Find(id);
 }
 
+bool Changed(const ShaderUniform& u, const float* values, std::size_t count) {
+  if (u.hasLast && std::memcmp(u.last, values, count * sizeof(float)) == 0) return false;
+  std::memcpy(u.last, values, count * sizeof(float));
+  u.hasLast = true;
+  return true;
+}
+
 void SetVectorUniform(const ShaderUniform& u, Vector4 v) {
+  float values[4] = {v.x, v.y, v.z, v.w};
+  if (!Changed(u, values, 4)) return;
   switch (u.type) {
     case GL_FLOAT: glUniform1f(u.location, v.x); break;
     case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
@@ -144,34 +154,53 @@ void SetVectorUniform(const ShaderUniform& u, Vector4 v) {
   }
 }
 
-Vector4 FallbackFor(int id) {
-  if (id == Ids().color) return {1, 1, 1, 1};
-  if (EndsWith(PropertyName(id), "_ST")) return {1, 1, 0, 0};
-  return {};
+void SetMatrixUniform(const ShaderUniform& u, const Matrix4x4& m) {
+  if (Changed(u, m.m, 16)) glUniformMatrix4fv(u.location, 1, GL_FALSE, m.m);
 }
 
-void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, const PropertySheet& material,
-                   const PropertySheet* block) {
+void ApplyUniforms(const std::vector<ShaderUniform>& uniforms, const Frame& frame, const Matrix4x4& model,
+                   const PropertySheet& material, const PropertySheet* block) {
   const BuiltinIds& ids = Ids();
-  for (const ShaderUniform& u : shader.Uniforms()) {
+  for (const ShaderUniform& u : uniforms) {
+    if (u.instanceOf >= 0 || u.instanceMatrices) continue;  // filled per instance
     int id = u.property;
+    if (u.type == GL_FLOAT_MAT4 && id == ids.objectMatrices && u.size == 3) {
+      float values[48];
+      Matrix4x4 inverse = model.Inverse(), mvp = frame.viewProjection * model;
+      std::memcpy(values, model.m, sizeof model.m);
+      std::memcpy(values + 16, inverse.m, sizeof inverse.m);
+      std::memcpy(values + 32, mvp.m, sizeof mvp.m);
+      if (Changed(u, values, 48)) glUniformMatrix4fv(u.location, 3, GL_FALSE, values);
+      continue;
+    }
     if (u.type == GL_FLOAT_MAT4) {
-      Matrix4x4 m;
-      if (id == ids.objectToWorld) m = model;
-      else if (id == ids.worldToObject) m = model.Inverse();
-      else if (id == ids.matrixV) m = frame.view;
-      else if (id == ids.matrixP) m = frame.projection;
-      else if (id == ids.matrixVP) m = frame.viewProjection;
-      else if (id == ids.matrixMVP) m = frame.viewProjection * model;
-      else if (const PropertyValue* v = Lookup(id, block, material); v && v->type == PropertyValue::Type::Matrix) m = v->matrix;
-      glUniformMatrix4fv(u.location, 1, GL_FALSE, m.m);
+      if (id == ids.objectToWorld) SetMatrixUniform(u, model);
+      else if (id == ids.worldToObject) SetMatrixUniform(u, model.Inverse());
+      else if (id == ids.matrixV) SetMatrixUniform(u, frame.view);
+      else if (id == ids.matrixP) SetMatrixUniform(u, frame.projection);
+      else if (id == ids.matrixVP) SetMatrixUniform(u, frame.viewProjection);
+      else if (id == ids.matrixMVP) SetMatrixUniform(u, frame.viewProjection * model);
+      else if (const PropertyValue* v = Lookup(id, block, material); v && v->type == PropertyValue::Type::Matrix)
+        SetMatrixUniform(u, v->matrix);
+      else
+        SetMatrixUniform(u, Matrix4x4::Identity());
       continue;
     }
     if (u.type == GL_SAMPLER_2D) {
       const PropertyValue* v = Lookup(id, block, material);
       Texture* texture = v && v->texture ? v->texture.get() : nullptr;
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
-      glBindTexture(GL_TEXTURE_2D, texture ? texture->TextureId() : Texture2D::White()->TextureId());
+      State& s = S();
+      if (s.activeUnit != u.textureUnit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
+        s.activeUnit = u.textureUnit;
+      }
+      // Uploading binds on the active unit, which is this one, so the cache stays true.
+      GLuint name = texture ? texture->TextureId() : Texture2D::White()->TextureId();
+      auto slot = static_cast<std::size_t>(u.textureUnit) % 16;
+      if (s.boundTextures[slot] != name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        s.boundTextures[slot] = name;
+      }
       continue;
     }
     if (id == ids.cameraPosition) {
@@ -183,20 +212,96 @@ void ApplyUniforms(Shader& shader, const Frame& frame, const Matrix4x4& model, c
       SetVectorUniform(u, frame.screenParams);
     } else {
       const PropertyValue* v = Lookup(id, block, material);
-      SetVectorUniform(u, v ? v->vector : FallbackFor(id));
+      SetVectorUniform(u, v ? v->vector : Vector4{u.fallback[0], u.fallback[1], u.fallback[2], u.fallback[3]});
     }
   }
 }
 
-bool UseShader(Shader& shader) {
-  if (!shader.Prepare()) return false;
-  if (S().program != shader.Program()) {
-    glUseProgram(shader.Program());
-    S().program = shader.Program();
+void ForgetTextureBindings() {
+  std::fill(std::begin(S().boundTextures), std::end(S().boundTextures), 0u);
+  S().activeUnit = -1;
+}
+
+bool UseProgram(Shader& shader, const ShaderProgram& program) {
+  if (S().program != program.program.id) {
+    glUseProgram(program.program.id);
+    S().program = program.program.id;
     ++S().statistics.shaderSwitches;
   }
   ApplyRenderState(shader);
   return true;
+}
+
+bool UseShader(Shader& shader) { return shader.Prepare() && UseProgram(shader, shader.Plain()); }
+
+// Whether a renderer's block sets nothing the shader reads except what may differ per instance.
+bool BlockFitsInstancing(const Shader& shader, const PropertySheet* block) {
+  if (!block) return true;
+  for (const auto& [id, value] : block->Entries()) {
+    if (shader.IsInstanced(id)) continue;
+    for (const ShaderUniform& u : shader.Uniforms())
+      if (u.property == id) return false;
+  }
+  return true;
+}
+
+const PropertySheet* BlockOf(const DrawItem& item) {
+  return item.renderer->HasPropertyBlock() ? &item.renderer->PropertyBlock().Sheet() : nullptr;
+}
+
+// Draws items [first, first + count) of one shader, material and sub-mesh as one instanced draw.
+void DrawInstanced(const std::vector<DrawItem>& items, std::size_t first, int count, const ShaderProgram& program,
+                   const Frame& frame) {
+  const DrawItem& lead = items[first];
+  UseProgram(*lead.shader, program);
+  ApplyUniforms(program.uniforms, frame, Matrix4x4::Identity(), lead.material->Properties(), nullptr);
+  static thread_local std::vector<float> values;
+  for (const ShaderUniform& u : program.uniforms) {
+    if (u.instanceMatrices) {
+      values.resize(static_cast<std::size_t>(count) * 48);
+      for (int i = 0; i < count; ++i) {
+        const Matrix4x4& model = items[first + static_cast<std::size_t>(i)].renderer->Owner().LocalToWorld();
+        Matrix4x4 inverse = model.Inverse(), mvp = frame.viewProjection * model;
+        float* out = values.data() + static_cast<std::size_t>(i) * 48;
+        std::memcpy(out, model.m, sizeof model.m);
+        std::memcpy(out + 16, inverse.m, sizeof inverse.m);
+        std::memcpy(out + 32, mvp.m, sizeof mvp.m);
+      }
+      glUniformMatrix4fv(u.location, count * 3, GL_FALSE, values.data());
+      u.hasLast = false;
+    } else if (u.instanceOf >= 0) {
+      values.resize(static_cast<std::size_t>(count) * 4);
+      for (int i = 0; i < count; ++i) {
+        const DrawItem& item = items[first + static_cast<std::size_t>(i)];
+        const PropertyValue* v = Lookup(u.instanceOf, BlockOf(item), item.material->Properties());
+        Vector4 value = v ? v->vector : Vector4{u.fallback[0], u.fallback[1], u.fallback[2], u.fallback[3]};
+        std::memcpy(values.data() + static_cast<std::size_t>(i) * 4, &value, sizeof value);
+      }
+      // Floats and vectors alike take one vector slot per instance.
+      switch (u.type) {
+        case GL_FLOAT: {
+          for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i) * 4];
+          glUniform1fv(u.location, count, values.data());
+          break;
+        }
+        case GL_FLOAT_VEC2:
+          for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 2; ++c)
+              values[static_cast<std::size_t>(i * 2 + c)] = values[static_cast<std::size_t>(i * 4 + c)];
+          glUniform2fv(u.location, count, values.data());
+          break;
+        case GL_FLOAT_VEC3:
+          for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c)
+              values[static_cast<std::size_t>(i * 3 + c)] = values[static_cast<std::size_t>(i * 4 + c)];
+          glUniform3fv(u.location, count, values.data());
+          break;
+        default: glUniform4fv(u.location, count, values.data()); break;
+      }
+      u.hasLast = false;
+    }
+  }
+  lead.mesh->DrawSubMesh(lead.subMesh, count);
 }
 
 void BindTarget(RenderTexture* target) {
@@ -252,6 +357,19 @@ void Graphics::RenderCameras(Scene& scene) {
   for (Camera* camera : scene.Cameras())
     if (camera->IsActiveAndEnabled()) cameras.push_back(camera);
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // The screen starts black unless its first camera clears all of it anyway.
+  auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+  bool coveredByClear = first != cameras.end() && (*first)->clearMode == ClearMode::Color &&
+                        (*first)->rect == Rect{0, 0, 1, 1};
+  if (!coveredByClear) {
+    MainTarget().BindForDrawing();
+    glViewport(0, 0, S().screenWidth, S().screenHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    S().renderState.known = false;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   for (Camera* camera : cameras) GuardedCall(*camera, "rendering", [camera] { RenderCamera(*camera); });
 }
 
@@ -282,6 +400,7 @@ void Graphics::RenderCamera(Camera& camera) {
   // Left-handed meshes wind clockwise at the front.
   glFrontFace(GL_CW);
 
+  ForgetTextureBindings();
   Frame frame = MakeFrame(camera, targetWidth, targetHeight);
   Vector3 eye = frame.cameraPosition;
   Vector3 forward = camera.Owner().Forward();
@@ -310,18 +429,46 @@ void Graphics::RenderCamera(Camera& camera) {
       return a.distance > b.distance;
     }
     if (a.shader != b.shader) return a.shader < b.shader;
-    return a.material < b.material;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.subMesh < b.subMesh;
   });
   Mesh* boundMesh = nullptr;
   Material* lastMaterial = nullptr;
-  for (const DrawItem& item : items) {
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const DrawItem& item = items[index];
+    // Opaque neighbours of one shader, material and sub-mesh go as one instanced draw.
+    if (item.queue < kTransparentQueue && item.shader->SupportsInstancing() && BlockFitsInstancing(*item.shader, BlockOf(item))) {
+      std::size_t end = index + 1;
+      while (end < items.size() && items[end].shader == item.shader && items[end].material == item.material &&
+             items[end].mesh == item.mesh && items[end].subMesh == item.subMesh &&
+             BlockFitsInstancing(*item.shader, BlockOf(items[end])))
+        ++end;
+      const ShaderProgram* instanced = end - index >= 2 ? item.shader->PrepareInstanced() : nullptr;
+      if (instanced && item.mesh->Bind()) {
+        boundMesh = item.mesh;
+        if (item.material != lastMaterial) {
+          ++s.statistics.materialSwitches;
+          lastMaterial = item.material;
+        }
+        while (index < end) {
+          int count = static_cast<int>(std::min<std::size_t>(end - index, static_cast<std::size_t>(instanced->instanceCount)));
+          DrawInstanced(items, index, count, *instanced, frame);
+          ++s.statistics.drawCalls;
+          s.statistics.instancedDraws += count;
+          index += static_cast<std::size_t>(count);
+        }
+        --index;
+        continue;
+      }
+    }
     if (!UseShader(*item.shader)) continue;
     if (item.material != lastMaterial) {
       ++s.statistics.materialSwitches;
       lastMaterial = item.material;
     }
     const PropertySheet* block = item.renderer->HasPropertyBlock() ? &item.renderer->PropertyBlock().Sheet() : nullptr;
-    ApplyUniforms(*item.shader, frame, item.renderer->Owner().LocalToWorld(), item.material->Properties(), block);
+    ApplyUniforms(item.shader->Uniforms(), frame, item.renderer->Owner().LocalToWorld(), item.material->Properties(), block);
     if (item.mesh != boundMesh) {
       if (!item.mesh->Bind()) continue;
       boundMesh = item.mesh;
@@ -345,7 +492,8 @@ void Graphics::DrawMeshNow(Mesh& mesh, int subMesh, const Matrix4x4& model, Mate
   glGetIntegerv(GL_VIEWPORT, viewport);
   float w = static_cast<float>(std::max(1, viewport[2])), h = static_cast<float>(std::max(1, viewport[3]));
   frame.screenParams = {w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h};
-  ApplyUniforms(shader, frame, model, material.Properties(), block);
+  ForgetTextureBindings();
+  ApplyUniforms(shader.Uniforms(), frame, model, material.Properties(), block);
   if (!mesh.Bind()) return;
   glFrontFace(GL_CW);
   mesh.DrawSubMesh(subMesh);
@@ -400,6 +548,7 @@ void Graphics::Present() {
   block.SetTexture(Ids().mainTex, std::shared_ptr<Texture>(&main, [](Texture*) {}));
   DrawMeshNow(*Mesh::Quad(), 0, Matrix4x4::Scale({2, 2, 1}), *material, Matrix4x4::Identity(), Matrix4x4::Identity(),
               &block);
+  --S().statistics.drawCalls;  // the copy to the screen is not a draw of the frame's content
 }
 
 std::vector<Color32> Graphics::ReadScreenPixels() { return MainTarget().ReadPixels(); }

@@ -25,6 +25,7 @@ struct FrameStatistics {
   int shaderSwitches = 0;
   int materialSwitches = 0;
   int cameras = 0;
+  int instancedDraws = 0;  // renderers drawn as instances of a shared draw
 };
 
 class Graphics {

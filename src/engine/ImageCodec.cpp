@@ -3,6 +3,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,9 @@
 
 namespace engine {
 namespace {
+
+// Larger images are refused before any pixel memory is taken.
+constexpr unsigned kMaxSide = 16384;
 
 bool IsPng(std::span<const std::uint8_t> b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool IsJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
@@ -21,6 +25,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     throw tiko::InvalidData(std::string("Unreadable PNG image: ") + image.message);
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    throw tiko::InvalidData("The PNG image is larger than " + std::to_string(kMaxSide) + " pixels on a side.");
+  }
   image.format = PNG_FORMAT_RGBA;
   DecodedImage out;
   out.width = static_cast<int>(image.width);
@@ -45,6 +53,10 @@ DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
       height <= 0) {
     tjDestroy(handle);
     throw tiko::InvalidData("Unreadable JPEG image.");
+  }
+  if (static_cast<unsigned>(width) > kMaxSide || static_cast<unsigned>(height) > kMaxSide) {
+    tjDestroy(handle);
+    throw tiko::InvalidData("The JPEG image is larger than " + std::to_string(kMaxSide) + " pixels on a side.");
   }
   DecodedImage out;
   out.width = width;
@@ -92,6 +104,23 @@ std::vector<std::uint8_t> ImageCodec::EncodePng(int width, int height, int chann
     throw tiko::InvalidData(std::string("PNG encoding failed: ") + image.message);
   out.resize(size);
   return out;
+}
+
+std::vector<std::uint8_t> ImageCodec::EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality) {
+  if (rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    throw tiko::ArgumentError("Too few pixels for the image size.");
+  tjhandle handle = tjInitCompress();
+  if (!handle) throw tiko::InvalidData("The JPEG encoder could not start.");
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int result = tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444,
+                           std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
+  std::vector<std::uint8_t> bytes;
+  if (result == 0) bytes.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(handle);
+  if (result != 0) throw tiko::InvalidData("JPEG encoding failed.");
+  return bytes;
 }
 
 void ImageCodec::WritePng(const std::string& path, int width, int height, int channels,

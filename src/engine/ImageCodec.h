@@ -22,6 +22,8 @@ class ImageCodec {
   static DecodedImage Decode(std::span<const std::uint8_t> bytes);
   // PNG bytes of rows top first with 1, 3 or 4 channels.
   static std::vector<std::uint8_t> EncodePng(int width, int height, int channels, std::span<const std::uint8_t> pixels);
+  // JPEG bytes of RGB rows top first, quality 1..100.
+  static std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality = 90);
   static void WritePng(const std::string& path, int width, int height, int channels, std::span<const std::uint8_t> pixels);
 };
 

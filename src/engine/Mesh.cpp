@@ -221,12 +221,16 @@ bool Mesh::Bind() {
   return true;
 }
 
-void Mesh::DrawSubMesh(int subMesh) {
+void Mesh::DrawSubMesh(int subMesh, int instances) {
   if (subMesh < 0 || subMesh >= SubMeshCount()) return;
   const auto& indices = subMeshes_[static_cast<std::size_t>(subMesh)];
   if (indices.empty()) return;
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), gpuIndices32_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                 reinterpret_cast<const void*>(subMeshOffsets_[static_cast<std::size_t>(subMesh)]));
+  GLenum type = gpuIndices32_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  const void* offset = reinterpret_cast<const void*>(subMeshOffsets_[static_cast<std::size_t>(subMesh)]);
+  if (instances > 1)
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), type, offset, instances);
+  else
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), type, offset);
 }
 
 std::shared_ptr<Mesh> Mesh::Cube() {

@@ -73,8 +73,8 @@ class Mesh {
 
   // Uploads when changed and binds the vertex array; false for an empty mesh.
   bool Bind();
-  // Draws one sub-mesh of the bound mesh.
-  void DrawSubMesh(int subMesh);
+  // Draws one sub-mesh of the bound mesh, as many instances as asked.
+  void DrawSubMesh(int subMesh, int instances = 1);
 
  private:
   void Touch() { dirty_ = true; }

@@ -37,8 +37,11 @@ class AccessorReader {
   AccessorReader(const tinygltf::Model& model, int index) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) throw tiko::InvalidData("glTF: missing accessor.");
     accessor_ = &model.accessors[static_cast<std::size_t>(index)];
-    if (accessor_->bufferView < 0) throw tiko::InvalidData("glTF: accessor without data.");
+    if (accessor_->bufferView < 0 || accessor_->bufferView >= static_cast<int>(model.bufferViews.size()))
+      throw tiko::InvalidData("glTF: accessor without data.");
     const auto& view = model.bufferViews[static_cast<std::size_t>(accessor_->bufferView)];
+    if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size()))
+      throw tiko::InvalidData("glTF: buffer view without a buffer.");
     const auto& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
     components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor_->type));
     componentSize_ = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor_->componentType));

@@ -40,6 +40,7 @@ Scene& Scene::Current() {
 Scene* Scene::CurrentOrNull() { return CurrentScene(); }
 
 Object* Scene::CreateObject(std::string name, Object* parent) {
+  if (tearingDown_) throw tiko::InvalidOperation("The scene is closing: no new objects.");
   auto object = std::unique_ptr<Object>(new Object(*this, std::move(name)));
   Object* raw = object.get();
   objects_.emplace(raw, std::move(object));

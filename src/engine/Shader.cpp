@@ -1,5 +1,6 @@
 #include "engine/Shader.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/Errors.h"
@@ -69,7 +70,8 @@ Shader::Shader(std::string name, const std::string& source,
 }
 
 Shader::~Shader() {
-  if (program_.Valid()) glDeleteProgram(program_.id);
+  if (plain_.program.Valid()) glDeleteProgram(plain_.program.id);
+  if (instanced_.program.Valid()) glDeleteProgram(instanced_.program.id);
 }
 
 std::shared_ptr<Shader> Shader::Find(const std::string& name) { return Resources::LoadShader(name); }
@@ -109,6 +111,13 @@ void Shader::ParseHeader(const std::string& source) {
       else if (value == "front") cull_ = CullMode::Front;
       else if (value == "off") cull_ = CullMode::Off;
       else throw bad();
+    } else if (key == "instancing") {
+      std::istringstream names(value);
+      std::string property;
+      while (names >> property) {
+        instancedNames_.push_back(property);
+        instancedIds_.push_back(PropertyId(property));
+      }
     } else if (key == "queue") {
       try {
         std::size_t used = 0;
@@ -121,21 +130,81 @@ void Shader::ParseHeader(const std::string& source) {
   }
 }
 
-bool Shader::Prepare() {
-  if (program_.Valid()) return true;
-  if (!GlContext::IsCurrent()) return false;
-  if (broken_ && brokenGeneration_ == GlContext::Generation()) return false;
-  broken_ = !Compile();
-  brokenGeneration_ = GlContext::Generation();
-  return !broken_;
+bool Shader::Prepare() { return Prepare(plain_, false); }
+
+bool Shader::IsInstanced(int property) const {
+  return std::find(instancedIds_.begin(), instancedIds_.end(), property) != instancedIds_.end();
 }
 
-bool Shader::Compile() {
-  program_ = {};
-  uniforms_.clear();
+const ShaderProgram* Shader::PrepareInstanced() {
+  if (!SupportsInstancing()) return nullptr;
+  return Prepare(instanced_, true) ? &instanced_ : nullptr;
+}
+
+bool Shader::Prepare(ShaderProgram& program, bool instanced) {
+  if (program.program.Valid()) return true;
+  if (!GlContext::IsCurrent()) return false;
+  if (program.broken && program.brokenGeneration == GlContext::Generation()) return false;
+  program.broken = !Compile(program, instanced);
+  program.brokenGeneration = GlContext::Generation();
+  return !program.broken;
+}
+
+std::string Shader::InstancedBody(int count) const {
+  // Each per-instance property's declaration becomes an array read at the instance's index.
+  std::string body = body_;
+  for (const std::string& name : instancedNames_) {
+    std::istringstream in(body);
+    std::string line, out;
+    bool found = false;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string keyword, type, declared;
+      words >> keyword >> type >> declared;
+      if (!found && keyword == "uniform" && (declared == name + ";" || declared == name)) {
+        out += "uniform " + type + " " + name + "_Instances[" + std::to_string(count) + "];\n";
+        out += "#define " + name + " " + name + "_Instances[INSTANCE_ID]\n";
+        found = true;
+      } else {
+        out += line + "\n";
+      }
+    }
+    if (!found) throw tiko::InvalidData("Shader \"" + name_ + "\": instanced property " + name + " is not declared.");
+    body = out;
+  }
+  return body;
+}
+
+bool Shader::Compile(ShaderProgram& target, bool instanced) {
+  target.program = {};
+  target.uniforms.clear();
   const std::string prefix = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-  GLuint vertex = CompileStage(GL_VERTEX_SHADER, prefix + "#define VERTEX 1\n" + body_, name_);
-  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, prefix + "#define FRAGMENT 1\n" + body_, name_);
+  std::string body = body_;
+  std::string vertexPrefix = "#define VERTEX 1\n", fragmentPrefix = "#define FRAGMENT 1\n", vertexSuffix;
+  if (instanced) {
+    // Per instance: three matrices and one vector per listed property; leave room for the rest.
+    GLint vectors = 256;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+    int perInstance = 12 + static_cast<int>(instancedNames_.size());
+    int count = std::clamp((static_cast<int>(vectors) - 64) / perInstance, 1, 64);
+    if (count < 2) return false;
+    target.instanceCount = count;
+    try {
+      body = InstancedBody(count);
+    } catch (const tiko::InvalidData& error) {
+      tiko::LogWarning(error.what());
+      return false;
+    }
+    std::string defines = "#define INSTANCING 1\n#define INSTANCE_COUNT " + std::to_string(count) + "\n";
+    vertexPrefix += defines + "#define main engine_instanced_main\n";
+    fragmentPrefix += defines;
+    // The fragment stage learns its instance through a flat varying.
+    vertexSuffix = "\n#undef main\nflat out int v_InstanceId;\nvoid main() {\n  v_InstanceId = gl_InstanceID;\n"
+                   "  engine_instanced_main();\n}\n";
+  }
+  std::string variant = name_ + (instanced ? " (instanced)" : "");
+  GLuint vertex = CompileStage(GL_VERTEX_SHADER, prefix + vertexPrefix + body + vertexSuffix, variant);
+  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, prefix + fragmentPrefix + body, variant);
   if (!vertex || !fragment) {
     if (vertex) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
@@ -155,11 +224,11 @@ bool Shader::Compile() {
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    tiko::LogWarning("Shader \"" + name_ + "\" does not link: " + log);
+    tiko::LogWarning("Shader \"" + variant + "\" does not link: " + log);
     glDeleteProgram(program);
     return false;
   }
-  program_ = {program, GlContext::Generation()};
+  target.program = {program, GlContext::Generation()};
   glUseProgram(program);
   GLint count = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -174,12 +243,23 @@ bool Shader::Compile() {
     ShaderUniform u;
     u.property = PropertyId(uniform);
     u.location = glGetUniformLocation(program, name);
+    if (u.location < 0) continue;  // a member of a uniform block
     u.type = type;
+    u.size = size;
+    if (instanced) {
+      u.instanceMatrices = uniform == "_InstanceMatrices";
+      for (const std::string& property : instancedNames_)
+        if (uniform == property + "_Instances") u.instanceOf = PropertyId(property);
+    }
     if (type == GL_SAMPLER_2D) {
       u.textureUnit = unit++;
       glUniform1i(u.location, u.textureUnit);
     }
-    uniforms_.push_back(u);
+    // Unset colours are white and unset texture transforms the identity.
+    std::string base = u.instanceOf >= 0 ? PropertyName(u.instanceOf) : uniform;
+    if (base == "_Color") u.fallback[0] = u.fallback[1] = u.fallback[2] = u.fallback[3] = 1.0f;
+    if (base.size() > 3 && base.compare(base.size() - 3, 3, "_ST") == 0) u.fallback[0] = u.fallback[1] = 1.0f;
+    target.uniforms.push_back(u);
   }
   return true;
 }
@@ -200,7 +280,7 @@ bool Shader::HasProperty(int id) {
     }
     return false;
   }
-  for (const auto& u : uniforms_)
+  for (const auto& u : plain_.uniforms)
     if (u.property == id) return true;
   return false;
 }

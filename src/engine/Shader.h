@@ -7,6 +7,11 @@
 //   // queue: 2000
 // (each optional; defaults off, test write, back, 2000). `#include "Path"` inserts another text
 // asset (the shared one is "Engine/Builtin", declaring the built-in uniforms and attributes).
+//   // instancing: _Color _Glow
+// (optional) lets opaque draws that share mesh and material be drawn as one instanced draw; the
+// listed properties may differ per renderer (through property blocks). The engine then compiles
+// a second variant with INSTANCING defined, in which those uniforms become per-instance arrays
+// (the include "Engine/Builtin" does the matrices); shader code reads them by their usual names.
 // Compiled at the first draw; a shader that does not compile logs why and draws nothing.
 
 #include <cstdint>
@@ -34,6 +39,24 @@ struct ShaderUniform {
   GLint location = -1;
   GLenum type = 0;
   int textureUnit = -1;
+  int size = 1;  // array length
+  float fallback[4] = {0, 0, 0, 0};  // the value when nothing sets the property
+  // The value last given to GL: uniforms are program state, so an unchanged value is skipped.
+  mutable float last[48] = {};
+  mutable bool hasLast = false;
+  // In an instanced program: the property whose per-instance values this array holds, or the
+  // per-instance matrices.
+  int instanceOf = -1;
+  bool instanceMatrices = false;
+};
+
+// One compiled variant of a shader.
+struct ShaderProgram {
+  GlName program;
+  std::vector<ShaderUniform> uniforms;
+  bool broken = false;
+  std::uint64_t brokenGeneration = 0;
+  int instanceCount = 1;  // instances per draw (the instanced variant)
 };
 
 class Shader {
@@ -58,8 +81,16 @@ class Shader {
 
   // Compiles when needed; false when the shader is broken.
   bool Prepare();
-  GLuint Program() const { return program_.id; }
-  const std::vector<ShaderUniform>& Uniforms() const { return uniforms_; }
+  GLuint Program() const { return plain_.program.id; }
+  const std::vector<ShaderUniform>& Uniforms() const { return plain_.uniforms; }
+  const ShaderProgram& Plain() const { return plain_; }
+
+  // The properties that may differ between instances of one draw.
+  const std::vector<int>& InstancedProperties() const { return instancedIds_; }
+  bool SupportsInstancing() const { return !instancedIds_.empty(); }
+  bool IsInstanced(int property) const;
+  // The instanced variant, compiled when needed; null when it is unavailable.
+  const ShaderProgram* PrepareInstanced();
 
   // Global properties: read by every shader whose material and block lack them.
   static PropertySheet& Globals();
@@ -74,7 +105,9 @@ class Shader {
 
  private:
   void ParseHeader(const std::string& source);
-  bool Compile();
+  bool Prepare(ShaderProgram& program, bool instanced);
+  bool Compile(ShaderProgram& program, bool instanced);
+  std::string InstancedBody(int count) const;
 
   std::string name_;
   std::string body_;
@@ -83,10 +116,10 @@ class Shader {
   bool depthWrite_ = true;
   CullMode cull_ = CullMode::Back;
   int queue_ = kGeometryQueue;
-  GlName program_;
-  bool broken_ = false;
-  std::uint64_t brokenGeneration_ = 0;
-  std::vector<ShaderUniform> uniforms_;
+  ShaderProgram plain_;
+  ShaderProgram instanced_;
+  std::vector<std::string> instancedNames_;
+  std::vector<int> instancedIds_;
 };
 
 // Fixed attribute slots of mesh streams, bound by name before linking.

@@ -235,3 +235,145 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class DrawTest : public RenderTest {
+ protected:
+  Camera* MakeCamera() {
+    Object* eye = Object::Create("Main Camera");
+    eye->SetPosition({0, 0, -10});
+    auto* camera = eye->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 5;
+    camera->backgroundColor = {0, 0, 0, 1};
+    return camera;
+  }
+  std::vector<Color32> Frame() {
+    app->RunFrame();
+    return Graphics::ReadScreenPixels();
+  }
+};
+
+TEST_F(DrawTest, TransparentDrawsBackToFrontAndWrapModes) {
+  MakeCamera();
+  auto unlit = Shader::Find("Engine/Unlit");
+  auto ui = Shader::Find("Engine/UI");
+  // Two half-transparent quads: red behind, blue in front; blue must be blended over red.
+  auto red = std::make_shared<Material>(ui);
+  red->SetMainColor({1, 0, 0, 0.5f});
+  auto blue = std::make_shared<Material>(ui);
+  blue->SetMainColor({0, 0, 1, 0.5f});
+  Quad("Front", {-2.5f, 2.5f, -1}, 4, blue);
+  Quad("Back", {-2.5f, 2.5f, 1}, 4, red);
+  // Repeat, mirror and clamp of a texture whose left column is black and right column white,
+  // drawn with the uv scaled by two.
+  auto strip = std::make_shared<Texture2D>(2, 1);
+  strip->SetPixels32(std::vector<Color32>{{0, 0, 0}, {255, 255, 255}});
+  strip->SetFilter(FilterMode::Point);
+  auto tiled = [&](TextureWrap wrap, Vector3 at) {
+    auto texture = strip->Resized(2, 1);
+    texture->SetFilter(FilterMode::Point);
+    texture->SetWrap(wrap, TextureWrap::Clamp);
+    auto material = std::make_shared<Material>(unlit);
+    material->SetMainTexture(texture);
+    material->SetMainTextureScaleOffset({2, 1}, {0, 0});
+    Quad("Tiled", at, 4, material);
+  };
+  tiled(TextureWrap::Repeat, {2.5f, 2.5f, 0});
+  tiled(TextureWrap::Mirror, {2.5f, -2.5f, 0});
+  tiled(TextureWrap::Clamp, {-2.5f, -2.5f, 0});
+  auto pixels = Frame();
+  Graphics::SaveScreenshot("engine-render-blend-wrap.png");
+  // Over black: red at half gives (128, 0, 0); blue at half over that gives (64, 0, 128).
+  ExpectColor(PixelAt(pixels, -2.5f, 2.5f), {64, 0, 128}, "blue over red");
+  // u runs 0..2 across the quad: sample at u = 0.25, 0.75, 1.25 and 1.75.
+  auto row = [&](float x0, float y) {
+    return std::vector<int>{PixelAt(pixels, x0 - 1.5f, y).r, PixelAt(pixels, x0 - 0.5f, y).r,
+                            PixelAt(pixels, x0 + 0.5f, y).r, PixelAt(pixels, x0 + 1.5f, y).r};
+  };
+  EXPECT_EQ(row(2.5f, 2.5f), (std::vector<int>{0, 255, 0, 255})) << "repeat";
+  EXPECT_EQ(row(2.5f, -2.5f), (std::vector<int>{0, 255, 255, 0})) << "mirror";
+  EXPECT_EQ(row(-2.5f, -2.5f), (std::vector<int>{0, 255, 255, 255})) << "clamp";
+}
+
+TEST_F(DrawTest, PropertyBlockReplacesThePreviousBlock) {
+  MakeCamera();
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  material->SetMainColor({1, 1, 1, 1});
+  auto* renderer = Quad("Tinted", {0, 0, 0}, 4, material)->GetComponent<MeshRenderer>();
+  MaterialPropertyBlock block;
+  block.SetColor("_Color", {1, 0, 0, 1});
+  renderer->SetPropertyBlock(block);
+  ExpectColor(PixelAt(Frame(), 0, 0), {255, 0, 0}, "block colour");
+  MaterialPropertyBlock other;
+  other.SetFloat("_Unused", 1);
+  renderer->SetPropertyBlock(other);
+  ExpectColor(PixelAt(Frame(), 0, 0), {255, 255, 255}, "the old block's colour is gone");
+  EXPECT_EQ(material->MainColor(), (Color{1, 1, 1, 1}));
+}
+
+TEST_F(DrawTest, DynamicMeshUpdatesInPlaceAndLostObjectsAreRemade) {
+  MakeCamera();
+  auto mesh = std::make_shared<Mesh>("Dynamic");
+  mesh->MarkDynamic();
+  mesh->SetVertices({{-4, -4, 0}, {-4, -2, 0}, {-2, -2, 0}, {-2, -4, 0}});
+  mesh->SetTriangles(std::vector<int>{0, 1, 2, 0, 2, 3});
+  Object* o = Object::Create("Dynamic");
+  o->AddComponent<MeshFilter>()->SetMesh(mesh);
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  material->SetMainColor({0, 1, 0, 1});
+  o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  auto pixels = Frame();
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 255, 0}, "first shape");
+  ExpectColor(PixelAt(pixels, 3, 3), {0, 0, 0}, "not yet there");
+  mesh->SetVertices({{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}});
+  pixels = Frame();
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 0, 0}, "moved away");
+  ExpectColor(PixelAt(pixels, 3, 3), {0, 255, 0}, "moved here");
+
+  // A lost context: every GPU object is made again at its next use.
+  RenderTexture target(16, 16);
+  target.Create();
+  EXPECT_TRUE(target.IsCreated());
+  GlContext::BeginGeneration();
+  EXPECT_FALSE(target.IsCreated());
+  pixels = Frame();
+  ExpectColor(PixelAt(pixels, 3, 3), {0, 255, 0}, "drawn after the loss");
+  target.Create();
+  EXPECT_TRUE(target.IsCreated());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(DrawTest, SharedMaterialDrawsAsInstancesWithTheirOwnBlocks) {
+  MakeCamera();
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  const Color colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+  const Vector3 places[] = {{-2.5f, 2.5f, 0}, {2.5f, 2.5f, 0}, {-2.5f, -2.5f, 0}, {2.5f, -2.5f, 0}};
+  for (int i = 0; i < 4; ++i) {
+    auto* renderer = Quad("Instance", places[i], 3, material)->GetComponent<MeshRenderer>();
+    MaterialPropertyBlock block;
+    block.SetColor("_Color", colors[i]);
+    block.SetFloat("_NotRead", 1);  // a value the shader never reads does not split the batch
+    renderer->SetPropertyBlock(block);
+  }
+  // One more without a block: the material's colour (white by default).
+  Quad("Plain", {0, 0, 0}, 1, material);
+  auto pixels = Frame();
+  EXPECT_EQ(Graphics::Statistics().drawCalls, 1);
+  EXPECT_EQ(Graphics::Statistics().instancedDraws, 5);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ExpectColor(PixelAt(pixels, places[i].x, places[i].y), Color32::From(colors[i]), "instance colour");
+  }
+  ExpectColor(PixelAt(pixels, 0, 0), {255, 255, 255}, "material colour");
+}
+
+}  // namespace
+}  // namespace engine
