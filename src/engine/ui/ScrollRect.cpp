@@ -136,11 +136,7 @@ void ScrollRect::OnScroll(PointerEventData& e) {
 
 void ScrollRect::LateUpdate() {
   if (content == nullptr) return;
-  if (!listening_) {
-    listening_ = true;
-    if (horizontalScrollbar != nullptr) horizontalScrollbar->onValueChanged.Subscribe([this](float v) { SetNormalized(v, 0); });
-    if (verticalScrollbar != nullptr) verticalScrollbar->onValueChanged.Subscribe([this](float v) { SetNormalized(v, 1); });
-  }
+  Listen();
   UpdateBounds();
   float dt = Time::UnscaledDelta();
   Vector2 offset = Offset({});
@@ -188,6 +184,23 @@ void ScrollRect::LateUpdate() {
   }
   UpdateScrollbars();
   previous_ = now;
+}
+
+void ScrollRect::Listen() {
+  // The bars may outlive this view; a weak handle keeps their events from reaching a dead one.
+  Ref<ScrollRect> self(this);
+  if (horizontalScrollbar != listenedHorizontal_ && horizontalScrollbar != nullptr) {
+    horizontalScrollbar->onValueChanged.Subscribe([self](float v) {
+      if (self && self->horizontalScrollbar != nullptr) self->SetNormalized(v, 0);
+    });
+  }
+  if (verticalScrollbar != listenedVertical_ && verticalScrollbar != nullptr) {
+    verticalScrollbar->onValueChanged.Subscribe([self](float v) {
+      if (self && self->verticalScrollbar != nullptr) self->SetNormalized(v, 1);
+    });
+  }
+  listenedHorizontal_ = horizontalScrollbar;
+  listenedVertical_ = verticalScrollbar;
 }
 
 void ScrollRect::UpdateScrollbars() {

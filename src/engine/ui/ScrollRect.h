@@ -73,6 +73,8 @@ class ScrollRect : public Behaviour,
   Vector2 Offset(Vector2 delta) const;
   void SetContentPosition(Vector2 position);
   void UpdateScrollbars();
+  // Follows the bars' own changes (subscribed once per bar assigned).
+  void Listen();
   float Normalized(int axis) const;
   void SetNormalized(float value, int axis);
 
@@ -81,7 +83,8 @@ class ScrollRect : public Behaviour,
   bool dragging_ = false;
   Vector2 startCursor_, startPosition_;
   std::optional<Vector2> previous_;
-  bool listening_ = false;
+  Scrollbar* listenedHorizontal_ = nullptr;
+  Scrollbar* listenedVertical_ = nullptr;
 };
 
 }  // namespace engine

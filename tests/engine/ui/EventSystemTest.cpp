@@ -235,6 +235,59 @@ TEST_F(EventTest, ShortContentStaysAtTheTopWithItsBarHidden) {
   EXPECT_TRUE(track->Owner().ActiveSelf());
   EXPECT_NEAR(bar->Size(), 0.5f, 1e-3);
   EXPECT_NEAR(bar->Value(), 1, 1e-3);
+  bar->SetValue(0);  // the bar drives the list: the bottom end
+  EXPECT_NEAR(content->AnchoredPosition().y, 2304 - 1152, 0.5);
+}
+
+// A slider that leaves vertical drags to the list around it, as a settings page needs.
+class PageFriendlySlider : public Slider, public BeginDragHandler, public EndDragHandler {
+ public:
+  ScrollRect* page = nullptr;
+  int gesture = 0;
+  void OnInitializePotentialDrag(PointerEventData&) override {}  // keeps the threshold
+  void OnPointerDown(PointerEventData& e) override {
+    gesture = 0;
+    Selectable::OnPointerDown(e);
+  }
+  void OnBeginDrag(PointerEventData& e) override {
+    Vector2 d = e.position - e.pressPosition;
+    if (page != nullptr && std::abs(d.y) > std::abs(d.x)) {
+      gesture = 2;
+      page->OnInitializePotentialDrag(e);
+      page->OnBeginDrag(e);
+    } else {
+      gesture = 1;
+      Slider::OnPointerDown(e);
+    }
+  }
+  void OnDrag(PointerEventData& e) override {
+    if (gesture == 1) Slider::OnDrag(e);
+    if (gesture == 2) page->OnDrag(e);
+  }
+  void OnEndDrag(PointerEventData& e) override {
+    if (gesture == 2) page->OnEndDrag(e);
+  }
+};
+
+TEST_F(EventTest, ASliderSubclassCanHandVerticalDragsToItsPage) {
+  RectTransform* track = Box("Lautstärke", &content->Owner(), 0.1f, 0.7f, 0.8f, 0.05f);
+  track->Owner().AddComponent<Image>();
+  RectTransform* fill = Box("Fill", &track->Owner(), 0, 0, 0, 1);
+  auto* slider = track->Owner().AddComponent<PageFriendlySlider>();
+  slider->fillRect = fill;
+  slider->page = scroll;
+  Frame();
+  Vector2 at = Centre(track->Owner());
+  Tap(at, {0, 80});  // vertical: the page scrolls, the value stays
+  EXPECT_EQ(slider->Value(), 0);
+  EXPECT_GT(content->AnchoredPosition().y, 40);
+  content->SetAnchoredPosition({0, 0});
+  scroll->StopMovement();
+  Frame();
+  at = Centre(track->Owner());
+  Tap(at, {100, 5});  // horizontal: the slider follows the finger
+  EXPECT_NEAR(slider->Value(), 0.5f + 100.0f / 432, 0.01);
+  EXPECT_NEAR(content->AnchoredPosition().y, 0, 0.5);
 }
 
 TEST_F(EventTest, SliderFollowsPressAndDrag) {
