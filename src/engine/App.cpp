@@ -135,6 +135,8 @@ void App::Start() {
   if (const GLubyte* renderer = glGetString(GL_RENDERER)) gpuName_ = reinterpret_cast<const char*>(renderer);
   SetVsyncCount(vsyncCount_);
   UpdateScreenSize();
+  if (!Resources::Exists("Engine/Blit"))
+    tiko::LogWarning("The engine's shaders are missing in \"" + Resources::Root().string() + "\": nothing will show.");
 
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (extensions && std::strstr(extensions, "GL_EXT_disjoint_timer_query")) {
@@ -201,13 +203,19 @@ void App::RunFrame() {
   scene_->RunRoutines();
   scene_->RunLateUpdate();
   RaiseGuarded("layout", [&] { LayoutStep.Raise(); });
-  BeginGpuTimer();
-  Graphics::RenderCameras(*scene_);
-  RaiseGuarded("overlay", [&] { OverlayRender.Raise(); });
+  bool render = framesRun_ % renderFrameInterval_ == 0;
+  if (render) {
+    BeginGpuTimer();
+    Graphics::RenderCameras(*scene_);
+    RaiseGuarded("overlay", [&] { OverlayRender.Raise(); });
+  }
   scene_->RunEndOfFrameRoutines();
   scene_->DestroyPending();
-  Graphics::Present();
-  EndGpuTimer();
+  if (render) {
+    Graphics::Present();
+    EndGpuTimer();
+    ++renderedFrames_;
+  }
   ++framesRun_;
   long long limit = options_.frames.value_or(options_.headless ? 3 : 0);
   bool last = quitRequested_ || (limit > 0 && framesRun_ >= limit);
@@ -219,7 +227,7 @@ void App::RunFrame() {
     }
   }
   cpuFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cpuStart).count();
-  SDL_GL_SwapWindow(window_);
+  if (render) SDL_GL_SwapWindow(window_);
   Pace();
 }
 
@@ -378,6 +386,8 @@ int Application::TargetFrameRate() { return RequireApp().TargetFrameRate(); }
 void Application::SetTargetFrameRate(int rate) { RequireApp().SetTargetFrameRate(rate); }
 int Application::VsyncCount() { return RequireApp().VsyncCount(); }
 void Application::SetVsyncCount(int count) { RequireApp().SetVsyncCount(count); }
+void Application::SetRenderFrameInterval(int interval) { RequireApp().SetRenderFrameInterval(interval); }
+long long Application::RenderedFrameCount() { return RequireApp().RenderedFrameCount(); }
 void Application::SetSleepTimeout(int timeout) { RequireApp().SetSleepTimeout(timeout); }
 bool Application::IsFocused() { return App::Current() ? App::Current()->HasFocus() : true; }
 bool Application::IsHeadless() { return App::Current() && App::Current()->IsHeadless(); }

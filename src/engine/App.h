@@ -29,7 +29,8 @@ struct AppIdentity {
   std::string title;
 };
 
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+// Values as mobile platforms number them.
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
 
 struct RefreshRate {
   std::uint32_t numerator = 60;
@@ -83,6 +84,11 @@ class App {
   // Application settings.
   int TargetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int rate) { targetFrameRate_ = rate; }
+  // Render (and present) only every n-th frame; updates run every frame.
+  int RenderFrameInterval() const { return renderFrameInterval_; }
+  void SetRenderFrameInterval(int interval) { renderFrameInterval_ = interval < 1 ? 1 : interval; }
+  // Frames actually rendered so far.
+  long long RenderedFrameCount() const { return renderedFrames_; }
   int VsyncCount() const { return vsyncCount_; }
   void SetVsyncCount(int count);
   // −1: the screen never sleeps; otherwise the system's own setting.
@@ -127,6 +133,8 @@ class App {
   bool focused_ = true;
   ScreenOrientation requestedOrientation_ = ScreenOrientation::AutoRotation;
   int targetFrameRate_ = 60;
+  int renderFrameInterval_ = 1;
+  long long renderedFrames_ = 0;
   int vsyncCount_ = 1;
   int sleepTimeout_ = -2;
   std::string clipboard_;
@@ -155,6 +163,8 @@ class Application {
   static int TargetFrameRate();
   static void SetTargetFrameRate(int rate);
   static int VsyncCount();
+  static void SetRenderFrameInterval(int interval);
+  static long long RenderedFrameCount();
   static void SetVsyncCount(int count);
   static void SetSleepTimeout(int timeout);
   static bool IsFocused();

@@ -58,6 +58,9 @@ void Camera::CopyFrom(const Camera& other) {
   cullingMask = other.cullingMask;
   targetTexture = other.targetTexture;
   rect = other.rect;
+  allowDynamicResolution = other.allowDynamicResolution;
+  allowHdr = other.allowHdr;
+  allowMsaa = other.allowMsaa;
   aspect_ = other.aspect_;
 }
 

@@ -38,6 +38,11 @@ class Camera : public Behaviour {
   std::shared_ptr<RenderTexture> targetTexture;
   // Normalised viewport rect of the target.
   Rect rect{0, 0, 1, 1};
+  // Kept for callers that switch them: rendering is always at full resolution, in 8-bit colour,
+  // with the target's own multisampling.
+  bool allowDynamicResolution = false;
+  bool allowHdr = false;
+  bool allowMsaa = true;
 
   void SetPixelRect(Rect pixels);
   Rect PixelRect() const;

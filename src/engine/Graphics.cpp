@@ -312,6 +312,28 @@ void BindTarget(RenderTexture* target) {
   }
 }
 
+// The six planes of a view-projection matrix; a point p is inside when dot(n, p) + d >= 0 for all.
+struct Frustum {
+  Vector4 planes[6];
+  explicit Frustum(const Matrix4x4& m) {
+    auto row = [&m](int r) { return Vector4{m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)}; };
+    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+  }
+  bool Touches(const Bounds& box) const {
+    for (const Vector4& p : planes) {
+      float reach = box.extents.x * std::fabs(p.x) + box.extents.y * std::fabs(p.y) + box.extents.z * std::fabs(p.z);
+      if (p.x * box.center.x + p.y * box.center.y + p.z * box.center.z + p.w < -reach) return false;
+    }
+    return true;
+  }
+};
+
 Frame MakeFrame(const Camera& camera, int targetWidth, int targetHeight) {
   Frame f;
   f.view = camera.WorldToCameraMatrix();
@@ -406,11 +428,17 @@ void Graphics::RenderCamera(Camera& camera) {
   Vector3 forward = camera.Owner().Forward();
   auto& items = s.items;
   items.clear();
+  Frustum frustum(frame.viewProjection);
   for (Renderer* renderer : camera.Owner().OwnerScene().Renderers()) {
     if (!renderer->IsActiveAndEnabled()) continue;
     if (!(camera.cullingMask & (1u << renderer->Owner().Layer()))) continue;
     auto mesh = renderer->DrawnMesh();
     if (!mesh) continue;
+    // Renderers whose bounds lie outside the view are not drawn.
+    if (!frustum.Touches(mesh->GetBounds().Transformed(renderer->Owner().LocalToWorld()))) {
+      ++s.statistics.culled;
+      continue;
+    }
     const auto& materials = renderer->SharedMaterials();
     int count = std::min(mesh->SubMeshCount(), static_cast<int>(materials.size()));
     float distance = Vector3::Dot(renderer->Owner().Position() - eye, forward);

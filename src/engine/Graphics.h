@@ -26,6 +26,7 @@ struct FrameStatistics {
   int materialSwitches = 0;
   int cameras = 0;
   int instancedDraws = 0;  // renderers drawn as instances of a shared draw
+  int culled = 0;          // renderers outside a camera's view
 };
 
 class Graphics {
@@ -41,7 +42,8 @@ class Graphics {
   // The main offscreen target, sized to the screen.
   static RenderTexture& MainTarget();
 
-  // Renders every enabled camera of the scene in depth order.
+  // Renders every enabled camera of the scene in depth order. Renderers whose world bounds lie
+  // outside a camera's view are skipped.
   static void RenderCameras(Scene& scene);
   static void RenderCamera(Camera& camera);
   // Copies source into destination (the main target when null) through material (a plain copy

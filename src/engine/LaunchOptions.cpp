@@ -1,5 +1,6 @@
 #include "engine/LaunchOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -46,13 +47,25 @@ double LaunchOptions::ParseStep(const std::string& text) {
   return step;
 }
 
-LaunchOptions LaunchOptions::Parse(int argc, char** argv) {
+LaunchOptions LaunchOptions::Parse(int argc, char** argv, const ExtraFlags& extraFlags) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return Parse(arguments);
+  return Parse(arguments, extraFlags);
 }
 
-LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments) {
+bool LaunchOptions::HasExtra(const std::string& flag) const { return Extra(flag).has_value(); }
+
+std::optional<std::string> LaunchOptions::Extra(const std::string& flag) const {
+  std::optional<std::string> found;
+  for (const auto& [name, value] : extras)
+    if (name == flag) found = value;
+  return found;
+}
+
+LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments, const ExtraFlags& extraFlags) {
+  auto listed = [](const std::vector<std::string>& list, const std::string& flag) {
+    return std::find(list.begin(), list.end(), flag) != list.end();
+  };
   LaunchOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& flag = arguments[i];
@@ -90,6 +103,10 @@ LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments) {
       options.safeArea = Rect{parts[0], parts[1], parts[2], parts[3]};
     } else if (flag == "--screenshot") {
       options.screenshotPath = value();
+    } else if (listed(extraFlags.switches, flag)) {
+      options.extras.emplace_back(flag, "");
+    } else if (listed(extraFlags.withValue, flag)) {
+      options.extras.emplace_back(flag, value());
     } else {
       bool known = false;
       for (const auto& [name, key] : kSettingFlags)

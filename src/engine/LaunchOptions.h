@@ -9,7 +9,8 @@
 //   --screenshot PATH          write the last frame as a PNG before exiting
 //   --data-dir, --assets-dir, --server-host, --server-port, --ca-file, --watch-prefix,
 //   --version-name, --version-code, --culture   settings overrides
-// Unknown arguments raise ArgumentError, so a typo never passes silently.
+// Layers above may declare flags of their own (switches, or flags taking a value); they are kept
+// in `extras`. Any other argument raises ArgumentError, so a typo never passes silently.
 
 #include <optional>
 #include <string>
@@ -30,9 +31,17 @@ struct LaunchOptions {
   std::string screenshotPath;
   // Settings given on the command line, applied over the settings file.
   std::vector<std::pair<std::string, std::string>> settingOverrides;
+  // Declared flags of other layers with their values ("" for a switch).
+  std::vector<std::pair<std::string, std::string>> extras;
 
-  static LaunchOptions Parse(const std::vector<std::string>& arguments);
-  static LaunchOptions Parse(int argc, char** argv);
+  struct ExtraFlags {
+    std::vector<std::string> switches;
+    std::vector<std::string> withValue;
+  };
+  static LaunchOptions Parse(const std::vector<std::string>& arguments, const ExtraFlags& extraFlags = {});
+  static LaunchOptions Parse(int argc, char** argv, const ExtraFlags& extraFlags = {});
+  bool HasExtra(const std::string& flag) const;
+  std::optional<std::string> Extra(const std::string& flag) const;
   // Reads "1/120" or a decimal number of seconds; raises ArgumentError unless positive and finite.
   static double ParseStep(const std::string& text);
   // Applies the overrides to a settings record; raises ArgumentError for a bad number.

@@ -2,6 +2,7 @@
 // What every texture shares: size, wrap per axis, filtering and the GL texture it samples from.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/Ref.h"
 
@@ -13,6 +14,8 @@ enum class FilterMode { Point, Bilinear, Trilinear };
 class Texture {
  public:
   virtual ~Texture() = default;
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
   int Width() const { return width_; }
   int Height() const { return height_; }
   TextureWrap WrapU() const { return wrapU_; }
@@ -32,6 +35,7 @@ class Texture {
   TextureWrap wrapV_ = TextureWrap::Repeat;
   FilterMode filter_ = FilterMode::Bilinear;
   bool samplingDirty_ = true;
+  std::string name_;
 };
 
 }  // namespace engine

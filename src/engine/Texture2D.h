@@ -30,8 +30,6 @@ class Texture2D : public Texture {
 
   TextureFormat Format() const { return format_; }
   int BytesPerPixel() const;
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
 
   Color32 GetPixel32(int x, int y) const;
   Color GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
@@ -55,7 +53,6 @@ class Texture2D : public Texture {
  private:
   TextureFormat format_;
   bool mipmaps_;
-  std::string name_;
   std::vector<std::uint8_t> pixels_;
   GlName name_gl_;
   bool uploadDirty_ = true;

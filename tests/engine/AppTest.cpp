@@ -89,6 +89,7 @@ TEST_F(AppTest, ScreenQueriesAndSafeArea) {
   EXPECT_EQ(Screen::Height(), 500);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 300, 500}));
   EXPECT_EQ(Screen::Orientation(), ScreenOrientation::Portrait);
+  EXPECT_EQ(static_cast<int>(ScreenOrientation::LandscapeLeft), 3);
   RefreshRate rate = Screen::CurrentRefreshRate();
   EXPECT_EQ(rate.numerator, 60u);
   EXPECT_EQ(rate.denominator, 1u);
@@ -133,6 +134,11 @@ TEST_F(AppTest, ApplicationSettings) {
   EXPECT_EQ(app->SleepTimeout(), -1);
   app->RunFrame();
   EXPECT_GE(app->CpuFrameMs(), 0.0);
+  Application::SetRenderFrameInterval(2);
+  long long rendered = Application::RenderedFrameCount();
+  for (int i = 0; i < 4; ++i) app->RunFrame();
+  EXPECT_EQ(Application::RenderedFrameCount(), rendered + 2);
+  EXPECT_EQ(app->FramesRun(), 5);
   EXPECT_GE(app->GpuFrameMs(), 0.0);
 }
 
@@ -180,8 +186,54 @@ TEST(LaunchOptionsTest, RefusesBadArguments) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW(LaunchOptions::Parse(c.arguments), tiko::ArgumentError);
   }
+  LaunchOptions::ExtraFlags extra{{"--lose-focus"}, {"--server-delay"}};
+  auto declared = LaunchOptions::Parse({"--lose-focus", "--server-delay", "250", "--headless"}, extra);
+  EXPECT_TRUE(declared.HasExtra("--lose-focus"));
+  EXPECT_EQ(declared.Extra("--server-delay"), "250");
+  EXPECT_FALSE(declared.HasExtra("--headless"));
+  EXPECT_THROW(LaunchOptions::Parse({"--server-delay"}, extra), tiko::ArgumentError);
   AppSettings settings;
   EXPECT_THROW(LaunchOptions::Parse({"--server-port", "70000"}).ApplyTo(settings), tiko::ArgumentError);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+std::vector<std::string>* order = nullptr;
+
+class Stepper : public Behaviour {
+ protected:
+  void Start() override { StartRoutine(Steps()); }
+  void Update() override { order->push_back("update"); }
+  void LateUpdate() override { order->push_back("late"); }
+  Routine Steps() {
+    while (true) {
+      co_await NextFrame{};
+      order->push_back("routine");
+      co_await EndOfFrame{};
+      order->push_back(Graphics::Statistics().cameras > 0 ? "end after render" : "end before render");
+    }
+  }
+};
+
+TEST_F(AppTest, FrameRunsInItsOrder) {
+  std::vector<std::string> steps;
+  order = &steps;
+  auto app = Make({"--fixed-step", "1/60"});
+  Object::Create("camera")->AddComponent<Camera>();
+  Object::Create("stepper")->AddComponent<Stepper>();
+  app->PlatformEvent.Subscribe([&](const SDL_Event&) {});
+  app->LayoutStep.Subscribe([&] { steps.push_back("layout"); });
+  app->OverlayRender.Subscribe([&] { steps.push_back(Graphics::Statistics().cameras > 0 ? "overlay after cameras" : "overlay"); });
+  app->RunFrame();  // Start begins the routine; it waits for the next frame
+  steps.clear();
+  app->RunFrame();
+  EXPECT_EQ(steps, (std::vector<std::string>{"update", "routine", "late", "layout", "overlay after cameras",
+                                             "end after render"}));
+  order = nullptr;
 }
 
 }  // namespace

@@ -211,3 +211,101 @@ TEST_F(ObjectTest, ComponentQueries) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class Looper : public Behaviour {
+ public:
+  int steps = 0;
+
+ protected:
+  void Awake() override { StartRoutine(Loop()); }
+  Routine Loop() {
+    while (true) {
+      ++steps;
+      co_await NextFrame{};
+    }
+  }
+};
+
+class Spawner : public Behaviour {
+ public:
+  Object* spawned = nullptr;
+
+ protected:
+  void Update() override {
+    if (!spawned) {
+      spawned = Object::Create("spawned");
+      spawned->AddComponent<Recorder>("late");
+    }
+  }
+};
+
+class DestroyChain : public Behaviour {
+ public:
+  Object* next = nullptr;
+
+ protected:
+  void OnDestroy() override {
+    if (next) Object::Destroy(next);
+  }
+};
+
+TEST_F(ObjectTest, DestroyingAComponentStopsOnlyItsRoutinesAndHooks) {
+  Object* o = Object::Create("a");
+  auto* looper = o->AddComponent<Looper>();
+  auto* other = o->AddComponent<Looper>();
+  o->AddComponent<Recorder>();
+  scene.Step();
+  Object::Destroy(looper);
+  scene.Step();
+  int before = other->steps;
+  scene.Step();
+  EXPECT_EQ(other->steps, before + 1);
+  EXPECT_EQ(o->GetComponents<Looper>().size(), 1u);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "r.OnDestroy"), 0);
+  EXPECT_EQ(scene.RunningRoutineCount(), 1u);
+}
+
+TEST_F(ObjectTest, ObjectsMadeDuringUpdateStartNextFrame) {
+  Object::Create("spawner")->AddComponent<Spawner>();
+  scene.Step();
+  EXPECT_EQ(log, (Lines{"late.Awake", "late.OnEnable"}));
+  scene.Step();
+  EXPECT_EQ(log, (Lines{"late.Awake", "late.OnEnable", "late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST_F(ObjectTest, DestroyHooksMayDestroyMore) {
+  Object* a = Object::Create("a");
+  Object* b = Object::Create("b");
+  Object* c = Object::Create("c");
+  a->AddComponent<DestroyChain>()->next = b;
+  b->AddComponent<DestroyChain>()->next = c;
+  Ref<Object> refC(c);
+  Object::Destroy(a);
+  scene.Step();
+  EXPECT_FALSE(refC);
+  EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST_F(ObjectTest, DeactivatingAParentDisablesTheWholeSubtree) {
+  Object* root = Object::Create("root");
+  Object* child = Object::Create("child", root);
+  Object* grandchild = Object::Create("grandchild", child);
+  grandchild->AddComponent<Recorder>("g");
+  child->AddComponent<Recorder>("c");
+  log.clear();
+  root->SetActive(false);
+  EXPECT_EQ(log, (Lines{"c.OnDisable", "g.OnDisable"}));
+  EXPECT_FALSE(grandchild->ActiveInHierarchy());
+  log.clear();
+  child->SetActive(false);
+  root->SetActive(true);
+  EXPECT_TRUE(log.empty());  // the child is still off by itself
+  grandchild->SetParent(root);
+  EXPECT_EQ(log, (Lines{"g.OnEnable"}));
+}
+
+}  // namespace
+}  // namespace engine

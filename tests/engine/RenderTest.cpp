@@ -377,3 +377,29 @@ TEST_F(DrawTest, SharedMaterialDrawsAsInstancesWithTheirOwnBlocks) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(DrawTest, RenderersOutsideTheViewAreCulledByTheirBounds) {
+  MakeCamera();
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  Quad("Visible", {0, 0, 0}, 2, material);
+  Quad("Far right", {20, 0, 0}, 2, material);
+  Quad("Behind", {0, 0, -20}, 2, material);
+  // Its mesh bounds say it reaches into the view, so it is drawn.
+  auto wide = std::make_shared<Mesh>("Wide bounds");
+  wide->SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+  wide->SetTriangles(std::vector<int>{0, 1, 2});
+  wide->SetBounds(Bounds({-14, 0, 0}, {2, 2, 2}));
+  Object* o = Object::Create("Bounded");
+  o->SetPosition({14, 0, 0});
+  o->AddComponent<MeshFilter>()->SetMesh(wide);
+  o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  Frame();
+  EXPECT_EQ(Graphics::Statistics().culled, 2);
+  EXPECT_EQ(Graphics::Statistics().drawCalls, 2);
+}
+
+}  // namespace
+}  // namespace engine
