@@ -2,8 +2,15 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "base/Text.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/text/Font.h"
 
 namespace engine {
 
@@ -59,13 +66,59 @@ void InputField::ActivateInputField() {
   if (editing_ || readOnly || !IsActiveAndEnabled() || !IsInteractable()) return;
   editing_ = true;
   before_ = text_;
+  editStarted_ = Time::UnscaledTime();
   SDL_StartTextInput();
+  PlaceCaret();
+}
+
+void InputField::Update() {
+  Selectable::Update();
+  if (editing_ || caret_) PlaceCaret();
+}
+
+// A thin bar after the last character (or at the start of an empty line), on while editing.
+void InputField::PlaceCaret() {
+  if (textComponent == nullptr) return;
+  if (!caret_) {
+    Object* bar = Object::Create("Caret", &textComponent->Owner());
+    auto* image = bar->AddComponent<Image>();
+    image->raycastTarget = false;
+    caret_ = bar;
+  }
+  Object& bar = *caret_;
+  float period = caretBlinkRate > 0 ? 1.0f / caretBlinkRate : 0;
+  bool on = editing_ && (period <= 0 || std::fmod(Time::UnscaledTime() - editStarted_, period) < period * 0.5f);
+  if (bar.ActiveSelf() != on) bar.SetActive(on);
+  if (!on) return;
+  bar.GetComponent<Image>()->SetColor(caretColor);
+  const TextLayoutResult& layout = textComponent->Layout();
+  Rect box = RectTransform::Of(textComponent->Owner())->GetRect();
+  const auto& font = textComponent->GetFont();
+  float size = static_cast<float>(layout.fontSize > 0 ? layout.fontSize : textComponent->FontSize());
+  float ascent = font ? font->Ascent(size) : size, descent = font ? font->Descent(size) : 0;
+  float x = box.x, baseline = box.Center().y - (ascent - descent) * 0.5f;
+  if (!layout.lines.empty()) {
+    x = layout.lines.back().x + layout.lines.back().width;
+    baseline = layout.lines.back().baseline;
+  } else if (text_.empty()) {
+    TextAnchor a = textComponent->Alignment();
+    int column = static_cast<int>(a) % 3;
+    x = box.x + box.width * 0.5f * static_cast<float>(column);
+  }
+  RectTransform* rect = RectTransform::Of(bar);
+  rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect->SetPivot({0, 0});
+  rect->SetSizeDelta({caretWidth, ascent + descent});
+  // Anchored to the text's centre; the box's rect is relative to its pivot.
+  Vector2 centre = box.Center();
+  rect->SetAnchoredPosition({x - centre.x, baseline - descent - centre.y});
 }
 
 void InputField::EndEdit(bool cancelled) {
   if (!editing_) return;
   editing_ = false;
   SDL_StopTextInput();
+  PlaceCaret();
   if (cancelled) {
     text_ = before_;
     Show();

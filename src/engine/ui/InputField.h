@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Event.h"
+#include "engine/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -23,6 +24,10 @@ class InputField : public Selectable, public PointerClickHandler, public SubmitH
   Graphic* placeholder = nullptr;
   int characterLimit = 0;  // 0: no limit
   bool readOnly = false;
+  // The caret shown at the end of the text while editing, blinking this many times a second.
+  Color caretColor{0.96f, 0.93f, 0.86f, 1};
+  float caretWidth = 3;
+  float caretBlinkRate = 0.85f;
 
   const std::string& GetText() const { return text_; }
   void SetText(std::string text);
@@ -42,14 +47,18 @@ class InputField : public Selectable, public PointerClickHandler, public SubmitH
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void Update() override;
 
  private:
+  void PlaceCaret();
   std::string Limit(std::string text) const;
   void Show();
   void EndEdit(bool cancelled);
   std::string text_;
   std::string before_;
   bool editing_ = false;
+  float editStarted_ = 0;
+  Ref<Object> caret_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -139,6 +140,14 @@ TEST_F(UiTest, ControlsGallery) {
   auto* slider = track->Owner().AddComponent<Slider>();
   slider->fillRect = fill;
   slider->SetValue(0.6f);
+  // An input field being edited, its caret after the text.
+  Image* inset = Panel("Name", canvasObject, Color(0.11f, 0.17f, 0.19f, 1), 0.1f, 0.02f, 0.8f, 0.06f);
+  inset->SetSprite(rounded);
+  inset->SetType(ImageType::Sliced);
+  auto* field = inset->Owner().AddComponent<InputField>();
+  field->textComponent = label(&inset->Owner(), "", 27, 0.035f, 0.08f, 0.93f, 0.84f, TextAnchor::MiddleLeft);
+  field->SetTextWithoutNotify("Mirel");
+  field->ActivateInputField();
   Frame(2);
   face->Owner().GetOrAddComponent<Button>();
   Screenshot("ui-controls.png");

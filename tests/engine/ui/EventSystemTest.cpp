@@ -353,8 +353,18 @@ TEST_F(EventTest, InputFieldEditsEndsAndCancels) {
   events->Key(SDLK_BACKSPACE);
   EXPECT_EQ(field->GetText(), "Abcd");
   EXPECT_EQ(changes, (std::vector<std::string>{"Abcd", "AbcdÄ", "Abcd"}));
+  Frame();
+  Object* caret = text->Owner().FindDeep("Caret");
+  ASSERT_NE(caret, nullptr);
+  EXPECT_TRUE(caret->ActiveSelf());
+  const TextLayoutResult& laid = text->Layout();
+  ASSERT_EQ(laid.lines.size(), 1u);
+  auto corners = RectTransform::Of(*caret)->WorldCorners();
+  Vector2 caretLocal = RectTransform::Of(text->Owner())->WorldToLocal(corners[0]);
+  EXPECT_NEAR(caretLocal.x, laid.lines[0].x + laid.lines[0].width, 0.05);
   events->Key(SDLK_RETURN);
   EXPECT_FALSE(field->IsFocused());
+  EXPECT_FALSE(caret->ActiveSelf());
   // A second edit cancelled with Escape brings back the text without a change event.
   Tap(Centre(panel->Owner()));
   events->TextInput("x");

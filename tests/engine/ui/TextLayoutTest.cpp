@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include <unistd.h>
+
 #include "engine/ImageCodec.h"
+#include "engine/Resources.h"
 #include "engine/ui/text/Font.h"
 #include "engine/ui/text/GlyphAtlas.h"
 #include "engine/ui/text/RichText.h"
@@ -70,6 +73,22 @@ TEST(RichTextTest, SpansCarryTheirStyles) {
 TEST(FontTest, BadBytesAreInvalidData) {
   EXPECT_THROW(Font::FromBytes({1, 2, 3, 4}, "junk"), tiko::InvalidData);
   EXPECT_THROW(Font::FromBytes({}, "empty"), tiko::InvalidData);
+}
+
+TEST(FontTest, LoadsFontResourcesByPath) {
+  namespace fs = std::filesystem;
+  fs::path previous = Resources::Root();
+  fs::path root = fs::temp_directory_path() / ("engine-fonts-" + std::to_string(::getpid()));
+  fs::create_directories(root / "Fonts");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", root / "Fonts" / "Sans.ttf",
+                fs::copy_options::overwrite_existing);
+  Resources::SetRoot(root);
+  auto font = Font::Load("Fonts/Sans");
+  EXPECT_EQ(Font::Load("Fonts/Missing"), nullptr);
+  Resources::SetRoot(previous);
+  fs::remove_all(root);
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->HasGlyph(U'ß'));
 }
 
 TEST(FontTest, MetricsScaleWithSize) {

@@ -12,6 +12,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/Log.h"
+#include "engine/Resources.h"
 
 namespace engine {
 
@@ -88,6 +89,12 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
 
 std::shared_ptr<Font> Font::FromFile(const std::string& path) {
   return FromBytes(tiko::ReadBytes(path, kMaxFontBytes), path);
+}
+
+std::shared_ptr<Font> Font::Load(const std::string& resourcePath) {
+  auto asset = Resources::LoadFontBytes(resourcePath);
+  if (!asset) return nullptr;
+  return FromBytes(std::move(asset->bytes), resourcePath);
 }
 
 Font::~Font() {

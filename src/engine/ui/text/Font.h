@@ -21,6 +21,9 @@ class Font {
   static std::shared_ptr<Font> FromBytes(std::vector<std::uint8_t> bytes, std::string name);
   // Raises IoError when the file cannot be read, InvalidData when it is no font.
   static std::shared_ptr<Font> FromFile(const std::string& path);
+  // The font resource at this path ("Fonts/Barlow-Medium"), null when there is none; a file that
+  // is no font raises InvalidData.
+  static std::shared_ptr<Font> Load(const std::string& resourcePath);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
