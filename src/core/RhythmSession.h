@@ -20,6 +20,7 @@
 #include "core/Grade.h"
 #include "core/Judgement.h"
 #include "core/NoteState.h"
+#include "core/WeakPassage.h"
 
 namespace tiko {
 
@@ -150,6 +151,8 @@ class RhythmSession {
   bool GestureCompletedAt(int index) const;
   bool FinishSecuredAt(int index) const;
   Grade FinalGradeAt(int index) const;
+  // The 28-second stretch of the run with the most weak judgements; none while no note is weak.
+  std::optional<WeakPassage> WeakestPassage() const;
   bool Settled() const noexcept { return settledCount_ >= Count(); }
   bool KnockedOut() const noexcept { return failureIndex_ >= 0; }
 
@@ -181,6 +184,9 @@ class RhythmSession {
   std::optional<Finger> FingerOf(int contact) const;
 
  private:
+  // The artist's score curve replays the chart over the same event times as the reference score.
+  friend class ArtistChallenge;
+
   enum class Kind : std::uint8_t { Tap, Small, Hold, HoldSwipe, Slide, Swipe, Unknown };
 
   // Per-note judging state, one per note in index order.
@@ -223,7 +229,6 @@ class RhythmSession {
   };
 
   RhythmSession(const ChartData& chart, double lateGood, double earlyGood, bool reference);
-  RhythmSession(std::vector<NoteData> notes, double duration, double lateGood, double earlyGood);
   RhythmSession(const RhythmSession&) = default;  // a fresh session's twin for the reference replay
 
   static Kind KindOf(std::string_view kind) noexcept;
@@ -231,7 +236,8 @@ class RhythmSession {
   static bool IsTapKind(Kind kind) noexcept { return kind == Kind::Tap || kind == Kind::Small; }
   // Checks one chart's notes in order and returns the session's copies; raises on the first fault.
   static std::vector<NoteData> CheckedNotes(const std::vector<NoteData>& notes, double duration);
-  static std::int64_t ReferenceScore(const RhythmSession& fresh);
+  std::int64_t ReferenceScore();
+  std::vector<double> ReplayTimes() const;
 
   void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections,
              double lateGood, double earlyGood);
@@ -261,7 +267,7 @@ class RhythmSession {
   Judgement AnswerNearest(int lane, double songTime);
   Judgement StartNote(int k, int contact, int lane, double songTime, double error);
   int FindCandidate(int lane, double songTime, double& error) const;
-  bool SwipeAfterTap(int contact, double h, double v, double songTime);
+  void SwipeAfterTap(int contact, double h, double v, double songTime);
 
   // Contacts and fingers: flat vectors sorted by contact id.
   int HeldNote(int contact) const;  // -1 when the contact holds no note
@@ -285,6 +291,8 @@ class RhythmSession {
   std::vector<std::pair<int, Finger>> fingers_;  // contact -> finger
   std::vector<int> active_;
   std::vector<Milestone> milestones_;
+  int milestoneCursor_ = 0;         // sections before it are all paid
+  bool milestonesInOrder_ = true;  // section ends never decrease
 
   int nextRadioId_ = 0;
   double lateGood_ = 0;

@@ -135,6 +135,7 @@ void App::Start() {
   if (const GLubyte* renderer = glGetString(GL_RENDERER)) gpuName_ = reinterpret_cast<const char*>(renderer);
   SetVsyncCount(vsyncCount_);
   UpdateScreenSize();
+  OpenDevices();
   if (!Resources::Exists("Engine/Blit"))
     tiko::LogWarning("The engine's shaders are missing in \"" + Resources::Root().string() + "\": nothing will show.");
 
@@ -151,6 +152,24 @@ void App::Start() {
       gpuTimer_ = std::move(timer);
     }
   }
+}
+
+void App::OpenDevices() {
+  if (!options_.headless) {
+    auto device = std::make_unique<SdlAudioOutput>();
+    if (device->IsOpen()) audio_ = std::move(device);
+  }
+  if (!audio_) audio_ = std::make_unique<NullAudioOutput>();
+  web_ = std::make_unique<WebClient>(settings_.trustedCaFile);
+}
+
+// Without a device nothing pulls samples, so the frame pushes its own time through the mixer:
+// with the fixed step every frame renders exactly step × rate samples.
+void App::AdvanceNullAudio() {
+  auto* null = dynamic_cast<NullAudioOutput*>(audio_.get());
+  double now = Time::UnscaledTimeDouble();
+  if (null && now > audioClock_) null->Advance(now - audioClock_);
+  audioClock_ = std::max(audioClock_, now);
 }
 
 void App::UpdateScreenSize() {
@@ -190,6 +209,8 @@ void App::PollEvents() {
         break;
       default: break;
     }
+    input_.HandleSdlEvent(event, Time::RealTime(), ScreenWidth(), ScreenHeight());
+    if (auto* device = dynamic_cast<SdlAudioOutput*>(audio_.get())) device->HandleEvent(event);
     RaiseGuarded("platform event", [&] { PlatformEvent.Raise(event); });
   }
 }
@@ -198,8 +219,12 @@ void App::RunFrame() {
   auto cpuStart = std::chrono::steady_clock::now();
   Time::BeginFrame();
   Graphics::ResetStatistics();
+  AdvanceNullAudio();
+  input_.BeginFrame();
   PollEvents();
+  script_.Deliver(input_, Time::RealTime());
   scene_->RunUpdate();
+  web_->Poll();
   scene_->RunRoutines();
   scene_->RunLateUpdate();
   RaiseGuarded("layout", [&] { LayoutStep.Raise(); });

@@ -19,6 +19,9 @@
 #include "engine/AppSettings.h"
 #include "engine/LaunchOptions.h"
 #include "engine/Scene.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/input/Input.h"
+#include "engine/web/WebClient.h"
 
 namespace engine {
 
@@ -58,6 +61,13 @@ class App {
   long long FramesRun() const { return framesRun_; }
 
   Scene& GetScene() { return *scene_; }
+  // Devices of the frame: the audio output (the null output when headless or when no device
+  // opens; it renders exactly the frame's time), touches and keys, the scripted input of
+  // headless runs, and the web client (polled every frame before the routines).
+  AudioOutput& Audio() { return *audio_; }
+  Input& GetInput() { return input_; }
+  InputScript& Script() { return script_; }
+  WebClient& Web() { return *web_; }
   const AppSettings& Settings() const { return settings_; }
   const LaunchOptions& Options() const { return options_; }
   bool IsHeadless() const { return options_.headless; }
@@ -113,6 +123,8 @@ class App {
 
  private:
   void LoadSettings();
+  void OpenDevices();
+  void AdvanceNullAudio();
   void PollEvents();
   void UpdateScreenSize();
   void Pace();
@@ -123,6 +135,11 @@ class App {
   LaunchOptions options_;
   AppSettings settings_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<AudioOutput> audio_;
+  Input input_;
+  InputScript script_;
+  std::unique_ptr<WebClient> web_;
+  double audioClock_ = 0;
   App* previous_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
