@@ -654,6 +654,9 @@ double RhythmSession::Revive() {
   s.gestureCompleted = false;
   s.finishSecured = false;
   s.detached = false;
+  // The swipe baseline belonged to the finger of the broken attempt; the next press starts afresh.
+  s.baselineX = 0;
+  s.baselineY = 0;
   // A note that failed while suspended must not come back suspended: it would get no ticks, never
   // complete and fail again.
   s.suspended = false;
