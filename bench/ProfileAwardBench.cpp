@@ -14,21 +14,7 @@ namespace {
 using tiko::TikoProfile;
 using tiko::TikoRun;
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tiko-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using tiko::bench::Folder;
 
 TikoRun NextRun(long number) {
   TikoRun run;
