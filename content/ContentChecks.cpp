@@ -1,0 +1,75 @@
+#include "content/ContentChecks.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/LyricTimeline.h"
+#include "content/ChartMaker.h"
+#if TIKO_CONTENT_SESSION
+#include "core/RhythmSession.h"
+#endif
+#if TIKO_CONTENT_AUDIT
+#include "core/ChartAudit.h"
+#endif
+
+namespace tiko::content {
+
+void Append(Problems& to, const Problems& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Problems CheckSession([[maybe_unused]] const std::string& name, [[maybe_unused]] const ChartData& chart) {
+#if TIKO_CONTENT_SESSION
+  try {
+    RhythmSession session(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+  } catch (const std::exception& error) {
+    return {name + ": no judging session: " + error.what()};
+  }
+#endif
+  return {};
+}
+
+Problems CheckAudit([[maybe_unused]] const std::string& name, [[maybe_unused]] const ChartData& chart) {
+  Problems problems;
+#if TIKO_CONTENT_AUDIT
+  for (const auto& finding : ChartAudit::Validate(chart)) problems.push_back(name + ": audit: " + finding);
+#endif
+  return problems;
+}
+
+Problems CheckLyrics(const std::string& name, const LyricData& lyrics, const std::string& recordingId) {
+  Problems problems;
+  try {
+    LyricTimeline timeline(lyrics);
+  } catch (const std::exception& error) {
+    problems.push_back(name + ": lyrics: " + error.what());
+  }
+  if (lyrics.recordingId != recordingId) problems.push_back(name + ": lyrics follow another recording");
+  return problems;
+}
+
+Problems CheckStems(const GeneratedSong& song) {
+  const Pcm backing = DecodeOgg(song.backingOgg);
+  const Pcm drums = DecodeOgg(song.drumsOgg);
+  Problems problems;
+  if (backing.rate != drums.rate) problems.push_back(song.plan.id + ": stems differ in rate");
+  if (std::abs(backing.Seconds() - drums.Seconds()) > 0.03) problems.push_back(song.plan.id + ": stems differ in length");
+  if (std::abs(backing.Seconds() - song.facts.duration) > 0.03) problems.push_back(song.plan.id + ": stem length is not the song's");
+  if (backing.Seconds() < 60 || backing.Seconds() > 150) problems.push_back(song.plan.id + ": song length outside 60..150 s");
+  return problems;
+}
+
+Problems CheckSong(const GeneratedSong& song, bool package) {
+  Problems problems;
+  for (const auto& [key, chart] : song.charts) {
+    const std::string name = song.plan.id + "/" + key;
+    Append(problems, CheckSession(name, chart));
+    const bool cut = !chart.FullSong() && song.arcadeDuration > 0;
+    Append(problems, CheckChart(chart, cut));
+    if (package || cut || chart.FullSong()) Append(problems, CheckAudit(name, chart));
+    if (TextOf(chart.source_sha256) != song.recordingId) problems.push_back(name + ": chart measured on another recording");
+  }
+  Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));
+  Append(problems, CheckStems(song));
+  return problems;
+}
+
+}  // namespace tiko::content
