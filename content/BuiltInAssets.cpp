@@ -54,3 +54,116 @@ Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& so
 }
 
 }  // namespace tiko::content
+
+#include "content/Artwork.h"
+#include "content/Parallel.h"
+#include "content/Sounds.h"
+
+namespace tiko::content {
+
+void WriteCover(ContentFolder& assets, const GeneratedSong& song) {
+  assets.Write("Tiko/Covers/" + song.plan.id + ".png", std::span<const std::uint8_t>(Cover(song.plan, 512).Png()));
+}
+
+void WriteInterfacePictures(ContentFolder& assets) {
+  ParallelFor(5, [&](int job) {
+    switch (job) {
+      case 0: assets.Write("Tiko/Interface/GlyphAtlas.png", std::span<const std::uint8_t>(GlyphAtlas().Png())); break;
+      case 1: assets.Write("Tiko/MenuStudio/studio-wide.jpg", std::span<const std::uint8_t>(Studio(1920, 1080, "studio-wide").Jpeg(88))); break;
+      case 2: assets.Write("Tiko/MenuStudio/studio-tall.jpg", std::span<const std::uint8_t>(Studio(1080, 1920, "studio-tall").Jpeg(88))); break;
+      case 3: assets.Write("Tiko/studio.jpg", std::span<const std::uint8_t>(Studio(1024, 768, "studio").Jpeg(88))); break;
+      default: assets.Write("Tiko/icon-adaptive-fg.png", std::span<const std::uint8_t>(AdaptiveIcon().Png())); break;
+    }
+  });
+}
+
+void WriteSounds(ContentFolder& assets) {
+  auto suffix = [](int take) { return take == 0 ? std::string() : "-" + std::to_string(take + 1); };
+  const auto& menu = MenuSoundNames();
+  const auto& cues = CelebrationCueNames();
+  const int count = static_cast<int>((menu.size() + cues.size()) * 3);
+  ParallelFor(count, [&](int job) {
+    const int take = job % 3;
+    const auto index = static_cast<std::size_t>(job / 3);
+    const bool isMenu = index < menu.size();
+    const std::string& name = isMenu ? menu[index] : cues[index - menu.size()];
+    const Pcm pcm = isMenu ? MenuSound(name, take) : CelebrationCue(name, take);
+    const std::string path = (isMenu ? "Tiko/MenuSounds/" : "Tiko/Celebration/") + name + suffix(take) + ".ogg";
+    assets.Write(path, std::span<const std::uint8_t>(EncodeOgg(pcm, 0.3f, path)));
+  });
+}
+
+const std::vector<OutsideTrack>& OutsideTracks() {
+  static const std::vector<OutsideTrack> tracks = {
+      {"a1c3e5f7091b2d4f", "Mondgarten", "Ballade", "#8FA8D8"},
+      {"b2d4f6a8193c5e7a", "Kupferregen", "Indie-Rock", "#C27B4A"},
+      {"c3e5a7b9204d6f8b", "Nordlicht Express", "Electro", "#4CC3C9"},
+      {"d4f6b8ca315e7a9c", "Samtpfote", "Soul", "#C98FB5"},
+      {"e5a7c9db426f8bad", "Hafenkräne", "Funk", "#7FB35A"},
+      {"f6b8daec5370c9be", "Glasgarten", "Synthpop", "#E3B25C"},
+  };
+  return tracks;
+}
+
+namespace {
+
+JsonValue Track(const std::string& webId, const std::string& title, const std::string& genre) {
+  JsonValue track = JsonValue::object();
+  track["id"] = webId;
+  track["title"] = title;
+  track["genre"] = genre;
+  track["cover"] = "assets/covers/" + webId + ".jpg";
+  return track;
+}
+
+JsonValue Connection(const GeneratedSong& song, const std::string& website) {
+  JsonValue link = JsonValue::object();
+  link["gameId"] = song.plan.id;
+  link["webId"] = song.webId;
+  link["website"] = website;
+  link["spotify"] = "";
+  link["spotifyLabel"] = "";
+  link["releaseNote"] = "Demo-Aufnahme, im Spiel erzeugt.";
+  link["youtube"] = "";
+  link["title"] = song.plan.title;
+  return link;
+}
+
+const char* kCredits =
+    "Klangquellen\n\n"
+    "Alle Songs, Schlagzeug- und Begleitspuren, Gesangsstimmen, Menüklänge und Jubelklänge dieser "
+    "Ausgabe sind synthetisch erzeugt: Oszillatoren, Filter und Rauschen, nach festen Startwerten "
+    "gerechnet. Es sind keine Aufnahmen Dritter enthalten.\n\n"
+    "Texte der Lieder: eigene Zeilen für diese Demo.\n\n"
+    "Schriften\n"
+    "Barlow (Jeremy Tribby), SIL Open Font License 1.1\n"
+    "DejaVu Sans, freie Lizenz der DejaVu-Schriften\n"
+    "Noto Color Emoji, SIL Open Font License 1.1\n\n"
+    "Bilder\n"
+    "Cover, Symbole und Studiobilder sind aus Vektorformen berechnet.\n";
+
+}  // namespace
+
+void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn, const std::vector<GeneratedSong>& packages,
+                const std::string& serverOrigin) {
+  JsonValue connections = JsonValue::object();
+  connections["spotifyArtist"] = "";
+  connections["youtubeArtist"] = "";
+  connections["checkedAt"] = "2026-12-01";
+  connections["songs"] = JsonValue::array();
+  for (const auto& song : builtIn) connections["songs"].push_back(Connection(song, ""));
+  for (const auto& song : packages) connections["songs"].push_back(Connection(song, serverOrigin + "/song/" + song.plan.id));
+  assets.Write("Tiko/connections.json", JsonDump(connections, true));
+
+  JsonValue discovery = JsonValue::object();
+  discovery["tracks"] = JsonValue::array();
+  for (const auto& song : builtIn) discovery["tracks"].push_back(Track(song.webId, song.plan.title, song.plan.genre));
+  for (const auto& song : packages) discovery["tracks"].push_back(Track(song.webId, song.plan.title, song.plan.genre));
+  for (const auto& track : OutsideTracks()) discovery["tracks"].push_back(Track(track.webId, track.title, track.genre));
+  discovery["data_revision"] = "demo-1";
+  assets.Write("Tiko/discovery.json", JsonDump(discovery, true));
+
+  assets.Write("Tiko/Celebration/Credits.txt", std::string_view(kCredits));
+}
+
+}  // namespace tiko::content

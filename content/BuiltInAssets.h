@@ -19,5 +19,24 @@ void WriteSongResources(ContentFolder& assets, const GeneratedSong& song);
 void WriteEnvelope(ContentFolder& assets, const std::string& key, const GeneratedSong& song);
 // "Tiko/catalog" from the built-in songs in catalog order.
 Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& songs);
+// The 512 x 512 cover "Tiko/Covers/" + id.
+void WriteCover(ContentFolder& assets, const GeneratedSong& song);
+// Glyph atlas, studio pictures and the icon foreground.
+void WriteInterfacePictures(ContentFolder& assets);
+// Menu sounds and celebration cues with their takes.
+void WriteSounds(ContentFolder& assets);
+
+// A track of the artist's catalogue that the game cannot play (discovery list only).
+struct OutsideTrack {
+  std::string webId;
+  std::string title;
+  std::string genre;
+  std::string accent;
+};
+const std::vector<OutsideTrack>& OutsideTracks();
+
+// "Tiko/connections", "Tiko/discovery" and "Tiko/Celebration/Credits".
+void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+                const std::vector<GeneratedSong>& packages, const std::string& serverOrigin);
 
 }  // namespace tiko::content

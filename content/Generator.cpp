@@ -10,6 +10,7 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
+#include "content/ServerContent.h"
 
 namespace tiko::content {
 namespace {
@@ -30,6 +31,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   ContentFolder assets(options.assets);
   ContentFolder server(options.serverContent);
   WriteFonts(assets, options.fonts);
+  WriteInterfacePictures(assets);
+  WriteSounds(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
   const std::vector<SongPlan> packagePlans = PackageSongs();
@@ -44,13 +47,18 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
                                    : builtInPlans[static_cast<std::size_t>(i)];
     GeneratedSong song = GenerateSong(plan, package);
     Problems found = CheckSong(song, package);
-    if (!package) WriteSongResources(assets, song);
+    if (!package) {
+      WriteSongResources(assets, song);
+      WriteCover(assets, song);
+    }
     std::lock_guard lock(mutex);
     Append(problems, found);
     (package ? packages[static_cast<std::size_t>(i - builtInCount)] : builtIn[static_cast<std::size_t>(i)]) = std::move(song);
   });
 
   const Catalog catalog = WriteCatalog(assets, builtIn);
+  WriteTexts(assets, builtIn, packages, options.server.Origin());
+  WriteServerContent(server, assets, builtIn, packages, options.server, problems);
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
   LogInfo("tiko-content: " + std::to_string(assets.Written().size()) + " assets, " +
