@@ -223,7 +223,6 @@ class RhythmSession {
   };
 
   RhythmSession(const ChartData& chart, double lateGood, double earlyGood, bool reference);
-  RhythmSession(std::vector<NoteData> notes, double duration, double lateGood, double earlyGood);
   RhythmSession(const RhythmSession&) = default;  // a fresh session's twin for the reference replay
 
   static Kind KindOf(std::string_view kind) noexcept;
@@ -231,7 +230,8 @@ class RhythmSession {
   static bool IsTapKind(Kind kind) noexcept { return kind == Kind::Tap || kind == Kind::Small; }
   // Checks one chart's notes in order and returns the session's copies; raises on the first fault.
   static std::vector<NoteData> CheckedNotes(const std::vector<NoteData>& notes, double duration);
-  static std::int64_t ReferenceScore(const RhythmSession& fresh);
+  std::int64_t ReferenceScore();
+  std::vector<double> ReplayTimes() const;
 
   void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections,
              double lateGood, double earlyGood);
@@ -261,7 +261,7 @@ class RhythmSession {
   Judgement AnswerNearest(int lane, double songTime);
   Judgement StartNote(int k, int contact, int lane, double songTime, double error);
   int FindCandidate(int lane, double songTime, double& error) const;
-  bool SwipeAfterTap(int contact, double h, double v, double songTime);
+  void SwipeAfterTap(int contact, double h, double v, double songTime);
 
   // Contacts and fingers: flat vectors sorted by contact id.
   int HeldNote(int contact) const;  // -1 when the contact holds no note
@@ -285,6 +285,8 @@ class RhythmSession {
   std::vector<std::pair<int, Finger>> fingers_;  // contact -> finger
   std::vector<int> active_;
   std::vector<Milestone> milestones_;
+  int milestoneCursor_ = 0;         // sections before it are all paid
+  bool milestonesInOrder_ = true;  // section ends never decrease
 
   int nextRadioId_ = 0;
   double lateGood_ = 0;
