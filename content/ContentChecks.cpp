@@ -3,35 +3,27 @@
 #include <cmath>
 #include <exception>
 
-#include "core/LyricTimeline.h"
-#include "content/ChartMaker.h"
-#if TIKO_CONTENT_SESSION
-#include "core/RhythmSession.h"
-#endif
-#if TIKO_CONTENT_AUDIT
 #include "core/ChartAudit.h"
-#endif
+#include "core/LyricTimeline.h"
+#include "core/RhythmSession.h"
+#include "content/ChartMaker.h"
 
 namespace tiko::content {
 
 void Append(Problems& to, const Problems& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-Problems CheckSession([[maybe_unused]] const std::string& name, [[maybe_unused]] const ChartData& chart) {
-#if TIKO_CONTENT_SESSION
+Problems CheckSession(const std::string& name, const ChartData& chart) {
   try {
     RhythmSession session(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
   } catch (const std::exception& error) {
     return {name + ": no judging session: " + error.what()};
   }
-#endif
   return {};
 }
 
-Problems CheckAudit([[maybe_unused]] const std::string& name, [[maybe_unused]] const ChartData& chart) {
+Problems CheckAudit(const std::string& name, const ChartData& chart) {
   Problems problems;
-#if TIKO_CONTENT_AUDIT
   for (const auto& finding : ChartAudit::Validate(chart)) problems.push_back(name + ": audit: " + finding);
-#endif
   return problems;
 }
 

@@ -1,0 +1,100 @@
+// The stand-in server's demo packages: they must install for real, so every rule a download
+// meets holds for them.
+
+#include <gtest/gtest.h>
+
+#include "base/Json.h"
+#include "core/AppUpdateInfo.h"
+#include "core/AppUpdateRules.h"
+#include "core/Catalog.h"
+#include "core/ChartAudit.h"
+#include "core/ChartData.h"
+#include "core/LyricData.h"
+#include "core/RhythmSession.h"
+#include "core/SongPackage.h"
+#include "content/BuiltContent.h"
+
+namespace tiko::content {
+namespace {
+
+using namespace testing;
+
+const char* kFeed = "assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
+
+std::vector<Song> FeedSongs() {
+  const JsonValue feed = JsonParse(Text(ServerFile(kFeed)));
+  std::vector<Song> songs;
+  for (const auto& entry : feed.at("songs")) {
+    Song song;
+    FromJsonInto(entry, song);
+    songs.push_back(song);
+  }
+  return songs;
+}
+
+std::string PackageFolderOf(const Song& song) {
+  const std::string origin = Server().Origin();
+  return ServerFile(song.packageBase.substr(origin.size() + 1));
+}
+
+TEST(DemoPackages, FeedHeadIsUsable) {
+  const JsonValue feed = JsonParse(Text(ServerFile(kFeed)));
+  EXPECT_EQ(feed.at("schema"), 1);
+  EXPECT_GE(feed.at("revision").get<int>(), 1);
+  EXPECT_LE(feed.at("minVersionCode").get<int>(), 129);
+  EXPECT_GE(FeedSongs().size(), 6u);
+}
+
+TEST(DemoPackages, ManifestsPassThePackageRulesAndEveryFileVerifies) {
+  const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
+  for (const Song& song : FeedSongs()) {
+    SCOPED_TRACE(song.id);
+    EXPECT_NO_THROW(SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, Server()));
+    EXPECT_TRUE(song.packageRevision.starts_with(song.id + "-"));
+    EXPECT_GE(song.unlockLevel, 1);
+    EXPECT_TRUE(song.website.starts_with(Server().Origin() + "/song/"));
+    EXPECT_EQ(song.backing, "backing.ogg");
+    EXPECT_EQ(song.drums, "drums.ogg");
+    for (const Song& builtIn : catalog.songs) EXPECT_NE(builtIn.id, song.id);
+    for (const auto& file : *song.packageFiles)
+      EXPECT_TRUE(SongPackage::Verify(JoinPath(PackageFolderOf(song), file.name), file)) << file.name;
+    EXPECT_TRUE(FileExists(Asset("Tiko/RadioEnvelopes/" + song.packageRevision + ".bytes")));
+    EXPECT_TRUE(FileExists(ServerFile("assets/covers/" + song.webId + ".jpg")));
+    EXPECT_TRUE(FileExists(ServerFile("assets/previews/" + song.webId + ".mp3")));
+  }
+}
+
+TEST(DemoPackages, ChartsPassTheAuditAndBuildSessions) {
+  for (const Song& song : FeedSongs()) {
+    ASSERT_TRUE(song.HasFullCharts()) << song.id;
+    EXPECT_GE(song.arcadeDuration, 120);
+    EXPECT_LE(song.arcadeDuration, 140.001);
+    for (const auto& file : *song.packageFiles) {
+      if (!file.name.ends_with(".json") || file.name == "lyrics.json") continue;
+      SCOPED_TRACE(song.id + "/" + file.name);
+      const ChartData chart = JsonRead<ChartData>(Text(JoinPath(PackageFolderOf(song), file.name)));
+      EXPECT_EQ(ChartAudit::Validate(chart), std::vector<std::string>{});
+      EXPECT_NO_THROW(RhythmSession(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood));
+      EXPECT_EQ(TextOf(chart.source_sha256), song.recordingId);
+      EXPECT_EQ(chart.FullSong(), file.name.starts_with("full-"));
+    }
+    const LyricData lyrics = JsonRead<LyricData>(Text(JoinPath(PackageFolderOf(song), "lyrics.json")));
+    EXPECT_EQ(lyrics.recordingId, song.recordingId);
+  }
+}
+
+TEST(DemoPackages, SomePackagesCarryExtremeCharts) {
+  int extreme = 0;
+  for (const Song& song : FeedSongs())
+    if (song.HasExtreme()) ++extreme;
+  EXPECT_GE(extreme, 1);
+}
+
+TEST(DemoPackages, UpdateManifestIsValidAndNotNewerThanTheApp) {
+  const AppUpdateInfo info = JsonRead<AppUpdateInfo>(Text(ServerFile("tiko/version.json")));
+  EXPECT_TRUE(AppUpdateRules::Valid(info, Server()));
+  EXPECT_FALSE(AppUpdateRules::Newer(info, 129, Server()));
+}
+
+}  // namespace
+}  // namespace tiko::content
