@@ -137,7 +137,8 @@ void CoverShapes(Picture& p, Rgba accent, int style, SeededRandom& random) {
   }
 }
 
-Picture Painted(const std::string& seed, const std::string& accentHex, int style, int size) {
+Picture Painted(const std::string& seed, const std::string& title, const std::string& accentHex, int style, int size,
+                const TextPainter& font) {
   const Rgba accent = HexColor(accentHex);
   Picture p(size, size);
   p.Gradient(Scale(accent, 0.22f), Scale(accent, 0.62f));
@@ -146,17 +147,29 @@ Picture Painted(const std::string& seed, const std::string& accentHex, int style
   CoverShapes(p, accent, style, random);
   // A frame line and a corner mark give every cover the same family look.
   p.Paint(Outline(Box(size * 0.04, size * 0.04, size * 0.96, size * 0.96, size * 0.03), size * 0.004), {1, 0.95, 0.85, 0.35f});
-  p.Paint(Rounded(Polygon(Points{{size * 0.08, size * 0.86}, {size * 0.13, size * 0.92}, {size * 0.18, size * 0.86}}), 1),
+  p.Paint(Rounded(Polygon(Points{{size * 0.82, size * 0.09}, {size * 0.87, size * 0.15}, {size * 0.92, size * 0.09}}), 1),
           {1, 0.92f, 0.75f, 0.8f});
+  // The title sits on a soft shade at the bottom, shrunk to fit the frame.
+  for (int y = static_cast<int>(size * 0.7); y < size; ++y) {
+    const float k = static_cast<float>(y - size * 0.7) / static_cast<float>(size * 0.3);
+    p.Paint([](double, double) { return -1.0; }, {0, 0, 0, 0.35f * k}, {0, static_cast<double>(y), static_cast<double>(size), static_cast<double>(y + 1)});
+  }
+  double height = size * 0.1;
+  const double room = size * 0.84;
+  const double width = font.Width(title, height);
+  if (width > room) height *= room / width;
+  font.Paint(p, title, size * 0.08, size * 0.88, height, {1, 0.96f, 0.88f, 1});
   return p;
 }
 
 }  // namespace
 
-Picture Cover(const SongPlan& song, int size) { return Painted(song.id, song.accent, song.coverStyle, size); }
+Picture Cover(const SongPlan& song, int size, const TextPainter& font) {
+  return Painted(song.id, song.title, song.accent, song.coverStyle, size, font);
+}
 
-Picture TrackCover(const std::string& title, const std::string& accent, int size) {
-  return Painted(title, accent, static_cast<int>(SeedOf(title) % 4), size);
+Picture TrackCover(const std::string& title, const std::string& accent, int size, const TextPainter& font) {
+  return Painted(title, title, accent, static_cast<int>(SeedOf(title) % 4), size, font);
 }
 
 Picture Studio(int width, int height, const std::string& seed) {

@@ -26,6 +26,10 @@ void WriteFonts(ContentFolder& assets, const std::string& fontsFolder) {
   CopyInto(assets, "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "Tiko/Fonts/NotoColorEmoji.ttf");
 }
 
+std::vector<std::uint8_t> TitleFont(const ContentFolder& assets) {
+  return ReadBytes(assets.PathOf("Tiko/Fonts/Barlow-Bold.ttf"), kFontLimit);
+}
+
 void WriteSongResources(ContentFolder& assets, const GeneratedSong& song) {
   const std::string& id = song.plan.id;
   assets.Write("Tiko/Songs/" + id + "/backing.ogg", std::span<const std::uint8_t>(song.backingOgg));
@@ -61,8 +65,8 @@ Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& so
 
 namespace tiko::content {
 
-void WriteCover(ContentFolder& assets, const GeneratedSong& song) {
-  assets.Write("Tiko/Covers/" + song.plan.id + ".png", std::span<const std::uint8_t>(Cover(song.plan, 512).Png()));
+void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPainter& font) {
+  assets.Write("Tiko/Covers/" + song.plan.id + ".png", std::span<const std::uint8_t>(Cover(song.plan, 512, font).Png()));
 }
 
 void WriteInterfacePictures(ContentFolder& assets) {

@@ -8,11 +8,14 @@
 #include "core/Catalog.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
+#include "content/TextPainter.h"
 
 namespace tiko::content {
 
 // Barlow from the fonts setup fetched, and the system fallbacks for symbols and emoji.
 void WriteFonts(ContentFolder& assets, const std::string& fontsFolder);
+// The bold face for the titles on pictures, from the written fonts.
+std::vector<std::uint8_t> TitleFont(const ContentFolder& assets);
 // Stems, charts, lyrics, preview clip and beats, radio envelope of a built-in song.
 void WriteSongResources(ContentFolder& assets, const GeneratedSong& song);
 // The radio envelope of a song under its key.
@@ -20,7 +23,7 @@ void WriteEnvelope(ContentFolder& assets, const std::string& key, const Generate
 // "Tiko/catalog" from the built-in songs in catalog order.
 Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& songs);
 // The 512 x 512 cover "Tiko/Covers/" + id.
-void WriteCover(ContentFolder& assets, const GeneratedSong& song);
+void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPainter& font);
 // Glyph atlas, studio pictures and the icon foreground.
 void WriteInterfacePictures(ContentFolder& assets);
 // Menu sounds and celebration cues with their takes.

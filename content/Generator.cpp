@@ -11,6 +11,7 @@
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
 #include "content/ServerContent.h"
+#include "content/TextPainter.h"
 
 namespace tiko::content {
 namespace {
@@ -31,6 +32,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   ContentFolder assets(options.assets);
   ContentFolder server(options.serverContent);
   WriteFonts(assets, options.fonts);
+  const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
   WriteSounds(assets);
 
@@ -49,7 +51,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
     Problems found = CheckSong(song, package);
     if (!package) {
       WriteSongResources(assets, song);
-      WriteCover(assets, song);
+      WriteCover(assets, song, titles);
     }
     std::lock_guard lock(mutex);
     Append(problems, found);
@@ -58,7 +60,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
 
   const Catalog catalog = WriteCatalog(assets, builtIn);
   WriteTexts(assets, builtIn, packages, options.server.Origin());
-  WriteServerContent(server, assets, builtIn, packages, options.server, problems);
+  WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
   LogInfo("tiko-content: " + std::to_string(assets.Written().size()) + " assets, " +

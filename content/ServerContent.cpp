@@ -116,7 +116,7 @@ void WriteUpdateManifest(ContentFolder& server, const GameServer& address, Probl
 
 std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
                                      const std::vector<GeneratedSong>& packages, const GameServer& address,
-                                     Problems& problems) {
+                                     const TextPainter& font, Problems& problems) {
   std::vector<Song> feedSongs;
   for (const auto& g : packages) feedSongs.push_back(WritePackage(server, assets, g, address, problems));
 
@@ -139,11 +139,11 @@ std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& asset
       const bool package = i >= static_cast<int>(builtIn.size());
       const GeneratedSong& g = package ? packages[static_cast<std::size_t>(i) - builtIn.size()] : builtIn[static_cast<std::size_t>(i)];
       const int size = package && i == static_cast<int>(builtIn.size()) ? 1400 : 600;
-      server.Write("assets/covers/" + g.webId + ".jpg", std::span<const std::uint8_t>(Cover(g.plan, size).Jpeg(86)));
+      server.Write("assets/covers/" + g.webId + ".jpg", std::span<const std::uint8_t>(Cover(g.plan, size, font).Jpeg(86)));
       server.Write("assets/previews/" + g.webId + ".mp3", std::span<const std::uint8_t>(EncodeMp3(g.preview, kPreviewKbps)));
     } else {
       const OutsideTrack& track = outside[static_cast<std::size_t>(i - songCount)];
-      server.Write("assets/covers/" + track.webId + ".jpg", std::span<const std::uint8_t>(TrackCover(track.title, track.accent, 512).Jpeg(86)));
+      server.Write("assets/covers/" + track.webId + ".jpg", std::span<const std::uint8_t>(TrackCover(track.title, track.accent, 512, font).Jpeg(86)));
       server.Write("assets/previews/" + track.webId + ".mp3", std::span<const std::uint8_t>(EncodeMp3(OutsidePreview(track), kPreviewKbps)));
     }
   });

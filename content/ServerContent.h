@@ -11,6 +11,7 @@
 #include "content/ContentChecks.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
+#include "content/TextPainter.h"
 
 namespace tiko::content {
 
@@ -21,6 +22,6 @@ inline constexpr const char* kPackageFolder = "assets/spiel/20261016-3d/tiko/son
 // to problems.
 std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
                                      const std::vector<GeneratedSong>& packages, const GameServer& address,
-                                     Problems& problems);
+                                     const TextPainter& font, Problems& problems);
 
 }  // namespace tiko::content

@@ -23,7 +23,7 @@ TEST(Determinism, ASongIsMadeAgainByteForByte) {
   for (const auto& [key, chart] : song.charts)
     EXPECT_EQ(JsonWrite(chart), Text(Asset("Tiko/Charts/" + plan.id + "-" + key + ".json"))) << key;
   EXPECT_EQ(JsonWrite(song.lyrics, true), Text(Asset("Tiko/Lyrics/" + plan.id + ".json")));
-  EXPECT_EQ(Sha256Hex(std::span<const std::uint8_t>(Cover(plan, 512).Png())), Sha256FileHex(Asset("Tiko/Covers/" + plan.id + ".png")));
+  EXPECT_EQ(Sha256Hex(std::span<const std::uint8_t>(Cover(plan, 512, TextPainter(Bytes(Asset("Tiko/Fonts/Barlow-Bold.ttf")))).Png())), Sha256FileHex(Asset("Tiko/Covers/" + plan.id + ".png")));
 }
 
 TEST(Determinism, GlyphAtlasIsTheSameEveryTime) {
