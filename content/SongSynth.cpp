@@ -234,7 +234,7 @@ class Song {
         const double t = static_cast<double>(i) / kSampleRate;
         const float raw = 0.5f * (a.Next(hz * 1.003 / kSampleRate) + b.Next(hz * 0.997 / kSampleRate));
         const float value = filter.Low(raw) * Envelope(t, length, 0.04, 0.12);
-        backing_.Add(first + i, value * (0.06f + 0.05f * energy), pan);
+        backing_.Add(first + i, value * (0.03f + 0.09f * energy), pan);
       }
     }
   }
@@ -259,16 +259,18 @@ class Song {
     const bool intro = section.title == "Intro";
     const bool outro = section.title == "Outro";
     const bool chorus = section.energy >= 0.72f;
+    // Quieter sections sit lower in the mix, so every chorus lifts the song.
+    const float lift = 0.45f + 0.65f * section.energy;
     Chord(BarTime(bar), bar_, ChordOf(bar), section.energy, true);
     const int root = RootOf(bar);
     if (intro && index < section.bars / 2) {
-      Bass(BarTime(bar), bar_ * 0.95, root, 0.8f);
+      Bass(BarTime(bar), bar_ * 0.95, root, 0.6f * lift);
     } else if (intro || outro) {
-      Bass(BarTime(bar), bar_ * 0.45, root, 0.9f);
-      Bass(BarTime(bar) + bar_ / 2, bar_ * 0.45, root, 0.8f);
+      Bass(BarTime(bar), bar_ * 0.45, root, 0.8f * lift);
+      Bass(BarTime(bar) + bar_ / 2, bar_ * 0.45, root, 0.7f * lift);
     } else {
       for (int step : kBassSteps[static_cast<std::size_t>(plan_.groove)])
-        Bass(BarTime(bar) + step * eighth, eighth * 0.85, step == 6 && chorus ? root + 12 : root, step == 0 ? 1.0f : 0.85f);
+        Bass(BarTime(bar) + step * eighth, eighth * 0.85, step == 6 && chorus ? root + 12 : root, (step == 0 ? 1.0f : 0.85f) * lift);
     }
     if (chorus || section.title == "Bridge") {
       const std::vector<int> chord = ChordOf(bar);

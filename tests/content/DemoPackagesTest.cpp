@@ -90,6 +90,23 @@ TEST(DemoPackages, SomePackagesCarryExtremeCharts) {
   EXPECT_GE(extreme, 1);
 }
 
+TEST(DemoPackages, CoversStayBelowTheDownloadLimitAndOneNeedsScalingDown) {
+  int large = 0;
+  for (const Song& song : FeedSongs()) {
+    const std::string path = ServerFile("assets/covers/" + song.webId + ".jpg");
+    EXPECT_LE(FileLength(path), 2'097'152);
+    const auto bytes = Bytes(path);
+    // The frame size of a baseline JPEG: the SOF0 marker carries height and width.
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+      if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) {
+        const int width = bytes[i + 7] << 8 | bytes[i + 8];
+        if (width > 1024) ++large;
+        break;
+      }
+  }
+  EXPECT_GE(large, 1);
+}
+
 TEST(DemoPackages, UpdateManifestIsValidAndNotNewerThanTheApp) {
   const AppUpdateInfo info = JsonRead<AppUpdateInfo>(Text(ServerFile("tiko/version.json")));
   EXPECT_TRUE(AppUpdateRules::Valid(info, Server()));
