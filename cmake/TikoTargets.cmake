@@ -1,7 +1,10 @@
 # Shared compile settings for the project's own targets. Third-party headers come in as system
 # includes, so warnings-as-errors applies to our code only.
+# -Wno-restrict: GCC 12 reports std::string copies as overlapping at -O3 (a known false positive).
+# -Wno-missing-field-initializers: designated initializers leave defaulted fields out on purpose.
 function(tiko_compile_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict
+                         -ffp-contract=off)
   if(TIKO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)

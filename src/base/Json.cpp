@@ -4,19 +4,52 @@
 
 namespace tiko {
 
+namespace {
+
+// The DOM builder with a nesting limit: counting in the SAX events costs nothing, where the
+// parser's callback interface doubles the parse time of a chart.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<JsonValue> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<JsonValue>;
+  explicit DepthLimitedBuilder(JsonValue& root) : Base(root, true) {}
+
+  bool start_object(std::size_t elements) {
+    Enter();
+    return Base::start_object(elements);
+  }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool start_array(std::size_t elements) {
+    Enter();
+    return Base::start_array(elements);
+  }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+
+ private:
+  void Enter() {
+    if (++depth_ > kJsonMaxDepth)
+      throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+  }
+  int depth_ = 0;
+};
+
+}  // namespace
+
 JsonValue JsonParse(std::string_view text) {
   // The parser skips a UTF-8 byte-order mark and rejects invalid UTF-8 inside strings.
-  auto depthGuard = [](int depth, JsonValue::parse_event_t event, JsonValue&) {
-    if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start) &&
-        depth >= kJsonMaxDepth)
-      throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
-    return true;
-  };
+  JsonValue root;
+  DepthLimitedBuilder builder(root);
   try {
-    return JsonValue::parse(text.begin(), text.end(), depthGuard);
+    JsonValue::sax_parse(text.begin(), text.end(), &builder);
   } catch (const nlohmann::json::exception& error) {
     throw InvalidData(std::string("Invalid JSON: ") + error.what());
   }
+  return root;
 }
 
 std::string JsonDump(const JsonValue& value, bool pretty) {

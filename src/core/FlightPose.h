@@ -5,23 +5,29 @@ namespace tiko {
 
 class FlightPose {
  public:
-  constexpr FlightPose(double x, double y, double z, double pitch, double roll, double scale, double light)
-      : X(static_cast<float>(x)),
-        Y(static_cast<float>(y)),
-        Z(static_cast<float>(z)),
-        Pitch(static_cast<float>(pitch)),
-        Roll(static_cast<float>(roll)),
-        Scale(static_cast<float>(scale)),
-        Light(static_cast<float>(light)) {}
+  constexpr FlightPose(double x, double y, double z, double pitch, double roll, double scale, double light) noexcept
+      : x_(static_cast<float>(x)),
+        y_(static_cast<float>(y)),
+        z_(static_cast<float>(z)),
+        pitch_(static_cast<float>(pitch)),
+        roll_(static_cast<float>(roll)),
+        scale_(static_cast<float>(scale)),
+        light_(static_cast<float>(light)) {}
 
   // Offset in stage units.
-  const float X, Y, Z;
+  constexpr float X() const noexcept { return x_; }
+  constexpr float Y() const noexcept { return y_; }
+  constexpr float Z() const noexcept { return z_; }
   // Angles in degrees.
-  const float Pitch, Roll;
+  constexpr float Pitch() const noexcept { return pitch_; }
+  constexpr float Roll() const noexcept { return roll_; }
   // Size factor.
-  const float Scale;
+  constexpr float Scale() const noexcept { return scale_; }
   // Glow strength 0..1.
-  const float Light;
+  constexpr float Light() const noexcept { return light_; }
+
+ private:
+  float x_, y_, z_, pitch_, roll_, scale_, light_;
 };
 
 }  // namespace tiko

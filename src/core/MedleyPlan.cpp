@@ -174,27 +174,8 @@ std::string SectionTitle(int segment, const ChartData& source) {
 
 }  // namespace
 
-struct MedleyPlan::Built {
-  ChartData chart;
-  std::array<double, 3> sourceStarts{}, starts{}, durations{}, ends{}, fadeIns{}, fadeOuts{};
-};
-
-MedleyPlan::MedleyPlan(const std::vector<ChartData>& sources, std::string_view day, std::string_view difficulty)
-    : MedleyPlan(Build(sources, day, difficulty)) {}
-
-MedleyPlan::MedleyPlan(Built built)
-    : Chart(std::move(built.chart)),
-      SourceStarts(built.sourceStarts),
-      Starts(built.starts),
-      Durations(built.durations),
-      Ends(built.ends),
-      FadeIns(built.fadeIns),
-      FadeOuts(built.fadeOuts) {}
-
-MedleyPlan::Built MedleyPlan::Build(const std::vector<ChartData>& sources, std::string_view day,
-                                    std::string_view difficulty) {
+MedleyPlan::MedleyPlan(const std::vector<ChartData>& sources, std::string_view day, std::string_view difficulty) {
   if (sources.size() != 3) throw ArgumentError("A gig needs three charts.");
-  Built plan;
   std::vector<NoteData> notes;
   std::vector<double> beats, kicks;
   std::vector<SongSection> sections;
@@ -204,61 +185,59 @@ MedleyPlan::Built MedleyPlan::Build(const std::vector<ChartData>& sources, std::
     if (ListOf(source.notes).empty() || !(source.duration >= kShortestRecording))
       throw ArgumentError("The hook needs a complete recording.");
     Hook hook = FindHook(source);
-    plan.sourceStarts[k] = hook.start.time + source.source_start;
-    plan.durations[k] = hook.end.time - hook.start.time;
-    plan.fadeIns[k] = std::min(kLongestFadeIn, hook.start.after);
-    plan.fadeOuts[k] = std::min(kLongestFadeOut, hook.end.before);
+    sourceStarts_[k] = hook.start.time + source.source_start;
+    durations_[k] = hook.end.time - hook.start.time;
+    fadeIns_[k] = std::min(kLongestFadeIn, hook.start.after);
+    fadeOuts_[k] = std::min(kLongestFadeOut, hook.end.before);
     if (k > 0) {
-      double crossfade = std::min(plan.fadeOuts[k - 1], plan.fadeIns[k]);
-      plan.fadeOuts[k - 1] = crossfade;
-      plan.fadeIns[k] = crossfade;
-      plan.starts[k] = plan.ends[k - 1] - crossfade;
+      double crossfade = std::min(fadeOuts_[k - 1], fadeIns_[k]);
+      fadeOuts_[k - 1] = crossfade;
+      fadeIns_[k] = crossfade;
+      starts_[k] = ends_[k - 1] - crossfade;
     }
-    plan.ends[k] = plan.starts[k] + plan.durations[k];
-    double shift = plan.starts[k] - hook.start.time;
+    ends_[k] = starts_[k] + durations_[k];
     std::size_t before = notes.size();
     for (const NoteData& note : ListOf(source.notes)) {
       if (!InHook(note, hook.start.time, hook.end.time)) continue;
       NoteData copy = RhythmSession::Copy(note);
       copy.id = static_cast<int>(notes.size());
-      copy.time = note.time + shift;
-      copy.end_time = RhythmSession::IsHold(note.kind) ? note.end_time + shift : 0;
+      copy.time = starts_[k] + note.time - hook.start.time;
+      copy.end_time = RhythmSession::IsHold(note.kind) ? starts_[k] + note.end_time - hook.start.time : 0;
       notes.push_back(std::move(copy));
     }
     if (notes.size() == before) throw ArgumentError("No playable notes in this hook.");
-    CopyMarks(source.beat_times, hook, plan.starts[k], beats);
-    CopyMarks(source.kick_times, hook, plan.starts[k], kicks);
-    sections.push_back(SongSection{SectionTitle(k, source), plan.starts[k], plan.ends[k],
+    CopyMarks(source.beat_times, hook, starts_[k], beats);
+    CopyMarks(source.kick_times, hook, starts_[k], kicks);
+    sections.push_back(SongSection{SectionTitle(k, source), starts_[k], ends_[k],
                                    std::max(kPlainEnergy, hook.energy)});
     revision.append("-").append(TextOf(source.song_id)).append("-").append(TextOf(source.chart_revision));
   }
   std::sort(beats.begin(), beats.end());
   std::sort(kicks.begin(), kicks.end());
-  ChartData& chart = plan.chart;
+  ChartData& chart = chart_;
   chart.song_id = "tages-gig";
   chart.title = "Tages-Gig";
   chart.difficulty = std::string(difficulty);
   chart.chart_revision = revision;
-  chart.duration = plan.ends[2];
+  chart.duration = ends_[2];
   chart.notes = std::move(notes);
   chart.beat_times = std::move(beats);
   chart.kick_times = std::move(kicks);
   chart.sections = std::move(sections);
-  return plan;
 }
 
 double MedleyPlan::Gain(int segment, double time) const {
   if (segment < 0 || segment > 2) throw ArgumentOutOfRange("segment", "A medley has segments 0 to 2.");
-  double d = time - Starts[segment];
-  if (!(d >= 0) || time >= Ends[segment]) return 0;
-  double in = FadeIns[segment] <= 0 ? 1 : std::min(1.0, d / FadeIns[segment]);
-  double out = FadeOuts[segment] <= 0 ? 1 : std::min(1.0, (Ends[segment] - time) / FadeOuts[segment]);
+  double d = time - starts_[segment];
+  if (!(d >= 0) || time >= ends_[segment]) return 0;
+  double in = fadeIns_[segment] <= 0 ? 1 : std::min(1.0, d / fadeIns_[segment]);
+  double out = fadeOuts_[segment] <= 0 ? 1 : std::min(1.0, (ends_[segment] - time) / fadeOuts_[segment]);
   return std::sin(std::min(in, out) * std::numbers::pi / 2);
 }
 
 int MedleyPlan::SegmentAt(double time) const {
-  if (time >= Starts[2]) return 2;
-  if (time >= Starts[1]) return 1;
+  if (time >= starts_[2]) return 2;
+  if (time >= starts_[1]) return 1;
   return 0;
 }
 

@@ -34,18 +34,21 @@ class MedleyPlan {
   // Index of the day's first song among count songs.
   static int DailyRotation(std::string_view day, int count);
 
-  const ChartData Chart;
-  const std::array<double, 3> SourceStarts;
-  const std::array<double, 3> Starts;
-  const std::array<double, 3> Durations;
-  const std::array<double, 3> Ends;
-  const std::array<double, 3> FadeIns;
-  const std::array<double, 3> FadeOuts;
+  // The combined chart the judging session runs on.
+  const ChartData& Chart() const noexcept { return chart_; }
+  // Per segment: where the hook starts in the song's recording.
+  const std::array<double, 3>& SourceStarts() const noexcept { return sourceStarts_; }
+  // Per segment: medley time at which the segment begins, its length and its end.
+  const std::array<double, 3>& Starts() const noexcept { return starts_; }
+  const std::array<double, 3>& Durations() const noexcept { return durations_; }
+  const std::array<double, 3>& Ends() const noexcept { return ends_; }
+  // Per segment: fade lengths at its start and its end.
+  const std::array<double, 3>& FadeIns() const noexcept { return fadeIns_; }
+  const std::array<double, 3>& FadeOuts() const noexcept { return fadeOuts_; }
 
  private:
-  struct Built;
-  explicit MedleyPlan(Built built);
-  static Built Build(const std::vector<ChartData>& sources, std::string_view day, std::string_view difficulty);
+  ChartData chart_;
+  std::array<double, 3> sourceStarts_{}, starts_{}, durations_{}, ends_{}, fadeIns_{}, fadeOuts_{};
 };
 
 }  // namespace tiko

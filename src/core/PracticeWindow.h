@@ -13,16 +13,19 @@ class PracticeWindow {
   // The slice [start, end) of song time, clamped into the chart; a slice outside the chart is empty.
   PracticeWindow(const ChartData& chart, double start, double end);
 
-  const double AudioStart;
-  const double AudioEnd;
-  const double NoteStart;
-  const double NoteEnd;
-  const std::vector<NoteData> Notes;
+  double AudioStart() const noexcept { return audioStart_; }
+  double AudioEnd() const noexcept { return audioEnd_; }
+  double NoteStart() const noexcept { return noteStart_; }
+  double NoteEnd() const noexcept { return noteEnd_; }
+  // The chart's notes inside the slice, in chart order.
+  const std::vector<NoteData>& Notes() const noexcept { return notes_; }
 
  private:
-  struct Built;
-  explicit PracticeWindow(Built built);
-  static Built Build(const ChartData& chart, double start, double end);
+  double audioStart_ = 0;
+  double audioEnd_ = 0;
+  double noteStart_ = 0;
+  double noteEnd_ = 0;
+  std::vector<NoteData> notes_;
 };
 
 }  // namespace tiko

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/Errors.h"
+#include "core/RhythmSession.h"
 
 namespace tiko {
 namespace {
@@ -53,22 +54,22 @@ std::string FailureOf(const std::vector<ChartData>& sources) {
 TEST(MedleyPlan, HooksOfChartsWithoutVocalsStartAndEndOnBarLines) {
   MedleyPlan plan(ThreePlain(), "2026-03-01", "hard");
   for (int k = 0; k < 3; ++k) {
-    EXPECT_DOUBLE_EQ(plan.Durations[k], 35.0) << k;  // the bar lines at 0 and 35
-    EXPECT_DOUBLE_EQ(plan.SourceStarts[k], 3.0) << k;
+    EXPECT_DOUBLE_EQ(plan.Durations()[k], 35.0) << k;  // the bar lines at 0 and 35
+    EXPECT_DOUBLE_EQ(plan.SourceStarts()[k], 3.0) << k;
   }
   // Fade-in 0.35 meets fade-out 0.65: the smaller one is the crossfade.
-  EXPECT_DOUBLE_EQ(plan.FadeIns[0], 0.35);
-  EXPECT_DOUBLE_EQ(plan.FadeOuts[0], 0.35);
-  EXPECT_DOUBLE_EQ(plan.FadeOuts[2], 0.65);
-  EXPECT_DOUBLE_EQ(plan.Starts[1], 34.65);
-  EXPECT_DOUBLE_EQ(plan.Starts[2], 69.3);
-  EXPECT_DOUBLE_EQ(plan.Ends[2], 104.3);
-  EXPECT_DOUBLE_EQ(plan.Chart.duration, 104.3);
+  EXPECT_DOUBLE_EQ(plan.FadeIns()[0], 0.35);
+  EXPECT_DOUBLE_EQ(plan.FadeOuts()[0], 0.35);
+  EXPECT_DOUBLE_EQ(plan.FadeOuts()[2], 0.65);
+  EXPECT_DOUBLE_EQ(plan.Starts()[1], 34.65);
+  EXPECT_DOUBLE_EQ(plan.Starts()[2], 69.3);
+  EXPECT_DOUBLE_EQ(plan.Ends()[2], 104.3);
+  EXPECT_DOUBLE_EQ(plan.Chart().duration, 104.3);
 }
 
 TEST(MedleyPlan, CombinedChart) {
   MedleyPlan plan(ThreePlain(), "2026-03-01", "hard");
-  const ChartData& chart = plan.Chart;
+  const ChartData& chart = plan.Chart();
   EXPECT_EQ(chart.song_id, "tages-gig");
   EXPECT_EQ(chart.title, "Tages-Gig");
   EXPECT_EQ(chart.difficulty, "hard");
@@ -98,13 +99,20 @@ TEST(MedleyPlan, CombinedChart) {
   EXPECT_DOUBLE_EQ((*chart.kick_times)[35], 34.65 + 0.5);
 }
 
+TEST(MedleyPlan, TheCombinedChartIsPlayable) {
+  MedleyPlan plan(ThreePlain(), "2026-03-01", "hard");
+  RhythmSession session(plan.Chart(), RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+  EXPECT_EQ(session.Count(), 3 * 66);
+  EXPECT_GT(session.MaxPossibleScore(), 0);
+}
+
 TEST(MedleyPlan, SectionEnergyIsAtLeastOneHalf) {
   std::vector<ChartData> sources = ThreePlain();
   sources[0].sections = std::vector<SongSection>{SongSection{"Strophe", 0, 60, 0.2f}};
   sources[1].sections.reset();  // no sections: one from the musical start with energy 0.5
   MedleyPlan plan(sources, "d", "easy");
-  EXPECT_FLOAT_EQ((*plan.Chart.sections)[0].energy, 0.5f);
-  EXPECT_FLOAT_EQ((*plan.Chart.sections)[1].energy, 0.5f);
+  EXPECT_FLOAT_EQ((*plan.Chart().sections)[0].energy, 0.5f);
+  EXPECT_FLOAT_EQ((*plan.Chart().sections)[1].energy, 0.5f);
 }
 
 TEST(MedleyPlan, HoldsKeepTheirShiftedEndOtherKindsEndAtTheirHead) {
@@ -119,7 +127,7 @@ TEST(MedleyPlan, HoldsKeepTheirShiftedEndOtherKindsEndAtTheirHead) {
   second.notes->push_back(Note(25, "hold", 26, 2));
   second.notes->push_back(Note(30, "hold", 34.5, 2));
   MedleyPlan plan(sources, "d", "hard");
-  const auto& notes = *plan.Chart.notes;
+  const auto& notes = *plan.Chart().notes;
   ASSERT_EQ(notes.size(), 66u + 9 + 66);
   EXPECT_EQ(notes[66 + 7].kind, "swipe");
   EXPECT_EQ(notes[66 + 7].end_time, 0.0);
@@ -142,8 +150,8 @@ TEST(MedleyPlan, VocalGapsGiveTheBoundaries) {
     sources[0].beat_times.reset();
     sources[0].vocal_phrases = std::vector<MusicalSpan>{MusicalSpan{0.5, 34.9}, MusicalSpan{c.secondPhraseStart, 59}};
     MedleyPlan plan(sources, "d", "hard");
-    EXPECT_NEAR(plan.Durations[0], c.duration, 1e-9) << c.name;
-    EXPECT_NEAR(plan.FadeIns[0], 0.35, 1e-12) << c.name;  // 0.44 s of room before the first word
+    EXPECT_NEAR(plan.Durations()[0], c.duration, 1e-9) << c.name;
+    EXPECT_NEAR(plan.FadeIns()[0], 0.35, 1e-12) << c.name;  // 0.44 s of room before the first word
   }
 }
 
@@ -153,12 +161,12 @@ TEST(MedleyPlan, ShortRoomShortensTheFadeAndTheCrossfade) {
   first.vocal_phrases = std::vector<MusicalSpan>{MusicalSpan{0.26, 10}, MusicalSpan{21, 34.5}};
   first.vocal_words = std::vector<VocalWord>{VocalWord{10.27, 20, 9.73, 1}, VocalWord{36, 50, 14, 1}};
   MedleyPlan plan(sources, "d", "hard");
-  EXPECT_NEAR(plan.FadeIns[0], 0.2, 1e-12);  // the first word starts 0.2 s after the boundary at 0
-  EXPECT_NEAR(plan.Durations[0], 35.0, 1e-12);  // the bar line in the gap 34.56 .. 35.94
+  EXPECT_NEAR(plan.FadeIns()[0], 0.2, 1e-12);  // the first word starts 0.2 s after the boundary at 0
+  EXPECT_NEAR(plan.Durations()[0], 35.0, 1e-12);  // the bar line in the gap 34.56 .. 35.94
   // The hook ends 0.44 s after the last word before it; the next hook fades in over 0.35 s.
-  EXPECT_NEAR(plan.FadeOuts[0], 0.35, 1e-12);
-  EXPECT_NEAR(plan.Starts[1], 35 - 0.35, 1e-12);
-  EXPECT_NEAR(plan.Ends[0] - plan.Starts[1], 0.35, 1e-12);
+  EXPECT_NEAR(plan.FadeOuts()[0], 0.35, 1e-12);
+  EXPECT_NEAR(plan.Starts()[1], 35 - 0.35, 1e-12);
+  EXPECT_NEAR(plan.Ends()[0] - plan.Starts()[1], 0.35, 1e-12);
 }
 
 TEST(MedleyPlan, Failures) {
@@ -204,21 +212,21 @@ TEST(MedleyPlan, HostileEvidenceIsIgnored) {
   sources[0].notes->push_back(Note(nan));
   sources[1].kick_times->push_back(std::numeric_limits<double>::infinity());
   MedleyPlan plan(sources, "d", "hard");
-  for (double beat : *plan.Chart.beat_times) EXPECT_TRUE(std::isfinite(beat));
-  for (double kick : *plan.Chart.kick_times) EXPECT_TRUE(std::isfinite(kick));
-  for (const NoteData& note : *plan.Chart.notes) EXPECT_TRUE(std::isfinite(note.time));
+  for (double beat : *plan.Chart().beat_times) EXPECT_TRUE(std::isfinite(beat));
+  for (double kick : *plan.Chart().kick_times) EXPECT_TRUE(std::isfinite(kick));
+  for (const NoteData& note : *plan.Chart().notes) EXPECT_TRUE(std::isfinite(note.time));
 }
 
 TEST(MedleyPlan, GainFadesWithAnEqualPowerCurve) {
   MedleyPlan plan(ThreePlain(), "d", "hard");
-  double start = plan.Starts[1];
+  double start = plan.Starts()[1];
   EXPECT_EQ(plan.Gain(1, start), 0.0);
-  EXPECT_NEAR(plan.Gain(1, start + plan.FadeIns[1] / 2), std::sin(std::numbers::pi / 4), 1e-12);
+  EXPECT_NEAR(plan.Gain(1, start + plan.FadeIns()[1] / 2), std::sin(std::numbers::pi / 4), 1e-12);
   EXPECT_NEAR(plan.Gain(1, start + 10), 1.0, 1e-15);
-  EXPECT_EQ(plan.Gain(1, plan.Ends[1]), 0.0);
-  EXPECT_EQ(plan.Gain(1, plan.Ends[1] + 3), 0.0);
+  EXPECT_EQ(plan.Gain(1, plan.Ends()[1]), 0.0);
+  EXPECT_EQ(plan.Gain(1, plan.Ends()[1] + 3), 0.0);
   EXPECT_EQ(plan.Gain(1, start - 0.01), 0.0);
-  EXPECT_NEAR(plan.Gain(0, plan.Ends[0] - plan.FadeOuts[0] / 2), std::sin(std::numbers::pi / 4), 1e-9);
+  EXPECT_NEAR(plan.Gain(0, plan.Ends()[0] - plan.FadeOuts()[0] / 2), std::sin(std::numbers::pi / 4), 1e-9);
   EXPECT_THROW(plan.Gain(3, 1), ArgumentOutOfRange);
 }
 
@@ -226,9 +234,9 @@ TEST(MedleyPlan, SegmentAtPrefersTheLaterSegmentInACrossfade) {
   MedleyPlan plan(ThreePlain(), "d", "hard");
   EXPECT_EQ(plan.SegmentAt(-1), 0);
   EXPECT_EQ(plan.SegmentAt(34.64), 0);
-  EXPECT_EQ(plan.SegmentAt(plan.Starts[1]), 1);
+  EXPECT_EQ(plan.SegmentAt(plan.Starts()[1]), 1);
   EXPECT_EQ(plan.SegmentAt(34.9), 1);  // segment 0 still fading out
-  EXPECT_EQ(plan.SegmentAt(plan.Starts[2]), 2);
+  EXPECT_EQ(plan.SegmentAt(plan.Starts()[2]), 2);
   EXPECT_EQ(plan.SegmentAt(69.29), 1);
   EXPECT_EQ(plan.SegmentAt(1000), 2);
 }

@@ -24,12 +24,12 @@ ChartData Chart(double duration, std::vector<NoteData> notes) {
 
 TEST(PracticeWindow, ASliceFromBeforeTheSongStartsAtZero) {
   PracticeWindow window(Chart(60, {Note(0), Note(1), Note(5)}), -2, 4);
-  EXPECT_EQ(window.NoteStart, 0.0);
-  EXPECT_EQ(window.AudioStart, 0.0);
-  EXPECT_EQ(window.NoteEnd, 4.0);
-  EXPECT_DOUBLE_EQ(window.AudioEnd, 4.4);
-  ASSERT_EQ(window.Notes.size(), 2u);
-  EXPECT_EQ(window.Notes[1].time, 1.0);
+  EXPECT_EQ(window.NoteStart(), 0.0);
+  EXPECT_EQ(window.AudioStart(), 0.0);
+  EXPECT_EQ(window.NoteEnd(), 4.0);
+  EXPECT_DOUBLE_EQ(window.AudioEnd(), 4.4);
+  ASSERT_EQ(window.Notes().size(), 2u);
+  EXPECT_EQ(window.Notes()[1].time, 1.0);
 }
 
 TEST(PracticeWindow, HoldsCarryTheAudioOnUntilTheyEnd) {
@@ -43,16 +43,16 @@ TEST(PracticeWindow, HoldsCarryTheAudioOnUntilTheyEnd) {
                         Case{"hold-swipe", "hold_swipe", 60, 30.65}, Case{"limited by the chart", "hold_swipe", 30.5, 30.5},
                         Case{"tap", "tap", 60, 20.4}}) {
     PracticeWindow window(Chart(c.duration, {Note(10), Note(19, c.kind, 30)}), 10, 20);
-    EXPECT_DOUBLE_EQ(window.AudioEnd, c.audioEnd) << c.name;
-    EXPECT_DOUBLE_EQ(window.AudioStart, 9.25) << c.name;
+    EXPECT_DOUBLE_EQ(window.AudioEnd(), c.audioEnd) << c.name;
+    EXPECT_DOUBLE_EQ(window.AudioStart(), 9.25) << c.name;
   }
 }
 
 TEST(PracticeWindow, NotesInsideTheHalfOpenSlice) {
   PracticeWindow window(Chart(60, {Note(9.9999995), Note(10), Note(14.9999985), Note(14.9999995), Note(15)}), 10, 15);
-  ASSERT_EQ(window.Notes.size(), 3u);
-  EXPECT_EQ(window.Notes[0].time, 9.9999995);
-  EXPECT_EQ(window.Notes[2].time, 14.9999985);
+  ASSERT_EQ(window.Notes().size(), 3u);
+  EXPECT_EQ(window.Notes()[0].time, 9.9999995);
+  EXPECT_EQ(window.Notes()[2].time, 14.9999985);
 }
 
 TEST(PracticeWindow, StaysInsideTheChartAndNeverEndsBeforeItStarts) {
@@ -71,27 +71,27 @@ TEST(PracticeWindow, StaysInsideTheChartAndNeverEndsBeforeItStarts) {
            Case{"NaN end", 5, kNaN, 5, 5, 4.25, 5.4},
        }) {
     PracticeWindow window(Chart(60, {Note(1), Note(30), Note(59.9)}), c.start, c.end);
-    EXPECT_DOUBLE_EQ(window.NoteStart, c.noteStart) << c.name;
-    EXPECT_DOUBLE_EQ(window.NoteEnd, c.noteEnd) << c.name;
-    EXPECT_DOUBLE_EQ(window.AudioStart, c.audioStart) << c.name;
-    EXPECT_DOUBLE_EQ(window.AudioEnd, c.audioEnd) << c.name;
-    EXPECT_LE(window.AudioStart, window.AudioEnd) << c.name;
-    EXPECT_LE(window.NoteStart, window.NoteEnd) << c.name;
+    EXPECT_DOUBLE_EQ(window.NoteStart(), c.noteStart) << c.name;
+    EXPECT_DOUBLE_EQ(window.NoteEnd(), c.noteEnd) << c.name;
+    EXPECT_DOUBLE_EQ(window.AudioStart(), c.audioStart) << c.name;
+    EXPECT_DOUBLE_EQ(window.AudioEnd(), c.audioEnd) << c.name;
+    EXPECT_LE(window.AudioStart(), window.AudioEnd()) << c.name;
+    EXPECT_LE(window.NoteStart(), window.NoteEnd()) << c.name;
   }
-  EXPECT_TRUE(PracticeWindow(Chart(60, {Note(59.9)}), 100, 120).Notes.empty());
+  EXPECT_TRUE(PracticeWindow(Chart(60, {Note(59.9)}), 100, 120).Notes().empty());
 }
 
 TEST(PracticeWindow, AChartWithoutNotesGivesAnEmptySlice) {
   ChartData chart;
   chart.duration = 30;
   PracticeWindow window(chart, 5, 10);
-  EXPECT_TRUE(window.Notes.empty());
-  EXPECT_DOUBLE_EQ(window.AudioEnd, 10.4);
+  EXPECT_TRUE(window.Notes().empty());
+  EXPECT_DOUBLE_EQ(window.AudioEnd(), 10.4);
   ChartData broken = Chart(std::numeric_limits<double>::quiet_NaN(), {Note(1)});
   PracticeWindow none(broken, 0, 10);
-  EXPECT_EQ(none.NoteEnd, 0.0);
-  EXPECT_EQ(none.AudioEnd, 0.0);
-  EXPECT_TRUE(none.Notes.empty());
+  EXPECT_EQ(none.NoteEnd(), 0.0);
+  EXPECT_EQ(none.AudioEnd(), 0.0);
+  EXPECT_TRUE(none.Notes().empty());
 }
 
 }  // namespace

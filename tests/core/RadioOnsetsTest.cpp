@@ -1,4 +1,5 @@
 #include "core/RadioOnsets.h"
+#include "core/RhythmSession.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,30 @@ TEST(RadioOnsets, DisablingPlacesPendingOnsetsAndThenStops) {
   EXPECT_EQ(onsets.Ready.size(), placed);
   EXPECT_TRUE(onsets.Beats.empty());
   EXPECT_NEAR(onsets.Bpm(), 120, 0.5);  // the analysis ran on
+}
+
+TEST(RadioOnsets, GeneratedNotesAlwaysGrowAValidRadioSession) {
+  Mix mix{.seconds = 40, .kicks = Every(0.5, 0.5, 40), .tones = {{6, 9}, {12, 13}, {18, 22}, {30, 33}}};
+  auto pcm = mix.Render();
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    ChartData endless;
+    endless.duration = 31536000;  // the radio session runs for a year of ring time
+    endless.notes = std::vector<NoteData>{};
+    RhythmSession session(endless, 0.135, 0.135);
+    RadioOnsets onsets;
+    onsets.SetDifficulty(difficulty);
+    std::size_t generated = 0;
+    for (std::size_t at = 0; at < pcm.size(); at += 2205) {  // a tenth of a second per frame
+      int length = static_cast<int>(std::min<std::size_t>(2205, pcm.size() - at));
+      onsets.Feed(pcm.data() + at, length, static_cast<double>(at) / kRate);
+      generated += onsets.Ready.size();
+      EXPECT_NO_THROW(session.AppendRadio(onsets.Ready)) << difficulty;
+      onsets.Ready.clear();
+    }
+    EXPECT_GT(generated, 20u) << difficulty;
+    // Every generated note is one the session accepts as it is.
+    EXPECT_EQ(static_cast<std::size_t>(session.Count()), generated) << difficulty;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -48,7 +49,8 @@ PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
   pcm.channels = info->channels;
   pcm.rate = static_cast<int>(info->rate);
   ogg_int64_t total = ov_pcm_total(&file, -1);
-  if (total > 0) pcm.samples.reserve(static_cast<std::size_t>(total) * pcm.channels);
+  std::size_t written = 0;
+  pcm.samples.resize(total > 0 ? static_cast<std::size_t>(total) * pcm.channels : 0);
   int section = 0;
   for (;;) {
     float** channels = nullptr;
@@ -58,9 +60,14 @@ PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
       ov_clear(&file);
       throw tiko::InvalidData("Damaged Ogg Vorbis stream");
     }
+    std::size_t needed = written + static_cast<std::size_t>(frames) * pcm.channels;
+    if (needed > pcm.samples.size()) pcm.samples.resize(std::max(needed, pcm.samples.size() * 2));
+    float* out = pcm.samples.data() + written;
     for (long i = 0; i < frames; ++i)
-      for (int c = 0; c < pcm.channels; ++c) pcm.samples.push_back(channels[c][i]);
+      for (int c = 0; c < pcm.channels; ++c) *out++ = channels[c][i];
+    written = needed;
   }
+  pcm.samples.resize(written);
   ov_clear(&file);
   return pcm;
 }
