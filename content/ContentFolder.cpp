@@ -1,5 +1,6 @@
 #include "content/ContentFolder.h"
 
+#include <sstream>
 #include <utility>
 
 #include "base/Errors.h"
@@ -25,6 +26,21 @@ std::string ContentFolder::Write(const std::string& relative, std::span<const st
 
 std::string ContentFolder::Write(const std::string& relative, std::string_view text) {
   return Write(relative, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void ContentFolder::RemovePreviousRun() const {
+  const std::string list = PathOf(kListName);
+  if (!FileExists(list)) return;
+  std::istringstream lines(ReadText(list, 16ull << 20));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line.find("..") == std::string::npos) DeleteFile(PathOf(line));
+  DeleteFile(list);
+}
+
+void ContentFolder::SaveList() const {
+  std::string text;
+  for (const auto& [name, size] : Written()) text += name + "\n";
+  WriteText(PathOf(kListName), text);
 }
 
 std::map<std::string, std::int64_t> ContentFolder::Written() const {

@@ -26,6 +26,12 @@ class ContentFolder {
   // Every relative name written, with its size, in name order.
   std::map<std::string, std::int64_t> Written() const;
 
+  // The list of what a run wrote, kept in the folder so the next run removes exactly those files
+  // and leaves anything else (assets copied in by other build steps) alone.
+  static constexpr const char* kListName = "tiko-content.files";
+  void RemovePreviousRun() const;
+  void SaveList() const;
+
  private:
   std::string root_;
   mutable std::mutex mutex_;

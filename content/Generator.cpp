@@ -1,6 +1,5 @@
 #include "content/Generator.h"
 
-#include <filesystem>
 #include <mutex>
 
 #include "base/Json.h"
@@ -16,21 +15,13 @@
 namespace tiko::content {
 namespace {
 
-// Generated folders are emptied first, so nothing of an earlier run survives.
-void Clear(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(folder) / "Tiko", ignored);
-  std::filesystem::remove_all(std::filesystem::path(folder) / "assets", ignored);
-  std::filesystem::remove_all(std::filesystem::path(folder) / "tiko", ignored);
-}
-
 }  // namespace
 
 std::vector<std::string> Generate(const GeneratorOptions& options) {
-  Clear(options.assets);
-  Clear(options.serverContent);
   ContentFolder assets(options.assets);
   ContentFolder server(options.serverContent);
+  assets.RemovePreviousRun();
+  server.RemovePreviousRun();
   WriteFonts(assets, options.fonts);
   const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
@@ -63,6 +54,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
+  assets.SaveList();
+  server.SaveList();
   LogInfo("tiko-content: " + std::to_string(assets.Written().size()) + " assets, " +
           std::to_string(server.Written().size()) + " server files");
   return problems;

@@ -31,7 +31,6 @@ struct SongFacts {
   double duration = 0;      // length of both stems
   double musicalStart = 0;  // first sound
   double musicalEnd = 0;    // last hit of the form (the tail only rings out)
-  double step = 0;          // the finest grid the parts play on (an eighth or a sixteenth)
   std::vector<double> beats;
   std::vector<double> downbeats;  // first beat of each bar
   std::vector<double> kicks;

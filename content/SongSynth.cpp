@@ -42,7 +42,6 @@ class Song {
     facts_.duration = static_cast<double>(frames_) / kSampleRate;
     facts_.musicalStart = kLead;
     facts_.musicalEnd = end_;
-    facts_.step = beat_ / 4;
     int bar = 0;
     for (std::size_t s = 0; s < plan_.sections.size(); ++s) {
       const SectionPlan& section = plan_.sections[s];

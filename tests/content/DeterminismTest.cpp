@@ -5,6 +5,7 @@
 
 #include "base/Json.h"
 #include "base/Sha256.h"
+#include "core/Catalog.h"
 #include "content/Artwork.h"
 #include "content/BuiltContent.h"
 #include "content/GeneratedSong.h"
@@ -23,6 +24,8 @@ TEST(Determinism, ASongIsMadeAgainByteForByte) {
   for (const auto& [key, chart] : song.charts)
     EXPECT_EQ(JsonWrite(chart), Text(Asset("Tiko/Charts/" + plan.id + "-" + key + ".json"))) << key;
   EXPECT_EQ(JsonWrite(song.lyrics, true), Text(Asset("Tiko/Lyrics/" + plan.id + ".json")));
+  const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
+  EXPECT_EQ(JsonWrite(BuiltInRecord(song)), JsonWrite(catalog.songs.front()));
   EXPECT_EQ(Sha256Hex(std::span<const std::uint8_t>(Cover(plan, 512, TextPainter(Bytes(Asset("Tiko/Fonts/Barlow-Bold.ttf")))).Png())), Sha256FileHex(Asset("Tiko/Covers/" + plan.id + ".png")));
 }
 
