@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/Json.h"
+#include "base/Sha256.h"
 #include "core/AppUpdateInfo.h"
 #include "core/AppUpdateRules.h"
 #include "core/Catalog.h"
@@ -80,6 +83,42 @@ TEST(DemoPackages, ChartsPassTheAuditAndBuildSessions) {
     }
     const LyricData lyrics = JsonRead<LyricData>(Text(JoinPath(PackageFolderOf(song), "lyrics.json")));
     EXPECT_EQ(lyrics.recordingId, song.recordingId);
+  }
+}
+
+// What the feed rules demand of every song of a downloadable feed.
+TEST(DemoPackages, FeedSongsHaveTheFormTheFeedRulesDemand) {
+  std::set<std::string> ids, revisions;
+  for (const Song& song : FeedSongs()) {
+    SCOPED_TRACE(song.id);
+    EXPECT_TRUE(SongPackage::SafeId(song.id));
+    EXPECT_TRUE(ids.insert(song.id).second);
+    EXPECT_TRUE(revisions.insert(song.packageRevision).second);
+    EXPECT_FALSE(song.title.empty());
+    EXPECT_LE(song.title.size(), 100u);
+    EXPECT_LE(song.genre.size(), 80u);
+    EXPECT_EQ(song.webId.size(), 16u);
+    EXPECT_EQ(song.webId.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_GE(song.duration, 20);
+    EXPECT_LE(song.duration, 900);
+    EXPECT_LE(song.unlockLevel, 100);
+    ASSERT_TRUE(song.chartRevisions.has_value());
+    EXPECT_EQ(song.chartRevisions->size(), 3u);
+    EXPECT_TRUE(IsSha256Hex(song.recordingId));
+    EXPECT_LE(song.arcadeStart + song.arcadeDuration, song.duration + 0.001);
+    std::set<std::string> names;
+    for (const auto& file : *song.packageFiles) names.insert(file.name);
+    for (int level = 0; level < 3; ++level) {
+      const std::string key = level == 0 ? "easy" : level == 1 ? "normal" : "hard";
+      EXPECT_EQ((*song.fullCharts)[static_cast<std::size_t>(level)], "Tiko/Charts/" + song.id + "-full-" + key);
+      EXPECT_TRUE(names.contains("full-" + key + ".json"));
+      EXPECT_TRUE(SongPackage::SafeId((*song.fullChartRevisions)[static_cast<std::size_t>(level)]));
+      EXPECT_TRUE(SongPackage::SafeId((*song.chartRevisions)[static_cast<std::size_t>(level)]));
+    }
+    if (!song.extremeChartRevision.empty() || !song.fullExtremeChartRevision.empty()) {
+      EXPECT_TRUE(song.HasExtreme());
+      EXPECT_TRUE(names.contains("extreme.json") && names.contains("full-extreme.json"));
+    }
   }
 }
 
