@@ -20,6 +20,7 @@
 #include "core/Grade.h"
 #include "core/Judgement.h"
 #include "core/NoteState.h"
+#include "core/WeakPassage.h"
 
 namespace tiko {
 
@@ -150,6 +151,8 @@ class RhythmSession {
   bool GestureCompletedAt(int index) const;
   bool FinishSecuredAt(int index) const;
   Grade FinalGradeAt(int index) const;
+  // The 28-second stretch of the run with the most weak judgements; none while no note is weak.
+  std::optional<WeakPassage> WeakestPassage() const;
   bool Settled() const noexcept { return settledCount_ >= Count(); }
   bool KnockedOut() const noexcept { return failureIndex_ >= 0; }
 
@@ -181,6 +184,9 @@ class RhythmSession {
   std::optional<Finger> FingerOf(int contact) const;
 
  private:
+  // The artist's score curve replays the chart over the same event times as the reference score.
+  friend class ArtistChallenge;
+
   enum class Kind : std::uint8_t { Tap, Small, Hold, HoldSwipe, Slide, Swipe, Unknown };
 
   // Per-note judging state, one per note in index order.
