@@ -1,0 +1,368 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "base/Files.h"
+#include "base/Json.h"
+#include "base/Log.h"
+#include "base/TempFolder.h"
+#include "profile/ProfileTestData.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+namespace {
+
+constexpr std::uint64_t kMaxRead = 16 * 1024 * 1024;
+
+std::string Read(const std::string& path) { return ReadText(path, kMaxRead); }
+
+// The plain read of a saved profile text; none when the text is not a profile.
+std::optional<std::string> ReadProfileText(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  try {
+    std::string text = Read(path);
+    JsonValue value = JsonParse(text);
+    if (!value.is_object() || !value.contains("records")) return std::nullopt;
+    TikoProfile profile("unused");
+    FromJsonInto(value, profile);
+    return text;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// What a start-up would find: the file, then its ".previous" copy, then an unfinished ".next".
+std::optional<std::string> LoadableText(const std::string& path) {
+  for (const char* suffix : {"", ".previous", ".next"})
+    if (auto text = ReadProfileText(path + suffix)) return text;
+  return std::nullopt;
+}
+
+TEST(TikoProfileFile, NewProfileHasTheDefaults) {
+  TikoProfile profile("/nowhere");
+  EXPECT_EQ(profile.arenaAlias, "Flow-Artist");
+  EXPECT_EQ(profile.equippedCardFrame, "gold");
+  EXPECT_EQ(profile.equippedStageTheme, "amber");
+  EXPECT_EQ(profile.vBalance, 30);
+  EXPECT_EQ(profile.version, 15);
+  EXPECT_FLOAT_EQ(profile.previewVolume, 0.65f);
+  EXPECT_FLOAT_EQ(profile.approach, 1.75f);
+  EXPECT_EQ(profile.selectedSong, "ketra-lom");
+  EXPECT_EQ(profile.hapticStyle, 1);
+  EXPECT_TRUE(profile.arcadeMode);
+  EXPECT_TRUE(profile.records.empty());
+  EXPECT_TRUE(profile.seasonPass.tiers.empty());
+  EXPECT_EQ(profile.PathName(), "/nowhere/tiko-mirel-progress.json");
+}
+
+TEST(TikoProfileFile, ConstructorWritesNothing) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  EXPECT_TRUE(ListFiles(folder.Path()).empty());
+}
+
+TEST(TikoProfileFile, EveryFieldIsWrittenInKeyOrder) {
+  const std::vector<std::string> keys = {
+      "arenaAlias", "arenaClient", "arenaToken", "arenaPending", "arenaHistory", "unlockedCosmetics", "encoreSongs",
+      "vipStages", "achievements", "playedSongs", "equippedNoteSkin", "equippedPadSkin", "equippedHitEffect",
+      "equippedStageTheme", "equippedCardFrame", "equippedFinish", "streakDays", "lastPlayedDay", "rescueDay",
+      "rescuePreviousDays", "maxPerfectPlus", "completedGigs", "competitionPending", "stageWishes", "customSetlist",
+      "equippedRoom", "unlockedRooms", "statsConsent", "version", "stageLyrics", "autoUpdateDownload", "branding",
+      "vBalance", "freeRun", "stageTheme", "arcadeMode", "openedSongs", "records", "runs", "favourites", "rewards",
+      "xp", "legacyDifficulties", "previews", "reducedEffects", "tutorialSeen", "seenSlides", "seenSmall",
+      "previewVolume", "cueVolume", "menuClicks", "selectedSong", "selectedDifficulty", "haptics", "hitAccents",
+      "hitPunch", "hapticStyle", "graphicsQuality", "limitTo60", "showPerformance", "approach", "volume", "offset",
+      "reaches", "seasonPass", "loungeNextWalletUtc", "loungeLastCreditUtc", "loungeLastCredit", "loungeLastBonus",
+      "loungeBalanceBefore", "loungeReviveVoucher", "loungeLastOrigin", "vWish", "weekly"};
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  test::Populate(profile);
+  profile.Save();
+  JsonValue saved = JsonParse(Read(profile.PathName()));
+  std::vector<std::string> written;
+  for (const auto& item : saved.items()) written.push_back(item.key());
+  EXPECT_EQ(written, keys);
+  EXPECT_EQ(saved["runs"][0].size(), 51u);
+  EXPECT_EQ(saved["competitionPending"][0].size(), 15u);
+}
+
+TEST(TikoProfileFile, NoPendingActionIsWrittenAsAnEmptyRecord) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  profile.Save();
+  std::string text = Read(profile.PathName());
+  JsonValue saved = JsonParse(text);
+  EXPECT_EQ(saved["arenaPending"], JsonParse(R"({"kind": "", "json": "", "tx": "", "cost": 0})"));
+  EXPECT_EQ(saved["weekly"]["week"], "");
+  EXPECT_NE(text.find("\n    \"arenaAlias\": \"Flow-Artist\""), std::string::npos) << "indented layout";
+  EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST(TikoProfileFile, FullyPopulatedProfileRoundTripsByteForByte) {
+  TempFolder first;
+  TempFolder second;
+  TikoProfile profile(first.Path());
+  test::Populate(profile);
+  profile.Save();
+  std::string saved = Read(profile.PathName());
+
+  TikoProfile read(second.Path());
+  JsonReadInto(saved, read);
+  read.Save();
+  EXPECT_EQ(Read(read.PathName()), saved);
+  EXPECT_EQ(read.runs, profile.runs);
+  EXPECT_EQ(read.competitionPending, profile.competitionPending);
+  EXPECT_EQ(read.weekly, profile.weekly);
+  EXPECT_EQ(read.offset, profile.offset);
+}
+
+TEST(TikoProfileFile, SaveRefreshesTheCopiedLooks) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  profile.equippedNoteSkin = "ruby";
+  profile.stageTheme = "night";
+  profile.Save();
+  EXPECT_EQ(profile.equippedCardFrame, "ruby");
+  EXPECT_EQ(profile.equippedStageTheme, "night");
+}
+
+TEST(TikoProfileFile, FirstSaveMakesNoPreviousCopySecondKeepsTheFirst) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  profile.Save();
+  std::string path = profile.PathName();
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_FALSE(FileExists(path + ".previous"));
+  EXPECT_FALSE(FileExists(path + ".next"));
+  std::string first = Read(path);
+
+  profile.vBalance = 99;
+  profile.Save();
+  EXPECT_EQ(Read(path + ".previous"), first);
+  EXPECT_NE(Read(path), first);
+  EXPECT_FALSE(FileExists(path + ".next"));
+}
+
+TEST(TikoProfileFile, SaveCreatesTheMissingDataFolder) {
+  TempFolder folder;
+  TikoProfile profile(folder / "data/deeper");
+  profile.Save();
+  EXPECT_TRUE(FileExists(profile.PathName()));
+}
+
+TEST(TikoProfileFile, FailedSaveRaisesAndKeepsTheFiles) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  profile.Save();
+  profile.vBalance = 77;
+  profile.Save();
+  std::string path = profile.PathName();
+  std::string current = Read(path);
+  std::string previous = Read(path + ".previous");
+  // A folder where the ".next" file should go makes the write fail.
+  CreateFolders(path + ".next");
+  profile.vBalance = 1;
+  EXPECT_THROW(profile.Save(), IoError);
+  EXPECT_EQ(Read(path), current);
+  EXPECT_EQ(Read(path + ".previous"), previous);
+}
+
+TEST(TikoProfileFile, SaveIntoAFileInsteadOfAFolderRaises) {
+  TempFolder folder;
+  WriteText(folder / "blocked", "x");
+  TikoProfile profile(folder / "blocked");
+  EXPECT_THROW(profile.Save(), IoError);
+}
+
+TEST(TikoProfileFile, UnreadableFileIsKeptAsideAndThePreviousCopyStays) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  std::string path = profile.PathName();
+  profile.Save();
+  profile.Save();
+  std::string good = Read(path + ".previous");
+  WriteText(path, "{ broken");
+
+  // The profile came from ".previous"; the next save must not copy the broken file over it.
+  profile.SetFileUnreadable(true);
+  profile.vBalance = 500;
+  profile.Save();
+  EXPECT_EQ(Read(path + ".previous"), good);
+  EXPECT_EQ(Read(path + ".unreadable"), "{ broken");
+  EXPECT_EQ(JsonParse(Read(path))["vBalance"], 500);
+  EXPECT_FALSE(profile.FileUnreadable());
+
+  // From then on saves go back to keeping ".previous".
+  std::string saved = Read(path);
+  profile.Save();
+  EXPECT_EQ(Read(path + ".previous"), saved);
+}
+
+TEST(TikoProfileFile, KeepCopyKeepsTheFirstCopyOnly) {
+  TempFolder folder;
+  std::string path = folder / "file.json";
+  WriteText(path, "first");
+  TikoProfile::KeepCopy(path, ".v14.backup");
+  WriteText(path, "second");
+  TikoProfile::KeepCopy(path, ".v14.backup");
+  EXPECT_EQ(Read(path + ".v14.backup"), "first");
+  EXPECT_FALSE(FileExists(path + ".v14.backup.next"));
+}
+
+TEST(TikoProfileFile, KeepCopyReplacesAPartialCopyOfACrashedAttempt) {
+  TempFolder folder;
+  std::string path = folder / "file.json";
+  WriteText(path, "whole content");
+  WriteText(path + ".unreadable.next", "who");
+  TikoProfile::KeepCopy(path, ".unreadable");
+  EXPECT_EQ(Read(path + ".unreadable"), "whole content");
+}
+
+TEST(TikoProfileFile, KeepCopyOfAMissingFileDoesNothing) {
+  TempFolder folder;
+  LogCapture log;
+  TikoProfile::KeepCopy(folder / "missing.json", ".unreadable");
+  EXPECT_FALSE(FileExists(folder / "missing.json.unreadable"));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(TikoProfileFile, KeepCopyLogsFailuresAndGoesOn) {
+  TempFolder folder;
+  std::string path = folder / "file.json";
+  WriteText(path, "x");
+  LogCapture log;
+  TikoProfile::KeepCopy(path, "/into/missing/folder");
+  EXPECT_TRUE(log.Contains("Sicherungskopie fehlgeschlagen: "));
+}
+
+// A save killed at each of its steps leaves a profile that a start-up can read, holding either
+// the old or the new state.
+class InterruptedSave : public ::testing::TestWithParam<std::tuple<AtomicWriteStep, bool>> {};
+
+TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
+  auto [step, firstSave] = GetParam();
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  test::Populate(profile);
+  std::string path = profile.PathName();
+  std::optional<std::string> before;
+  if (!firstSave) {
+    profile.Save();
+    profile.Save();
+    before = Read(path);
+  }
+  profile.vBalance = 4242;
+  profile.records.push_back(test::MakeRecord("samo-tirel-eng:easy:r1:score-5", 80));
+  std::string after = JsonWrite(profile, true);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    profile.ObserveSaves([step](AtomicWriteStep reached) {
+      if (reached == step) ::raise(SIGKILL);
+    });
+    try {
+      profile.Save();
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not interrupted";
+
+  auto loaded = LoadableText(path);
+  ASSERT_TRUE(loaded) << "no readable profile left";
+  bool isOld = before && *loaded == *before;
+  EXPECT_TRUE(isOld || *loaded == after);
+  bool replaced = step == AtomicWriteStep::Replaced || step == AtomicWriteStep::FolderSynced;
+  if (replaced) {
+    EXPECT_EQ(*loaded, after);
+  } else if (before) {
+    EXPECT_EQ(*loaded, *before);
+  }
+  // Whatever the moment, the file itself is never half-written.
+  if (FileExists(path)) {
+    EXPECT_TRUE(ReadProfileText(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, InterruptedSave,
+                         ::testing::Combine(::testing::Values(AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied,
+                                                              AtomicWriteStep::Replaced, AtomicWriteStep::FolderSynced),
+                                            ::testing::Bool()));
+
+TEST(TikoProfileLedger, MarkAnswersWhetherTheKeyWasNew) {
+  TikoProfile profile("/nowhere");
+  EXPECT_TRUE(profile.Mark("v:loyalty"));
+  EXPECT_FALSE(profile.Mark("v:loyalty"));
+  EXPECT_TRUE(profile.Mark("v:clear:ketra-lom"));
+  EXPECT_EQ(profile.rewards, (std::vector<std::string>{"v:loyalty", "v:clear:ketra-lom"}));
+  EXPECT_TRUE(profile.Marked("v:loyalty"));
+  EXPECT_FALSE(profile.Marked("v:level:2"));
+  EXPECT_TRUE(profile.MarkedPrefix("v:clear:"));
+}
+
+TEST(TikoProfileLedger, FollowsAListReplacedWhole) {
+  TikoProfile profile("/nowhere");
+  profile.Mark("a");
+  profile.Mark("b");
+  // A snapshot read back over the profile replaces the list.
+  JsonReadInto(R"({"rewards": ["c", "d"]})", profile);
+  EXPECT_FALSE(profile.Marked("a"));
+  EXPECT_FALSE(profile.Mark("c"));
+  EXPECT_TRUE(profile.Mark("a"));
+  profile.rewards = {"x"};
+  EXPECT_FALSE(profile.Mark("x"));
+  EXPECT_TRUE(profile.Mark("c"));
+  EXPECT_EQ(profile.rewards, (std::vector<std::string>{"x", "c"}));
+}
+
+TEST(TikoProfileLedger, CopiesKeepTheirOwnLedger) {
+  TikoProfile profile("/nowhere");
+  profile.Mark("a");
+  TikoProfile copy = profile;
+  EXPECT_TRUE(copy.Mark("b"));
+  EXPECT_FALSE(profile.Marked("b"));
+  EXPECT_TRUE(profile.Mark("b"));
+}
+
+TEST(TikoProfileLedger, DuplicateKeysInAStoredListAreFine) {
+  TikoProfile profile("/nowhere");
+  profile.rewards = {"a", "a", "b"};
+  EXPECT_FALSE(profile.Mark("a"));
+  EXPECT_TRUE(profile.Mark("c"));
+  EXPECT_EQ(profile.rewards.size(), 4u);
+}
+
+TEST(TikoProfileArena, IdentityIsRandomLowerCaseHex) {
+  auto hex = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  std::string client = TikoProfile::NewArenaClient();
+  std::string token = TikoProfile::NewArenaToken();
+  EXPECT_EQ(client.size(), 32u);
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(hex(client));
+  EXPECT_TRUE(hex(token));
+  EXPECT_NE(TikoProfile::NewArenaClient(), client);
+  EXPECT_NE(TikoProfile::NewArenaToken(), token);
+}
+
+TEST(TikoWeeklyProgress, CountsEachGoal) {
+  TikoWeeklyProgress weekly{"2026-01-05", {"a", "b", "c"}, {"pop"}, false, 0, false, false};
+  EXPECT_EQ(weekly.Count(0), 3);
+  EXPECT_EQ(weekly.Count(1), 1);
+  EXPECT_EQ(weekly.Count(2), 0);
+  weekly.flawless = true;
+  EXPECT_EQ(weekly.Count(2), 1);
+  EXPECT_EQ(weekly.Count(5), weekly.Count(2));
+}
+
+}  // namespace
+}  // namespace tiko
