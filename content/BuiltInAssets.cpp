@@ -59,6 +59,9 @@ Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& so
 
 }  // namespace tiko::content
 
+#include "core/ArtistChallenge.h"
+#include "core/RhythmSession.h"
+#include "profile/ArtistMark.h"
 #include "content/Artwork.h"
 #include "content/Parallel.h"
 #include "content/Sounds.h"
@@ -95,6 +98,39 @@ void WriteSounds(ContentFolder& assets) {
     const std::string path = (isMenu ? "Tiko/MenuSounds/" : "Tiko/Celebration/") + name + suffix(take) + ".ogg";
     assets.Write(path, std::span<const std::uint8_t>(EncodeOgg(pcm, 0.3f, path)));
   });
+}
+
+void WriteArtistMarks(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+                      const std::vector<GeneratedSong>& packages) {
+  std::vector<const GeneratedSong*> songs;
+  for (const auto& song : builtIn) songs.push_back(&song);
+  for (const auto& song : packages) songs.push_back(&song);
+  std::vector<ArtistMark> marks;
+  for (const GeneratedSong* song : songs) {
+    for (int level = 0; level < 4; ++level) {
+      for (bool arcade : {true, false}) {
+        const std::string key = (arcade ? "" : "full-") + std::string(kDifficultyKeys[level]);
+        const auto chart = song->charts.find(key);
+        if (chart == song->charts.end()) continue;
+        // The same mark the result screens make afresh for a chart they have no mark for.
+        const RhythmSession session(chart->second, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+        ArtistMark mark;
+        mark.song = song->plan.id;
+        mark.mode = arcade ? "arcade" : "full";
+        mark.difficulty = kDifficultyKeys[level];
+        mark.revision = *chart->second.chart_revision;
+        mark.maximum = session.MaxPossibleScore();
+        mark.target = ArtistChallenge::Target(mark.maximum, level);
+        mark.accuracy = ArtistChallenge::Ratio(level) * 100;
+        mark.combo = static_cast<std::int32_t>(ArtistChallenge::Ratio(level) * static_cast<double>(chart->second.notes->size()));
+        mark.tempo = ArtistChallenge::Tempo(chart->second);
+        marks.push_back(std::move(mark));
+      }
+    }
+  }
+  ArtistMarks all;
+  all.charts = std::move(marks);
+  assets.Write("Tiko/artist-marks.json", JsonWrite(all));
 }
 
 const std::vector<OutsideTrack>& OutsideTracks() {

@@ -38,6 +38,10 @@ struct OutsideTrack {
 };
 const std::vector<OutsideTrack>& OutsideTracks();
 
+// "Tiko/artist-marks": the artist's reference result on every chart of every song.
+void WriteArtistMarks(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+                      const std::vector<GeneratedSong>& packages);
+
 // "Tiko/connections", "Tiko/discovery" and "Tiko/Celebration/Credits".
 void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
                 const std::vector<GeneratedSong>& packages, const std::string& serverOrigin);

@@ -51,6 +51,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
 
   const Catalog catalog = WriteCatalog(assets, builtIn);
   WriteTexts(assets, builtIn, packages, options.server.Origin());
+  WriteArtistMarks(assets, builtIn, packages);
   WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
