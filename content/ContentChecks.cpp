@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "core/ChartAudit.h"
+#include "core/ChartFlowRefiner.h"
+#include "core/MedleyPlan.h"
 #include "core/LyricTimeline.h"
 #include "core/RhythmSession.h"
 #include "content/ChartMaker.h"
@@ -49,6 +51,33 @@ Problems CheckStems(const GeneratedSong& song) {
   return problems;
 }
 
+Problems CheckRefined(const std::string& name, const ChartData& chart, bool audited) {
+  ChartData refined = chart;
+  ChartFlowRefiner::Refine(refined);
+  Problems problems = CheckSession(name + " (re-laned)", refined);
+  if (audited) Append(problems, CheckAudit(name + " (re-laned)", refined));
+  return problems;
+}
+
+Problems CheckMedleys(const std::vector<GeneratedSong>& songs) {
+  Problems problems;
+  for (std::size_t first = 0; first + 2 < songs.size(); ++first) {
+    for (int level = 0; level < 3; ++level) {
+      const std::string key = std::string("full-") + kDifficultyKeys[level];
+      std::vector<ChartData> sources;
+      for (std::size_t k = first; k < first + 3; ++k) sources.push_back(songs[k].charts.at(key));
+      const std::string name = "medley from " + songs[first].plan.id + " " + kDifficultyKeys[level];
+      try {
+        MedleyPlan plan(sources, "2026-12-26", kDifficultyKeys[level]);
+        Append(problems, CheckSession(name, plan.Chart()));
+      } catch (const std::exception& error) {
+        problems.push_back(name + ": " + error.what());
+      }
+    }
+  }
+  return problems;
+}
+
 Problems CheckSong(const GeneratedSong& song, bool package) {
   Problems problems;
   for (const auto& [key, chart] : song.charts) {
@@ -56,7 +85,9 @@ Problems CheckSong(const GeneratedSong& song, bool package) {
     Append(problems, CheckSession(name, chart));
     const bool cut = !chart.FullSong() && song.arcadeDuration > 0;
     Append(problems, CheckChart(chart, cut));
-    if (package || cut || chart.FullSong()) Append(problems, CheckAudit(name, chart));
+    const bool audited = package || cut || chart.FullSong();
+    if (audited) Append(problems, CheckAudit(name, chart));
+    Append(problems, CheckRefined(name, chart, audited));
     if (TextOf(chart.source_sha256) != song.recordingId) problems.push_back(name + ": chart measured on another recording");
   }
   Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));

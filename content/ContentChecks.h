@@ -21,6 +21,12 @@ Problems CheckAudit(const std::string& name, const ChartData& chart);
 Problems CheckLyrics(const std::string& name, const LyricData& lyrics, const std::string& recordingId);
 // Both stems decode with the same rate and length.
 Problems CheckStems(const GeneratedSong& song);
+// The run start re-lanes every chart before it plays: the refined chart must still play, and pass
+// the audit when the original did.
+Problems CheckRefined(const std::string& name, const ChartData& chart, bool audited);
+// The daily gig makes medleys of three songs' full charts: every run of three neighbouring
+// built-in songs must give one at every level.
+Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
 // Every check of one song's charts, lyrics and stems.
 Problems CheckSong(const GeneratedSong& song, bool package);
 

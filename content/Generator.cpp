@@ -49,6 +49,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
     (package ? packages[static_cast<std::size_t>(i - builtInCount)] : builtIn[static_cast<std::size_t>(i)]) = std::move(song);
   });
 
+  Append(problems, CheckMedleys(builtIn));
   const Catalog catalog = WriteCatalog(assets, builtIn);
   WriteTexts(assets, builtIn, packages, options.server.Origin());
   WriteArtistMarks(assets, builtIn, packages);
