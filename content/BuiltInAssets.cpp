@@ -3,7 +3,13 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/Json.h"
+#include "core/ArtistChallenge.h"
 #include "core/RadioEnvelope.h"
+#include "core/RhythmSession.h"
+#include "profile/ArtistMark.h"
+#include "content/Artwork.h"
+#include "content/Parallel.h"
+#include "content/Sounds.h"
 
 namespace tiko::content {
 namespace {
@@ -57,16 +63,6 @@ Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& so
   return catalog;
 }
 
-}  // namespace tiko::content
-
-#include "core/ArtistChallenge.h"
-#include "core/RhythmSession.h"
-#include "profile/ArtistMark.h"
-#include "content/Artwork.h"
-#include "content/Parallel.h"
-#include "content/Sounds.h"
-
-namespace tiko::content {
 
 void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPainter& font) {
   assets.Write("Tiko/Covers/" + song.plan.id + ".png", std::span<const std::uint8_t>(Cover(song.plan, 512, font).Png()));

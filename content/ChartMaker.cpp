@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "base/NumberFormat.h"
 #include "content/SeededRandom.h"
 
 namespace tiko::content {
