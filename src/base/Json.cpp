@@ -1,6 +1,7 @@
 #include "base/Json.h"
 
 #include <array>
+#include <cstdio>
 
 namespace tiko {
 
@@ -80,6 +81,101 @@ JsonValue FloatValue(float value, std::string_view key) {
   double widened = 0;
   std::from_chars(buffer.data(), result.ptr, widened);
   return JsonValue(widened);
+}
+
+void TextWriter::Newline() {
+  if (!pretty) return;
+  out->push_back('\n');
+  out->append(static_cast<std::size_t>(depth) * 4, ' ');
+}
+
+void TextWriter::BeginItem() {
+  if (!first) out->push_back(',');
+  first = false;
+  Newline();
+}
+
+void TextWriter::Key(const char* key) {
+  String(key);
+  out->append(pretty ? ": " : ":");
+}
+
+void TextWriter::Open(char bracket) {
+  out->push_back(bracket);
+  ++depth;
+  first = true;
+}
+
+void TextWriter::Close(char bracket, bool empty) {
+  --depth;
+  if (!empty) Newline();
+  out->push_back(bracket);
+  first = false;
+}
+
+void TextWriter::String(std::string_view text) {
+  out->push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      // Copy one whole, valid UTF-8 sequence; anything else cannot be written.
+      int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+      if (length == 0 || i + length > text.size()) throw InvalidData("JSON text is not valid UTF-8");
+      std::uint32_t code = byte & (0x7F >> length);
+      for (int k = 1; k < length; ++k) {
+        auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) throw InvalidData("JSON text is not valid UTF-8");
+        code = (code << 6) | (next & 0x3F);
+      }
+      bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+      if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        throw InvalidData("JSON text is not valid UTF-8");
+      out->append(text.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    switch (byte) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '\b': out->append("\\b"); break;
+      case '\f': out->append("\\f"); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      default:
+        if (byte < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out->append(escaped);
+        } else {
+          out->push_back(static_cast<char>(byte));
+        }
+    }
+    ++i;
+  }
+  out->push_back('"');
+}
+
+void TextWriter::Double(double value, std::string_view key) {
+  if (!std::isfinite(value)) throw InvalidData("JSON field \"" + std::string(key) + "\" is not a finite number");
+  std::array<char, 64> buffer{};
+  char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out->append(buffer.data(), end);
+}
+
+void TextWriter::Float(float value, std::string_view key) { Double(FloatValue(value, key).get<double>(), key); }
+
+void TextWriter::Integer(std::int64_t value) {
+  std::array<char, 24> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out->append(buffer.data(), result.ptr);
+}
+
+void TextWriter::Unsigned(std::uint64_t value) {
+  std::array<char, 24> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out->append(buffer.data(), result.ptr);
 }
 
 std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max) {

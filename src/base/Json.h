@@ -91,6 +91,36 @@ struct Reader {
   }
 };
 
+// Writes canonical text straight from a record, without building a JSON tree first; the output
+// is byte-identical to JsonDump(ToJson(record)) (tested), which free-form values still use.
+struct TextWriter {
+  std::string* out;
+  bool pretty = false;
+  int depth = 0;
+  bool first = true;
+
+  void Newline();
+  void BeginItem();
+  void Key(const char* key);
+  void String(std::string_view text);
+  void Double(double value, std::string_view key);
+  void Float(float value, std::string_view key);
+  void Integer(std::int64_t value);
+  void Unsigned(std::uint64_t value);
+  void Open(char bracket);
+  void Close(char bracket, bool empty);
+
+  template <class T>
+  void operator()(const char* key, const T& field) {
+    BeginItem();
+    Key(key);
+    Value(field, key);
+  }
+
+  template <class T>
+  void Value(const T& value, std::string_view key);
+};
+
 template <class T>
 JsonValue ToValue(const T& value, std::string_view key) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -168,6 +198,41 @@ void FromValue(const JsonValue& value, T& out, std::string_view key) {
   }
 }
 
+template <class T>
+void TextWriter::Value(const T& value, std::string_view key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out->append(value ? "true" : "false");
+  } else if constexpr (std::is_enum_v<T>) {
+    Integer(static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    Integer(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    Unsigned(value);
+  } else if constexpr (std::is_same_v<T, float>) {
+    Float(value, key);
+  } else if constexpr (std::is_same_v<T, double>) {
+    Double(value, key);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    String(value);
+  } else if constexpr (IsOptional<T>::value) {
+    if (value) Value(*value, key);
+    else out->append("null");
+  } else if constexpr (IsVector<T>::value) {
+    Open('[');
+    for (const auto& item : value) {
+      BeginItem();
+      Value(item, key);
+    }
+    Close(']', value.empty());
+  } else if constexpr (Record<T>) {
+    Open('{');
+    const_cast<T&>(value).Fields(*this);
+    Close('}', first);
+  } else {
+    static_assert(sizeof(T) == 0, "type not supported by JSON records");
+  }
+}
+
 }  // namespace json_detail
 
 // A record as a JSON object value.
@@ -188,7 +253,10 @@ void FromJsonInto(const JsonValue& value, T& record) {
 // Canonical text of a record.
 template <json_detail::Record T>
 std::string JsonWrite(const T& record, bool pretty = false) {
-  return JsonDump(ToJson(record), pretty);
+  std::string text;
+  json_detail::TextWriter writer{&text, pretty};
+  writer.Value(record, "");
+  return text;
 }
 
 // Read text over an existing record (see FromJsonInto).

@@ -164,7 +164,35 @@ bool ChordKindsFit(const NoteData& first, const NoteData& second, std::string_vi
          std::fabs(first.end_time - second.end_time) <= kEps;
 }
 
-void ChordRules(const ChartData& chart, const ChartClass& c, Errors& errors) {
+// The notes in time order with what the recovery rules ask of each, so that a rule looks only at
+// the notes that can fail it instead of at the whole chart.
+class Timeline {
+ public:
+  explicit Timeline(const std::vector<NoteData>& notes) : notes_(notes) {
+    ends_.reserve(notes.size());
+    for (const NoteData& note : notes) {
+      ends_.push_back(ChartAudit::NoteEnd(note));
+      longest_ = std::max(longest_, ends_.back() - note.time);
+    }
+  }
+
+  double End(std::size_t k) const noexcept { return ends_[k]; }
+
+  // The first note that may still be sounding at `t`: every earlier note ended well before.
+  std::size_t FirstReaching(double t) const noexcept {
+    const double from = t - longest_ - 0.001;
+    return static_cast<std::size_t>(
+        std::partition_point(notes_.begin(), notes_.end(), [from](const NoteData& n) { return n.time < from; }) -
+        notes_.begin());
+  }
+
+ private:
+  const std::vector<NoteData>& notes_;
+  std::vector<double> ends_;
+  double longest_ = 0;  // the longest time from a note's head to its end
+};
+
+void ChordRules(const ChartData& chart, const ChartClass& c, const Timeline& timeline, Errors& errors) {
   const auto& notes = *chart.notes;
   const double rest = ChartAudit::ChordRest(c.difficulty);
   for (std::size_t begin = 0; begin < notes.size();) {
@@ -176,20 +204,21 @@ void ChordRules(const ChartData& chart, const ChartClass& c, Errors& errors) {
       if (!ChordShapeFits(first, second, end - begin, c.difficulty == "extreme"))
         errors.push_back("Chord must be a symmetric two-thumb pair at " + at);
       if (!ChordKindsFit(first, second, c.difficulty)) errors.push_back("Chord kinds or release times differ at " + at);
-      const double firstEnd = ChartAudit::NoteEnd(first);
-      for (std::size_t k = 0; k < notes.size(); ++k) {
-        if (k >= begin && k < end) continue;
-        const NoteData& other = notes[k];
-        const bool rested = other.time < first.time ? first.time - ChartAudit::NoteEnd(other) >= rest - kEps
-                                                    : other.time - firstEnd >= rest - kEps;
-        if (!rested) errors.push_back("Chord recovery missing at " + at + " (note " + std::to_string(other.id) + ")");
-      }
+      auto missing = [&](const NoteData& other) {
+        errors.push_back("Chord recovery missing at " + at + " (note " + std::to_string(other.id) + ")");
+      };
+      // Notes before the chord need rest from their end; earlier ones ended long before.
+      for (std::size_t k = timeline.FirstReaching(first.time - rest); k < begin; ++k)
+        if (!(first.time - timeline.End(k) >= rest - kEps)) missing(notes[k]);
+      // Notes after it need rest from its end; in time order, the first rested one ends the search.
+      const double firstEnd = timeline.End(begin);
+      for (std::size_t k = end; k < notes.size() && !(notes[k].time - firstEnd >= rest - kEps); ++k) missing(notes[k]);
     }
     begin = end;
   }
 }
 
-void SwipeRecoveryRules(const ChartData& chart, const ChartClass& c, Errors& errors) {
+void SwipeRecoveryRules(const ChartData& chart, const ChartClass& c, const Timeline& timeline, Errors& errors) {
   const auto& notes = *chart.notes;
   const bool sameThumbOnly = c.difficulty == "extreme";
   for (std::size_t s = 0; s < notes.size(); ++s) {
@@ -198,13 +227,12 @@ void SwipeRecoveryRules(const ChartData& chart, const ChartClass& c, Errors& err
     const double t = kind == "swipe" ? notes[s].time : notes[s].end_time;
     const int thumb = notes[s].lane / 2;
     std::string text;  // built at the first failing note only
-    for (std::size_t k = 0; k < notes.size(); ++k) {
+    // Only notes still sounding at t or starting in the pause after it can fail.
+    for (std::size_t k = timeline.FirstReaching(t); k < notes.size() && notes[k].time < t + 0.38 - kEps; ++k) {
       const NoteData& other = notes[k];
-      // Sorted by time: nothing later can lie in the pause or be held across its start.
-      if (other.time >= t + 0.38 - kEps) break;
       if (k == s || (sameThumbOnly && other.lane / 2 != thumb)) continue;
       const bool heldAcross = RhythmSession::IsHold(other.kind) && other.time < t && other.end_time > t - kEps;
-      const bool inPause = other.time >= t - kEps && other.time < t + 0.38 - kEps;
+      const bool inPause = other.time >= t - kEps;
       if (!heldAcross && !inPause) continue;
       if (text.empty()) text = "Wisch-Erholung beider Daumen fehlt bei " + Fixed3(t) + " s.";
       errors.push_back(text);
@@ -212,10 +240,23 @@ void SwipeRecoveryRules(const ChartData& chart, const ChartClass& c, Errors& err
   }
 }
 
-bool WithinOf(const std::optional<std::vector<double>>& times, double t, double reach) noexcept {
-  if (!times) return false;
-  return std::any_of(times->begin(), times->end(), [&](double x) { return std::fabs(x - t) <= reach; });
-}
+// Measured onsets, sorted, for the question whether one lies near a note.
+class Onsets {
+ public:
+  void Add(const std::optional<std::vector<double>>& times) {
+    if (!times) return;
+    for (const double t : *times)
+      if (std::isfinite(t)) sorted_.push_back(t);
+  }
+  void Seal() { std::sort(sorted_.begin(), sorted_.end()); }
+  bool Near(double t, double reach) const {
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), t - reach);
+    return it != sorted_.end() && *it <= t + reach;
+  }
+
+ private:
+  std::vector<double> sorted_;
+};
 
 }  // namespace
 
@@ -274,9 +315,10 @@ std::vector<std::string> ChartAudit::Validate(const ChartData& chart) {
   if ((c.full && !c.vocalBound) || c.revision == "arcade-2") SustainAndKickRules(chart, c, errors);
   if (c.vocalBound) ValidateVocal(chart, errors);
   NoteRules(chart, c, errors, [&](const NoteData& note) { ValidateSlide(chart, note, errors); });
-  ChordRules(chart, c, errors);
+  const Timeline timeline(*chart.notes);
+  ChordRules(chart, c, timeline, errors);
   if (c.strict || IsAny(c.revision, {"musical-4", "musical-5", "musical-6", "musical-7", "musical-8"}))
-    SwipeRecoveryRules(chart, c, errors);
+    SwipeRecoveryRules(chart, c, timeline, errors);
   return errors;
 }
 
@@ -306,6 +348,11 @@ void ChartAudit::ValidateVocal(const ChartData& chart, std::vector<std::string>&
     if (!(Finite(attack) && attack >= 0 && attack <= duration)) errors.push_back("Invalid vocal attack.");
   }
 
+  Onsets onsets;
+  onsets.Add(chart.vocal_attacks);
+  onsets.Add(chart.beat_times);
+  onsets.Add(chart.instrument_attacks);
+  onsets.Seal();
   int phraseNotes = 0;
   int aligned = 0;
   for (const NoteData& note : *chart.notes) {
@@ -314,10 +361,7 @@ void ChartAudit::ValidateVocal(const ChartData& chart, std::vector<std::string>&
                                       [t](const MusicalSpan& p) { return t >= p.start - 0.001 && t <= p.end + 0.001; });
     if (inPhrase) {
       ++phraseNotes;
-      constexpr double reach = 0.045001;
-      if (WithinOf(chart.vocal_attacks, t, reach) || WithinOf(chart.beat_times, t, reach) ||
-          WithinOf(chart.instrument_attacks, t, reach))
-        ++aligned;
+      if (onsets.Near(t, 0.045001)) ++aligned;
     }
     const std::string_view kind = TextOf(note.kind);
     if (kind == "hold" || kind == "hold_swipe") {

@@ -15,8 +15,9 @@ constexpr double kLaneFree = 0.479999;  // a lane takes a new card this long aft
 
 bool LaneFree(double time, double laneLast) noexcept { return time - laneLast >= kLaneFree; }
 
-// Notes whose lanes or times would make the lane arrays unsafe to index; the session refuses such
-// charts later with its own message.
+// Notes whose lanes or times would make the lane arrays unsafe to index, and null entries of the
+// file (they read as notes without a kind); the session refuses such charts later with its own
+// message.
 bool Placeable(const NoteData& note) noexcept {
   return note.kind && note.lane >= 0 && note.lane <= 3 && std::isfinite(note.time) && std::isfinite(note.end_time);
 }

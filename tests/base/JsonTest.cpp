@@ -135,6 +135,31 @@ TEST(JsonRecord, RoundTripGivesEqualRecordsAndEqualText) {
   EXPECT_EQ(JsonWrite(back, true), JsonWrite(sample, true));
 }
 
+TEST(JsonRecord, DirectTextEqualsTheTreeDump) {
+  Sample sample;
+  sample.name = "quote \" backslash \\ tab \t bell \x07 nul-free \u00e4\u20ac\U0001F3B5";
+  sample.lane = -7;
+  sample.time = 1e21;
+  sample.volume = 3.0f;
+  sample.big = -9007199254740993LL;
+  sample.marks = {1, -2, 3};
+  sample.path = std::vector<double>{};
+  sample.label = "x";
+  sample.inners = {Inner{1}, Inner{2}};
+  for (double value : {0.0, -0.0, 1e-7, 123456789012345680.0, 0.1 + 0.2, 5e-324}) {
+    sample.time = value;
+    for (bool pretty : {false, true}) EXPECT_EQ(JsonWrite(sample, pretty), JsonDump(ToJson(sample), pretty)) << value;
+  }
+}
+
+TEST(JsonRecord, InvalidUtf8IsNeverWritten) {
+  for (const char* text : {"\xC3\x28", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+    Sample sample;
+    sample.name = text;
+    EXPECT_THROW(JsonWrite(sample), InvalidData);
+  }
+}
+
 TEST(JsonRecord, NonFiniteNumbersAreNeverWritten) {
   Sample sample;
   sample.time = std::numeric_limits<double>::quiet_NaN();

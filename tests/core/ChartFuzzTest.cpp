@@ -100,7 +100,7 @@ class Hostile {
     chart.source_sha256 = "ab";
     if (Chance(0.7)) chart.vocal_source_sha256 = Chance(0.8) ? "ab" : "cd";
     if (!Spoiled(0.05)) {
-      const int count = Int(0, 60);
+      const int count = Chance(0.03) ? Int(200, 600) : Int(0, 60);
       std::vector<NoteData> notes;
       double t = Real(0, 2);
       for (int i = 0; i < count; ++i) {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "base/Errors.h"
-#include "engine/jobs/WorkerPool.h"
+#include "engine/Workers.h"
 
 namespace engine {
 
@@ -68,12 +68,16 @@ void AudioClip::Decode() {
   }
 }
 
-void AudioClip::Load(WorkerPool& pool) {
+void AudioClip::Load(Workers& workers) {
   if (IsStreamed()) return;
   ClipLoadState expected = state_.load();
   if (expected == ClipLoadState::Loading || expected == ClipLoadState::Loaded) return;
   state_ = ClipLoadState::Loading;
-  pool.Post([self = shared_from_this()] { self->Decode(); });
+  // The clip reports its own state, so nobody needs to hold the job.
+  workers.Run<bool>([self = shared_from_this()](const JobBase&) {
+    self->Decode();
+    return true;
+  });
 }
 
 void AudioClip::LoadNow() {

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class WorkerPool;
+class Workers;
 
 enum class ClipLoadState { NotLoaded, Loading, Loaded, Failed };
 
@@ -45,8 +45,8 @@ class AudioClip : public std::enable_shared_from_this<AudioClip> {
   const std::string& LoadError() const noexcept { return error_; }
   bool IsStreamed() const noexcept { return static_cast<bool>(reader_); }
 
-  // Starts decoding on the pool (no-op when loading or loaded); the pool's Poll is not needed.
-  void Load(WorkerPool& pool);
+  // Starts decoding on a worker (no-op when loading or loaded); callers poll LoadState.
+  void Load(Workers& workers);
   // Decodes on the calling thread (tests, tools).
   void LoadNow();
   // Drops the sample data; a voice playing it goes silent.

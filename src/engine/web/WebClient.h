@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Routine.h"
+
 namespace engine {
 
 struct WebRequestOptions {
@@ -27,8 +29,10 @@ enum class WebState { Pending, Done, Failed, Aborted };
 class WebClient;
 
 // One request. Done means an answer arrived (any status); Succeeded also needs a 2xx status.
-class WebRequest {
+// Routines wait for it with co_await WaitFor{request}; stopping the routine aborts it.
+class WebRequest : public Pending {
  public:
+  bool IsDone() const override { return IsFinished(); }
   WebState State() const noexcept { return state_; }
   bool IsFinished() const noexcept { return state_ != WebState::Pending; }
   bool Succeeded() const noexcept { return state_ == WebState::Done && status_ >= 200 && status_ < 300; }
@@ -38,9 +42,9 @@ class WebRequest {
   std::int64_t BytesReceived() const noexcept { return received_; }
   const WebRequestOptions& Options() const noexcept { return options_; }
   // Ends the transfer now; a file being written is removed.
-  void Abort();
+  void Abort() override;
 
-  ~WebRequest();
+  ~WebRequest() override;
 
  private:
   friend class WebClient;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/jobs/WorkerPool.h"
+#include "engine/Workers.h"
+
+#include <chrono>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -101,9 +104,10 @@ TEST(AudioClip, DecodesOggVorbisOnAWorker) {
   auto bytes = EncodeOgg(Sine(24000, 48000, 2), 48000, 2);
   auto clip = AudioClip::FromBytes("stem", bytes);
   EXPECT_EQ(clip->LoadState(), ClipLoadState::NotLoaded);
-  WorkerPool pool(1);
-  clip->Load(pool);
-  pool.Drain();
+  Workers workers(1);
+  clip->Load(workers);
+  for (int i = 0; i < 1000 && clip->LoadState() == ClipLoadState::Loading; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(clip->LoadState(), ClipLoadState::Loaded) << clip->LoadError();
   EXPECT_EQ(clip->Rate(), 48000);
   EXPECT_EQ(clip->Channels(), 2);
@@ -135,18 +139,6 @@ TEST(AudioClip, DamagedOrUnknownDataFails) {
   auto missing = AudioClip::FromFile("missing", "/nonexistent/backing.ogg");
   missing->LoadNow();
   EXPECT_EQ(missing->LoadState(), ClipLoadState::Failed);
-}
-
-TEST(WorkerPool, ResultsAndErrorsArriveOnPoll) {
-  WorkerPool pool(2);
-  auto sum = pool.Run([] { return 2 + 3; });
-  auto failing = pool.Run([]() -> int { throw std::runtime_error("broken"); });
-  EXPECT_FALSE(sum->IsFinished());
-  pool.Drain();
-  ASSERT_TRUE(sum->IsFinished() && failing->IsFinished());
-  EXPECT_EQ(sum->Result(), 5);
-  EXPECT_TRUE(failing->Failed());
-  EXPECT_THROW(failing->Result(), std::runtime_error);
 }
 
 }  // namespace
