@@ -5,11 +5,12 @@
 
 #include "base/Clock.h"
 #include "base/Numbers.h"
+#include "core/ArtistChallenge.h"
 #include "core/BackstageRules.h"
 #include "core/CurrencyRules.h"
 #include "core/Progression.h"
+#include "core/ScoreChase.h"
 #include "profile/RecordKey.h"
-#include "profile/RunScoreRules.h"
 #include "profile/SeasonRules.h"
 #include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
@@ -61,7 +62,7 @@ std::int32_t AwardSongRun(TikoProfile& profile, TikoRun& run, bool persist) {
   std::int32_t fromLevel = profile.Level();
   std::optional<TikoRecord> best = profile.Best(run.key);
   std::int32_t bestMedal = best ? best->medal : 0;
-  run.medal = run.maxScore > 0 ? RunScoreRules::Medal(run.score, run.maxScore, run.misses)
+  run.medal = run.maxScore > 0 ? ScoreChase::Medal(run.score, run.maxScore, run.misses)
                                : Progression::Medal(run.accuracy, run.misses);
   bool firstClear = run.encore ? !best : profile.SongBest(run.song, run.difficulty) <= 0;
   std::int32_t previousMedal = run.encore ? bestMedal : profile.SongMedal(run.song, run.difficulty);
@@ -84,7 +85,7 @@ std::int32_t AwardGigRun(TikoProfile& profile, TikoRun& run, bool persist, const
   std::int32_t fromLevel = profile.Level();
   const TikoRecord* exact = profile.ExactBest(run.key);
   std::int32_t previousMedal = exact ? exact->medal : 0;
-  run.medal = RunScoreRules::Medal(run.score, run.maxScore, run.misses);
+  run.medal = ScoreChase::Medal(run.score, run.maxScore, run.misses);
   std::string dayKey = "daily-gig:" + profile.GigRewardDay(run.gigDay);
   bool cleared = run.accuracy >= 50;
   run.dailyBonus = cleared && !profile.Marked(dayKey) ? 100 : 0;
@@ -142,7 +143,7 @@ void TikoProfile::AwardRadio(TikoRun* run, double engagedSeconds, bool persist) 
 std::int32_t TikoProfile::ArtistBounty(TikoRun& run) {
   if (run.encore || run.aborted || run.song == RecordKey::DailyGigSong || run.song == kRadioSong || run.maxScore <= 0)
     return 0;
-  if (!RunScoreRules::ArtistBeaten(run.score, run.maxScore, run.difficulty)) return 0;
+  if (!ArtistChallenge::Beaten(run.score, run.maxScore, run.difficulty)) return 0;
   if (!Mark("v:artist:" + run.song)) return 0;
   run.artistWon = true;
   return 50;

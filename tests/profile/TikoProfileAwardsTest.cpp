@@ -207,6 +207,21 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, FailingAward,
                          ::testing::Values(AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied,
                                            AtomicWriteStep::Replaced));
 
+TEST(AwardRadio, AFailedSaveLeavesTheSameProfileObjectAsItWas) {
+  ProfileAt at;
+  at.profile.Save();
+  std::string before = at.Text();
+  TikoRun run;
+  run.id = "radio-1";
+  run.song = "live-radio";
+  run.date = "2026-11-18T12:00:00.0000000Z";
+  at.FailSavesAt(AtomicWriteStep::NextWritten);
+  EXPECT_THROW(at.profile.AwardRadio(&run, 600, true), IoError);
+  EXPECT_EQ(at.Text(), before);
+  EXPECT_EQ(run.xp, 0);
+  EXPECT_FALSE(at.profile.Marked("radio-1"));
+}
+
 TEST(Award, SaveIntoAnUnusableFolderLeavesTheProfileAsItWas) {
   ProfileAt setup;
   std::string blocked = setup.folder / "blocked";

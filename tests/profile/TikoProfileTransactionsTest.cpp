@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
 #include "core/ArenaReceipt.h"
 #include "core/ArenaRules.h"
 #include "core/ArenaSubmission.h"
@@ -192,7 +193,9 @@ TEST(Arena, IdentityIsMadeOnceAndPhantomActionsAreDropped) {
   ProfileAt at;
   at.profile.arenaAlias = "";
   at.profile.arenaPending = {"wish", "", "bad", 20};
-  at.profile.PrepareArenaIdentity(false);
+  LogCapture log;
+  at.profile.PrepareArenaIdentity(true);
+  EXPECT_TRUE(log.Lines().empty());
   EXPECT_TRUE(ArenaRules::Id(at.profile.arenaClient));
   EXPECT_EQ(at.profile.arenaToken.size(), 64u);
   EXPECT_EQ(at.profile.arenaAlias, "Flow-Artist");
