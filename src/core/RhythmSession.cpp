@@ -1,6 +1,8 @@
 // Construction, windows, time advance, settling, scoring, sections and the reference replay.
 #include "core/RhythmSession.h"
 
+#include "core/ScoreChase.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -438,14 +440,7 @@ double RhythmSession::ScoreProgress() const noexcept {
 }
 
 int RhythmSession::ScoreMedal() const noexcept {
-  if (maxPossibleScore_ <= 0) return 0;
-  const double score = static_cast<double>(score_);
-  const double maximum = maxPossibleScore_;
-  if (misses_ == 0 && score >= std::ceil(0.99 * maximum)) return 4;
-  if (score >= std::ceil(0.95 * maximum)) return 3;
-  if (score >= std::ceil(0.85 * maximum)) return 2;
-  if (score >= std::ceil(0.70 * maximum)) return 1;
-  return 0;
+  return ScoreChase::Medal(Score(), SaturateToInt32(maxPossibleScore_), SaturateToInt32(misses_));
 }
 
 double RhythmSession::Accuracy() const noexcept {
@@ -659,6 +654,9 @@ double RhythmSession::Revive() {
   s.gestureCompleted = false;
   s.finishSecured = false;
   s.detached = false;
+  // The swipe baseline belonged to the finger of the broken attempt; the next press starts afresh.
+  s.baselineX = 0;
+  s.baselineY = 0;
   // A note that failed while suspended must not come back suspended: it would get no ticks, never
   // complete and fail again.
   s.suspended = false;

@@ -146,6 +146,21 @@ TEST(RhythmSessionReviveTest, NoteThatFailedWhileSuspendedComesBackUnsuspended) 
   EXPECT_GT(session.HoldTicks(), 4);
 }
 
+TEST(RhythmSessionReviveTest, RevivedHoldSwipeMeasuresItsSwipeFromTheNewPress) {
+  RhythmSession session = Session({Note(0, 0, 10.0, "hold_swipe", 11.0, 2)});
+  session.StopOnMiss = true;
+  session.Press(1, 0, 10.0);
+  session.Move(1, 0, -0.3, 10.3);  // the finger slid down before the finish
+  session.Release(1, 10.4, false);
+  ASSERT_TRUE(session.KnockedOut());
+  session.Revive();
+  session.Press(2, 0, 10.0);
+  session.Move(2, 0, 0.01, 10.7);  // the new finger has barely moved: no swipe
+  EXPECT_EQ(session.StateAt(0), NoteState::Active);
+  session.Move(2, 0, 0.2, 10.9);
+  EXPECT_TRUE(session.GestureCompletedAt(0));
+}
+
 TEST(RhythmSessionReviveTest, FailedRunEarnsNoSectionBonus) {
   ChartData chart = Chart(Taps(13, 1.0, 0.5));
   SongSection section;

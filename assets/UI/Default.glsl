@@ -1,0 +1,30 @@
+// blend: alpha
+// depth: off
+// cull: off
+// queue: 3000
+// Interface graphics: texture times vertex colour, clipped by the canvas's rect clip.
+#include "Engine/Builtin"
+#include "UI/UICommon"
+
+#ifdef VERTEX
+out vec2 v_Uv;
+out vec4 v_Color;
+void main() {
+  v_Uv = a_TexCoord0.xy;
+  v_Color = a_Color;
+  UIClipVertex(a_Position);
+  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT
+in vec2 v_Uv;
+in vec4 v_Color;
+out vec4 fragColor;
+void main() {
+  vec4 color = texture(_MainTex, v_Uv) * v_Color;
+  color.a *= UIClipAlpha();
+  if (color.a <= 0.002) discard;
+  fragColor = color;
+}
+#endif

@@ -1,0 +1,408 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/App.h"
+#include "engine/GlContext.h"
+#include "engine/Graphics.h"
+#include "engine/Material.h"
+#include "engine/Mesh.h"
+#include "engine/Object.h"
+#include "engine/PropertySheet.h"
+#include "engine/RenderTexture.h"
+#include "engine/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t& ChangeCounter() {
+  static std::uint64_t counter = 1;
+  return counter;
+}
+
+std::vector<Canvas*>& Registry() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+
+// The app's frame steps, subscribed while any canvas is enabled.
+struct AppHooks {
+  App* app = nullptr;
+  tiko::Event<>::Token layout{}, overlay{};
+  void Attach() {
+    App* current = App::Current();
+    if (current == app || current == nullptr) return;
+    Detach();
+    app = current;
+    layout = app->LayoutStep.Subscribe([] { Canvas::UpdateAll(); });
+    overlay = app->OverlayRender.Subscribe([] { Canvas::RenderAll(); });
+  }
+  void Detach() {
+    if (app != nullptr && App::Current() == app) {
+      app->LayoutStep.Unsubscribe(layout);
+      app->OverlayRender.Unsubscribe(overlay);
+    }
+    app = nullptr;
+  }
+};
+
+AppHooks& Hooks() {
+  static AppHooks hooks;
+  return hooks;
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::uint8_t Scale8(std::uint8_t value, float factor) {
+  float v = static_cast<float>(value) * Mathf::Clamp01(factor);
+  return static_cast<std::uint8_t>(std::lround(v));
+}
+
+enum class StencilMode { None, Test, Push, Pop };
+
+// The interface pass draws into the main target's colour texture through a framebuffer of its
+// own that adds the stencil buffer masks need.
+struct OverlayTarget {
+  GlName framebuffer;
+  GLuint stencil = 0;
+  GLuint color = 0;
+  int width = 0, height = 0;
+
+  void Bind(RenderTexture& main) {
+    GLuint texture = main.TextureId();
+    if (!framebuffer.Valid()) {
+      framebuffer = {};
+      glGenFramebuffers(1, &framebuffer.id);
+      framebuffer.generation = GlContext::Generation();
+      glGenRenderbuffers(1, &stencil);
+      color = 0;
+      width = height = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id);
+    if (width != main.Width() || height != main.Height()) {
+      width = main.Width();
+      height = main.Height();
+      glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    }
+    if (color != texture) {
+      color = texture;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+  }
+};
+
+OverlayTarget& Target() {
+  static OverlayTarget target;
+  return target;
+}
+
+int MainTexId() { return PropertyId("_MainTex"); }
+int ClipRectId() { return PropertyId("_UIClipRect"); }
+int ClipSoftnessId() { return PropertyId("_UIClipSoftness"); }
+
+}  // namespace
+
+struct Canvas::Draw {
+  std::shared_ptr<Texture> texture;
+  std::shared_ptr<Material> material;
+  StencilMode stencil = StencilMode::None;
+  int stencilRef = 0;
+  bool colorWrite = true;
+  Vector4 clipRect;
+  Vector4 clipSoftness;  // x, y soft edges; z 1 when clipping
+  std::vector<std::uint32_t> indices;
+  PropertySheet block;
+
+  bool SameState(const Draw& o) const {
+    return texture == o.texture && material == o.material && stencil == o.stencil && stencilRef == o.stencilRef &&
+           colorWrite == o.colorWrite && clipRect == o.clipRect && clipSoftness == o.clipSoftness;
+  }
+};
+
+struct Canvas::Batch {
+  std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>("Canvas batch");
+  std::vector<Draw> draws;
+  std::vector<Vector3> positions;
+  std::vector<Color32> colors;
+  std::vector<Vector4> uv0, uv1;
+  float scale = 0;
+};
+
+namespace {
+
+struct VisitContext {
+  float alpha = 1;
+  int depth = 0;
+  bool clip = false;
+  Vector4 clipRect;
+  Vector2 softness;
+};
+
+}  // namespace
+
+Canvas::Canvas() : batch_(std::make_unique<Batch>()) { batch_->mesh->MarkDynamic(); }
+Canvas::~Canvas() = default;
+
+void Canvas::MarkStructureChanged() { ++ChangeCounter(); }
+
+float Canvas::ScaleFactor() const {
+  float w = static_cast<float>(Graphics::ScreenWidth()), h = static_cast<float>(Graphics::ScreenHeight());
+  if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  float logW = std::log2(w / referenceResolution.x), logH = std::log2(h / referenceResolution.y);
+  return std::exp2(logW + (logH - logW) * Mathf::Clamp01(matchWidthOrHeight));
+}
+
+Vector2 Canvas::Size() const {
+  float scale = ScaleFactor();
+  return {static_cast<float>(Graphics::ScreenWidth()) / scale, static_cast<float>(Graphics::ScreenHeight()) / scale};
+}
+
+std::vector<Canvas*> Canvas::Enabled() {
+  std::vector<Canvas*> list;
+  for (Canvas* c : Registry()) {
+    if (c->IsActiveAndEnabled()) list.push_back(c);
+  }
+  std::stable_sort(list.begin(), list.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder_ < b->sortingOrder_; });
+  return list;
+}
+
+void Canvas::OnEnable() {
+  if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+  Hooks().Attach();
+  MarkStructureChanged();
+}
+
+void Canvas::OnDisable() {
+  auto& list = Registry();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (list.empty()) Hooks().Detach();
+}
+
+void Canvas::UpdateAll() {
+  for (Canvas* canvas : Enabled()) canvas->UpdateCanvas();
+}
+
+void Canvas::PlaceRoot() {
+  RectTransform* rect = RectTransform::Of(Owner());
+  float scale = ScaleFactor();
+  Vector2 size = Size();
+  rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect->SetPivot({0.5f, 0.5f});
+  rect->SetSizeDelta(size);
+  Vector3 position{static_cast<float>(Graphics::ScreenWidth()) * 0.5f, static_cast<float>(Graphics::ScreenHeight()) * 0.5f, 0};
+  if (Owner().LocalPosition() != position) Owner().SetLocalPosition(position);
+  if (Owner().LocalScale() != Vector3(scale, scale, scale)) Owner().SetLocalScale({scale, scale, scale});
+  if (Owner().LocalRotation() != Quaternion()) Owner().SetLocalRotation(Quaternion());
+}
+
+Canvas::Prints Canvas::Fingerprint() const {
+  std::uint64_t layout = Mix(ChangeCounter(), static_cast<std::uint64_t>(Graphics::ScreenWidth()) << 32 |
+                                                  static_cast<std::uint32_t>(Graphics::ScreenHeight()));
+  std::uint64_t draw = 0;
+  std::vector<const Object*> stack{&Owner()};
+  while (!stack.empty()) {
+    const Object* o = stack.back();
+    stack.pop_back();
+    if (!o->ActiveInHierarchy()) continue;
+    layout = Mix(layout, reinterpret_cast<std::uintptr_t>(o));
+    draw = Mix(draw, o->PoseVersion());
+    for (const auto& c : o->Components()) {
+      if (auto* r = dynamic_cast<const RectTransform*>(c.get())) layout = Mix(layout, r->Version());
+      if (auto* g = dynamic_cast<const Graphic*>(c.get())) draw = Mix(draw, g->Version() * 2 + (g->Enabled() ? 1 : 0));
+    }
+    const auto& children = o->Children();
+    layout = Mix(layout, children.size());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  return {layout, draw};
+}
+
+void Canvas::UpdateCanvas() {
+  PlaceRoot();
+  Prints now = Fingerprint();
+  if (now.layout == prints_.layout && now.draw == prints_.draw) return;
+  if (now.layout != prints_.layout) {
+    LayoutRebuilder::RebuildTree(Owner());
+    ApplyPlacements(Owner());
+  }
+  RebuildBatch();
+  prints_ = Fingerprint();
+}
+
+void Canvas::ApplyPlacements(Object& root) {
+  for (RectTransform* rect : root.GetComponentsInChildren<RectTransform>()) {
+    if (rect->Owner().GetComponent<Canvas>() == nullptr) rect->ApplyPlacement();
+  }
+}
+
+void Canvas::RebuildBatch() {
+  ++rebuilds_;
+  Batch& b = *batch_;
+  float scale = ScaleFactor();
+  bool rescaled = scale != b.scale;
+  b.scale = scale;
+  b.draws.clear();
+  b.positions.clear();
+  b.colors.clear();
+  b.uv0.clear();
+  b.uv1.clear();
+  drawOrder_.clear();
+  std::shared_ptr<Material> fallback = Graphic::DefaultMaterial();
+
+  auto add = [&](Graphic& graphic, const VisitContext& ctx, StencilMode stencil, int ref, bool colorWrite) {
+    if (rescaled) graphic.SetVerticesDirty();
+    const VertexHelper& vh = graphic.Mesh();
+    if (vh.Indices().empty()) return;
+    const Matrix4x4& m = graphic.Owner().LocalToWorld();
+    auto base = static_cast<std::uint32_t>(b.positions.size());
+    Color tint = graphic.Tint();
+    for (const UIVertex& v : vh.Vertices()) {
+      b.positions.push_back(m.MultiplyPoint3x4(v.position));
+      b.colors.push_back({Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
+                          Scale8(v.color.a, tint.a * ctx.alpha)});
+      b.uv0.push_back(v.uv0);
+      b.uv1.push_back(v.uv1);
+    }
+    std::shared_ptr<Material> material = graphic.GetMaterial() ? graphic.GetMaterial() : fallback;
+    if (!material) return;
+    std::shared_ptr<Texture> own = graphic.MainTexture();
+    const auto& runs = vh.TextureRuns();
+    const auto& indices = vh.Indices();
+    std::size_t runIndex = 0;
+    std::size_t start = 0;
+    while (start < indices.size()) {
+      std::shared_ptr<Texture> texture = own;
+      std::size_t end = indices.size();
+      while (runIndex < runs.size() && runs[runIndex].firstIndex <= start) {
+        ++runIndex;
+      }
+      if (runIndex > 0 && runs[runIndex - 1].texture) texture = runs[runIndex - 1].texture;
+      if (runIndex < runs.size()) end = std::min(end, runs[runIndex].firstIndex);
+      Draw draw;
+      draw.texture = texture;
+      draw.material = material;
+      draw.stencil = stencil;
+      draw.stencilRef = ref;
+      draw.colorWrite = colorWrite;
+      if (ctx.clip) {
+        draw.clipRect = ctx.clipRect;
+        draw.clipSoftness = {ctx.softness.x, ctx.softness.y, 1, 0};
+      }
+      if (b.draws.empty() || !b.draws.back().SameState(draw)) b.draws.push_back(std::move(draw));
+      auto& out = b.draws.back().indices;
+      for (std::size_t i = start; i < end; ++i) out.push_back(base + indices[i]);
+      start = end;
+    }
+  };
+
+  auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
+    if (!object.ActiveInHierarchy()) return;
+    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+      if (group->IsActiveAndEnabled()) ctx.alpha = group->IgnoreParentGroups() ? group->Alpha() : ctx.alpha * group->Alpha();
+    }
+    RectClip* clip = object.GetComponent<RectClip>();
+    if (clip != nullptr && clip->IsActiveAndEnabled()) {
+      auto corners = RectTransform::Of(object)->WorldCorners();
+      Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+      for (const Vector3& c : corners) {
+        r.x = std::min(r.x, c.x);
+        r.y = std::min(r.y, c.y);
+        r.z = std::max(r.z, c.x);
+        r.w = std::max(r.w, c.y);
+      }
+      if (ctx.clip) {
+        r = {std::max(r.x, ctx.clipRect.x), std::max(r.y, ctx.clipRect.y), std::min(r.z, ctx.clipRect.z),
+             std::min(r.w, ctx.clipRect.w)};
+      }
+      ctx.clip = true;
+      ctx.clipRect = r;
+      ctx.softness = clip->Softness() * scale;
+    }
+    Graphic* graphic = object.GetComponent<Graphic>();
+    if (graphic != nullptr && !graphic->Enabled()) graphic = nullptr;
+    Mask* mask = object.GetComponent<Mask>();
+    bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
+    if (graphic != nullptr) drawOrder_.push_back(graphic);
+    VisitContext inner = ctx;
+    if (masking) {
+      add(*graphic, ctx, StencilMode::Push, ctx.depth, mask->ShowMaskGraphic());
+      inner.depth = ctx.depth + 1;
+    } else if (graphic != nullptr) {
+      add(*graphic, ctx, ctx.depth > 0 ? StencilMode::Test : StencilMode::None, ctx.depth, true);
+    }
+    for (Object* child : object.Children()) self(self, *child, inner);
+    if (masking) add(*graphic, ctx, StencilMode::Pop, ctx.depth + 1, false);
+  };
+  visit(visit, Owner(), VisitContext{});
+
+  Mesh& mesh = *b.mesh;
+  mesh.Clear();
+  mesh.SetIndexFormat(b.positions.size() > 65535 ? IndexFormat::UInt32 : IndexFormat::UInt16);
+  mesh.SetVertices(b.positions);
+  mesh.SetColors32(b.colors);
+  mesh.SetUVs(0, b.uv0);
+  mesh.SetUVs(1, b.uv1);
+  mesh.SetSubMeshCount(std::max<int>(1, static_cast<int>(b.draws.size())));
+  for (std::size_t i = 0; i < b.draws.size(); ++i) {
+    Draw& draw = b.draws[i];
+    mesh.SetTriangles(std::span<const std::uint32_t>(draw.indices), static_cast<int>(i), false);
+    draw.block.Clear();
+    if (draw.texture) draw.block.SetTexture(MainTexId(), draw.texture);
+    draw.block.SetVector(ClipRectId(), draw.clipRect);
+    draw.block.SetVector(ClipSoftnessId(), draw.clipSoftness);
+  }
+}
+
+int Canvas::DrawCount() const { return static_cast<int>(batch_->draws.size()); }
+int Canvas::VertexCount() const { return static_cast<int>(batch_->positions.size()); }
+
+void Canvas::RenderAll() {
+  if (!GlContext::IsCurrent()) return;
+  auto canvases = Enabled();
+  if (canvases.empty()) return;
+  RenderTexture& main = Graphics::MainTarget();
+  Target().Bind(main);
+  glViewport(0, 0, main.Width(), main.Height());
+  glDisable(GL_SCISSOR_TEST);
+  glStencilMask(0xFF);
+  glClearStencil(0);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  Matrix4x4 projection = Matrix4x4::Ortho(0, static_cast<float>(main.Width()), 0, static_cast<float>(main.Height()), -1e5f, 1e5f);
+  for (Canvas* canvas : canvases) canvas->Render(projection);
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Canvas::Render(const Matrix4x4& projection) {
+  Batch& b = *batch_;
+  for (std::size_t i = 0; i < b.draws.size(); ++i) {
+    Draw& draw = b.draws[i];
+    if (draw.stencil == StencilMode::None) {
+      glDisable(GL_STENCIL_TEST);
+    } else {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_EQUAL, draw.stencilRef, 0xFF);
+      GLenum pass = draw.stencil == StencilMode::Push ? GL_INCR : draw.stencil == StencilMode::Pop ? GL_DECR : GL_KEEP;
+      glStencilOp(GL_KEEP, GL_KEEP, pass);
+    }
+    GLboolean write = draw.colorWrite ? GL_TRUE : GL_FALSE;
+    glColorMask(write, write, write, write);
+    Graphics::DrawMeshNow(*b.mesh, static_cast<int>(i), Matrix4x4::Identity(), *draw.material, Matrix4x4::Identity(),
+                          projection, &draw.block);
+  }
+}
+
+}  // namespace engine

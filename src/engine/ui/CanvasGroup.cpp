@@ -1,0 +1,53 @@
+#include "engine/ui/CanvasGroup.h"
+
+#include "engine/Object.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+void CanvasGroup::SetAlpha(float alpha) {
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
+  Canvas::MarkStructureChanged();
+}
+
+void CanvasGroup::SetInteractable(bool interactable) {
+  interactable_ = interactable;
+  Canvas::MarkStructureChanged();
+}
+
+void CanvasGroup::SetBlocksRaycasts(bool blocks) { blocksRaycasts_ = blocks; }
+
+void CanvasGroup::SetIgnoreParentGroups(bool ignore) {
+  ignoreParentGroups_ = ignore;
+  Canvas::MarkStructureChanged();
+}
+
+void CanvasGroup::OnEnable() { Canvas::MarkStructureChanged(); }
+void CanvasGroup::OnDisable() { Canvas::MarkStructureChanged(); }
+
+namespace {
+
+template <class F>
+bool AllGroups(const Object& object, F allows) {
+  for (const Object* o = &object; o != nullptr; o = o->Parent()) {
+    for (CanvasGroup* group : o->GetComponents<CanvasGroup>()) {
+      if (!group->IsActiveAndEnabled()) continue;
+      if (!allows(*group)) return false;
+      if (group->IgnoreParentGroups()) return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanvasGroup::AllowsInteraction(const Object& object) {
+  return AllGroups(object, [](const CanvasGroup& g) { return g.Interactable(); });
+}
+
+bool CanvasGroup::AllowsRaycasts(const Object& object) {
+  return AllGroups(object, [](const CanvasGroup& g) { return g.BlocksRaycasts(); });
+}
+
+}  // namespace engine

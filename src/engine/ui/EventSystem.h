@@ -1,0 +1,103 @@
+#pragma once
+// Turns pointers and keys into interface events. Pointer hits are found in reverse draw order
+// (top canvas first, last-drawn graphic first) among graphics that are raycast targets, not
+// under a canvas group that lets pointers through, and inside every mask and clip above them.
+// Press, release and click go to the nearest handler up the tree; a drag starts once the pointer
+// moved the drag threshold (10 pixels unless the pointer switched it off) and goes to the
+// nearest drag handler, so a drag that starts on a button inside a scroll list scrolls the list
+// and the button's press is released without a click; a release that ends a drag never clicks.
+// Submit and move keys go to the selected object. One pointer per finger, plus the mouse.
+// SDL's mouse, touch, wheel, key and text events arrive through the app; tests call the
+// pointer methods directly.
+
+#include <functional>
+#include <map>
+
+#include "base/Event.h"
+#include "engine/Behaviour.h"
+#include "engine/Object.h"
+#include "engine/ui/EventHandlers.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class App;
+
+class EventSystem : public Behaviour {
+ public:
+  // The enabled event system of the scene, if any.
+  static EventSystem* Current();
+
+  float dragThreshold = 10;
+
+  void PointerDown(int pointerId, Vector2 screen);
+  void PointerMove(int pointerId, Vector2 screen);
+  void PointerUp(int pointerId, Vector2 screen);
+  void Scroll(Vector2 screen, Vector2 delta);
+  void Submit();
+  void Move(MoveDirection direction);
+  void TextInput(const std::string& text);
+  void Key(int key);
+  // Handles an SDL event (mouse, finger, wheel, key, text input); others are ignored.
+  void HandleSdlEvent(const SDL_Event& event);
+
+  Object* Selected() const { return selected_.Get(); }
+  void SetSelected(Object* object);
+  // The object hit at a screen point, or null.
+  static Object* Raycast(Vector2 screen);
+  // Whether some pointer is over an object (or one of its children).
+  bool IsPointerOver(const Object& object) const;
+
+  // The nearest object from `from` upwards with an enabled handler of kind H.
+  template <class H>
+  static Object* HandlerObject(Object* from) {
+    for (Object* o = from; o != nullptr; o = o->Parent()) {
+      if (Find<H>(*o) != nullptr) return o;
+    }
+    return nullptr;
+  }
+  // Calls the handler of kind H on exactly this object; false when it has none.
+  template <class H, class F>
+  static bool Execute(Object* target, F call) {
+    if (target == nullptr) return false;
+    H* handler = Find<H>(*target);
+    if (handler == nullptr) return false;
+    GuardedCall(*dynamic_cast<Component*>(handler), "interface event", [&] { call(*handler); });
+    return true;
+  }
+  // Calls the nearest handler up the tree; returns the object that took it.
+  template <class H, class F>
+  static Object* ExecuteHierarchy(Object* from, F call) {
+    Object* target = HandlerObject<H>(from);
+    Execute<H>(target, call);
+    return target;
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  template <class H>
+  static H* Find(Object& object) {
+    for (const auto& c : object.Components()) {
+      auto* handler = dynamic_cast<H*>(c.get());
+      if (handler == nullptr) continue;
+      auto* behaviour = dynamic_cast<Behaviour*>(c.get());
+      if (behaviour != nullptr && !behaviour->IsActiveAndEnabled()) continue;
+      return handler;
+    }
+    return nullptr;
+  }
+  PointerEventData& Data(int pointerId);
+  void UpdateHover(PointerEventData& data, Object* current);
+
+  std::map<int, PointerEventData> pointers_;
+  std::map<long long, int> fingers_;  // SDL finger id → pointer id
+  Ref<Object> selected_;
+  App* hookedApp_ = nullptr;
+  tiko::Event<const SDL_Event&>::Token token_ = 0;
+};
+
+}  // namespace engine
