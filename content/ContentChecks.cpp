@@ -1,0 +1,98 @@
+#include "content/ContentChecks.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/ChartAudit.h"
+#include "core/ChartFlowRefiner.h"
+#include "core/MedleyPlan.h"
+#include "core/LyricTimeline.h"
+#include "core/RhythmSession.h"
+#include "content/ChartMaker.h"
+
+namespace tiko::content {
+
+void Append(Problems& to, const Problems& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Problems CheckSession(const std::string& name, const ChartData& chart) {
+  try {
+    RhythmSession session(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+  } catch (const std::exception& error) {
+    return {name + ": no judging session: " + error.what()};
+  }
+  return {};
+}
+
+Problems CheckAudit(const std::string& name, const ChartData& chart) {
+  Problems problems;
+  for (const auto& finding : ChartAudit::Validate(chart)) problems.push_back(name + ": audit: " + finding);
+  return problems;
+}
+
+Problems CheckLyrics(const std::string& name, const LyricData& lyrics, const std::string& recordingId) {
+  Problems problems;
+  try {
+    LyricTimeline timeline(lyrics);
+  } catch (const std::exception& error) {
+    problems.push_back(name + ": lyrics: " + error.what());
+  }
+  if (lyrics.recordingId != recordingId) problems.push_back(name + ": lyrics follow another recording");
+  return problems;
+}
+
+Problems CheckStems(const GeneratedSong& song) {
+  const Pcm backing = DecodeOgg(song.backingOgg);
+  const Pcm drums = DecodeOgg(song.drumsOgg);
+  Problems problems;
+  if (backing.rate != drums.rate) problems.push_back(song.plan.id + ": stems differ in rate");
+  if (std::abs(backing.Seconds() - drums.Seconds()) > 0.03) problems.push_back(song.plan.id + ": stems differ in length");
+  if (std::abs(backing.Seconds() - song.facts.duration) > 0.03) problems.push_back(song.plan.id + ": stem length is not the song's");
+  if (backing.Seconds() < 60 || backing.Seconds() > 150) problems.push_back(song.plan.id + ": song length outside 60..150 s");
+  return problems;
+}
+
+Problems CheckRefined(const std::string& name, const ChartData& chart, bool audited) {
+  ChartData refined = chart;
+  ChartFlowRefiner::Refine(refined);
+  Problems problems = CheckSession(name + " (re-laned)", refined);
+  if (audited) Append(problems, CheckAudit(name + " (re-laned)", refined));
+  return problems;
+}
+
+Problems CheckMedleys(const std::vector<GeneratedSong>& songs) {
+  Problems problems;
+  for (std::size_t first = 0; first + 2 < songs.size(); ++first) {
+    for (int level = 0; level < 3; ++level) {
+      const std::string key = std::string("full-") + kDifficultyKeys[level];
+      std::vector<ChartData> sources;
+      for (std::size_t k = first; k < first + 3; ++k) sources.push_back(songs[k].charts.at(key));
+      const std::string name = "medley from " + songs[first].plan.id + " " + kDifficultyKeys[level];
+      try {
+        MedleyPlan plan(sources, "2026-12-26", kDifficultyKeys[level]);
+        Append(problems, CheckSession(name, plan.Chart()));
+      } catch (const std::exception& error) {
+        problems.push_back(name + ": " + error.what());
+      }
+    }
+  }
+  return problems;
+}
+
+Problems CheckSong(const GeneratedSong& song, bool package) {
+  Problems problems;
+  for (const auto& [key, chart] : song.charts) {
+    const std::string name = song.plan.id + "/" + key;
+    Append(problems, CheckSession(name, chart));
+    const bool cut = !chart.FullSong() && song.arcadeDuration > 0;
+    Append(problems, CheckChart(chart, cut));
+    const bool audited = package || cut || chart.FullSong();
+    if (audited) Append(problems, CheckAudit(name, chart));
+    Append(problems, CheckRefined(name, chart, audited));
+    if (TextOf(chart.source_sha256) != song.recordingId) problems.push_back(name + ": chart measured on another recording");
+  }
+  Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));
+  Append(problems, CheckStems(song));
+  return problems;
+}
+
+}  // namespace tiko::content

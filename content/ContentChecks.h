@@ -1,0 +1,35 @@
+#pragma once
+// Checks of generated content with the game's own rules: each returns the problems it found,
+// named so that a failed build says what to fix.
+
+#include <string>
+#include <vector>
+
+#include "core/ChartData.h"
+#include "core/LyricData.h"
+#include "content/GeneratedSong.h"
+
+namespace tiko::content {
+
+using Problems = std::vector<std::string>;
+
+// A judging session can be built on the chart (the run start builds one the same way).
+Problems CheckSession(const std::string& name, const ChartData& chart);
+// The chart audit that installs of downloaded packages run; no findings allowed.
+Problems CheckAudit(const std::string& name, const ChartData& chart);
+// Lyrics build a timeline and belong to the recording.
+Problems CheckLyrics(const std::string& name, const LyricData& lyrics, const std::string& recordingId);
+// Both stems decode with the same rate and length.
+Problems CheckStems(const GeneratedSong& song);
+// The run start re-lanes every chart before it plays: the refined chart must still play, and pass
+// the audit when the original did.
+Problems CheckRefined(const std::string& name, const ChartData& chart, bool audited);
+// The daily gig makes medleys of three songs' full charts: every run of three neighbouring
+// built-in songs must give one at every level.
+Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
+// Every check of one song's charts, lyrics and stems.
+Problems CheckSong(const GeneratedSong& song, bool package);
+
+void Append(Problems& to, const Problems& more);
+
+}  // namespace tiko::content

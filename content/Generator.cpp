@@ -1,0 +1,66 @@
+#include "content/Generator.h"
+
+#include <mutex>
+
+#include "base/Json.h"
+#include "base/Log.h"
+#include "content/BuiltInAssets.h"
+#include "content/ContentChecks.h"
+#include "content/ContentFolder.h"
+#include "content/GeneratedSong.h"
+#include "content/Parallel.h"
+#include "content/ServerContent.h"
+#include "content/TextPainter.h"
+
+namespace tiko::content {
+namespace {
+
+}  // namespace
+
+std::vector<std::string> Generate(const GeneratorOptions& options) {
+  ContentFolder assets(options.assets);
+  ContentFolder server(options.serverContent);
+  assets.RemovePreviousRun();
+  server.RemovePreviousRun();
+  WriteFonts(assets, options.fonts);
+  const TextPainter titles(TitleFont(assets));
+  WriteInterfacePictures(assets);
+  WriteSounds(assets);
+
+  const std::vector<SongPlan> builtInPlans = BuiltInSongs();
+  const std::vector<SongPlan> packagePlans = PackageSongs();
+  const int builtInCount = static_cast<int>(builtInPlans.size());
+  std::vector<GeneratedSong> builtIn(builtInPlans.size());
+  std::vector<GeneratedSong> packages(packagePlans.size());
+  Problems problems;
+  std::mutex mutex;
+  ParallelFor(static_cast<int>(builtInPlans.size() + packagePlans.size()), [&](int i) {
+    const bool package = i >= builtInCount;
+    const SongPlan& plan = package ? packagePlans[static_cast<std::size_t>(i - builtInCount)]
+                                   : builtInPlans[static_cast<std::size_t>(i)];
+    GeneratedSong song = GenerateSong(plan, package);
+    Problems found = CheckSong(song, package);
+    if (!package) {
+      WriteSongResources(assets, song);
+      WriteCover(assets, song, titles);
+    }
+    std::lock_guard lock(mutex);
+    Append(problems, found);
+    (package ? packages[static_cast<std::size_t>(i - builtInCount)] : builtIn[static_cast<std::size_t>(i)]) = std::move(song);
+  });
+
+  Append(problems, CheckMedleys(builtIn));
+  const Catalog catalog = WriteCatalog(assets, builtIn);
+  WriteTexts(assets, builtIn, packages, options.server.Origin());
+  WriteArtistMarks(assets, builtIn, packages);
+  WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
+  const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
+  if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
+  assets.SaveList();
+  server.SaveList();
+  LogInfo("tiko-content: " + std::to_string(assets.Written().size()) + " assets, " +
+          std::to_string(server.Written().size()) + " server files");
+  return problems;
+}
+
+}  // namespace tiko::content

@@ -1,0 +1,27 @@
+#pragma once
+// The stand-in server's files: the demo song packages and their feed, covers as JPEG, MP3
+// previews and the app-update manifest, laid out by their web paths. The radio envelopes of
+// the package revisions go into the game's assets.
+
+#include <string>
+#include <vector>
+
+#include "core/GameServer.h"
+#include "core/Song.h"
+#include "content/ContentChecks.h"
+#include "content/ContentFolder.h"
+#include "content/GeneratedSong.h"
+#include "content/TextPainter.h"
+
+namespace tiko::content {
+
+inline constexpr const char* kFeedPath = "assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
+inline constexpr const char* kPackageFolder = "assets/spiel/20261016-3d/tiko/songs/";
+
+// Writes every server file and returns the feed's songs; problems found by the package rules go
+// to problems.
+std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+                                     const std::vector<GeneratedSong>& packages, const GameServer& address,
+                                     const TextPainter& font, Problems& problems);
+
+}  // namespace tiko::content
