@@ -37,6 +37,14 @@ std::string ToUpperInvariant(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool ContainsIgnoreCase(std::string_view text, std::string_view part);
 
+// The value of one hexadecimal digit (either case), or -1.
+constexpr int HexDigitValue(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Percent-encoding of one query value: the unreserved characters A–Z a–z 0–9 - . _ ~ are kept,
 // every other UTF-8 byte becomes %XX with upper-case hex digits.
 std::string PercentEncode(std::string_view text);

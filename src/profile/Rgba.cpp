@@ -4,18 +4,9 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/Text.h"
 
 namespace tiko {
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<Rgba> Rgba::ParseHtml(std::string_view text) {
   if (text.empty() || text[0] != '#') return std::nullopt;
@@ -23,13 +14,13 @@ std::optional<Rgba> Rgba::ParseHtml(std::string_view text) {
   std::size_t n = digits.size();
   if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
   for (char c : digits)
-    if (HexDigit(c) < 0) return std::nullopt;
+    if (HexDigitValue(c) < 0) return std::nullopt;
   std::size_t width = n <= 4 ? 1 : 2;
   std::array<float, 4> channels{0, 0, 0, 1};
   for (std::size_t i = 0; i * width < n; ++i) {
-    int value = HexDigit(digits[i * width]);
+    int value = HexDigitValue(digits[i * width]);
     // One digit stands for both digits of a byte ("#F80" is "#FF8800").
-    value = width == 1 ? value * 17 : value * 16 + HexDigit(digits[i * width + 1]);
+    value = width == 1 ? value * 17 : value * 16 + HexDigitValue(digits[i * width + 1]);
     channels[i] = static_cast<float>(value) / 255.0f;
   }
   return Rgba{channels[0], channels[1], channels[2], channels[3]};

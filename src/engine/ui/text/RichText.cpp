@@ -6,13 +6,6 @@ namespace engine {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct Tag {
   enum Kind { OpenSize, CloseSize, OpenColor, CloseColor } kind;
   std::size_t length = 0;
@@ -57,7 +50,7 @@ std::optional<Color> RichText::ParseHexColor(std::string_view text) {
   if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
   float channels[4] = {0, 0, 0, 1};
   for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-    int hi = HexDigit(text[1 + i * 2]), lo = HexDigit(text[2 + i * 2]);
+    int hi = tiko::HexDigitValue(text[1 + i * 2]), lo = tiko::HexDigitValue(text[2 + i * 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     channels[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
   }
