@@ -249,9 +249,13 @@ class Onsets {
       if (std::isfinite(t)) sorted_.push_back(t);
   }
   void Seal() { std::sort(sorted_.begin(), sorted_.end()); }
+  // Whether the distance |onset - t| is within reach. The search window is twice as wide so that
+  // the distance alone decides at the boundary, where t ± reach rounds differently.
   bool Near(double t, double reach) const {
-    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), t - reach);
-    return it != sorted_.end() && *it <= t + reach;
+    for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), t - 2 * reach);
+         it != sorted_.end() && *it <= t + 2 * reach; ++it)
+      if (std::fabs(*it - t) <= reach) return true;
+    return false;
   }
 
  private:

@@ -446,8 +446,13 @@ TEST(ChartAuditTest, VocalNotes) {
   ChartData loose = Vocal();
   (*loose.vocal_attacks)[1] = 2.05;
   EXPECT_EQ(ChartAudit::Validate(loose), Texts{"Vocal alignment below 85 percent."});
-  loose.beat_times = std::vector<double>{2.045};  // a beat close enough aligns it again
-  EXPECT_EQ(ChartAudit::Validate(loose), Texts{});
+  // A beat close enough aligns it again. The reach is the distance between the two times: 2.045001
+  // lies 0.04500100000000007 s from 2.0 in doubles, just beyond it.
+  for (const auto& [beat, aligned] : std::vector<std::pair<double, bool>>{
+           {2.045, true}, {1.955, true}, {2.045001, false}, {1.954999, false}}) {
+    loose.beat_times = std::vector<double>{beat};
+    EXPECT_EQ(ChartAudit::Validate(loose), aligned ? Texts{} : Texts{"Vocal alignment below 85 percent."}) << beat;
+  }
   loose.vocal_phrases = std::vector<MusicalSpan>{{0.5, 1.5}, {2.5, 3.5}};  // the loose note is outside
   loose.beat_times.reset();
   EXPECT_EQ(ChartAudit::Validate(loose), Texts{});
