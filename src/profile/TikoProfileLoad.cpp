@@ -270,6 +270,7 @@ std::unique_ptr<TikoProfile> TikoProfile::Load(std::string dataFolder, const Fil
     // The profile file exists but did not read: the next save keeps it aside and leaves the good
     // copy as it is.
     if (candidate != path && FileExists(path)) profile->SetFileUnreadable(true);
+    if (candidate == candidates.back()) profile->SetReadFromNext(true);
     if (readVersion < kCurrentVersion) {
       try {
         profile->Save();

@@ -76,6 +76,31 @@ TEST(Load, AnUnfinishedNextFileIsTheLastResort) {
   EXPECT_EQ(profile->xp, 77);
 }
 
+// Read from ".next", the profile lives in that file only: a save cut off while writing must not
+// have been writing over it. Both with no profile file and with an unreadable one.
+TEST(Load, TheNextSaveKeepsTheOnlyGoodCopyUntilTheNewFileIsInPlace) {
+  for (bool brokenFile : {false, true}) {
+    LoadSetup setup;
+    if (brokenFile) setup.Write("", "{ broken");
+    TikoProfile good(setup.data.Path());
+    good.xp = 77;
+    std::string text = JsonWrite(good, true);
+    setup.Write(".next", text);
+    auto profile = setup.Load();
+    bool nextKept = false;
+    profile->ObserveSaves([&](AtomicWriteStep step) {
+      if (step == AtomicWriteStep::NextWritten) nextKept = ReadText(setup.Path() + ".next", kMaxRead) == text;
+    });
+    profile->xp = 78;
+    profile->Save();
+    EXPECT_TRUE(nextKept) << brokenFile;
+    EXPECT_EQ(setup.Load()->xp, 78) << brokenFile;
+    if (brokenFile) {
+      EXPECT_EQ(ReadText(setup.Path() + ".unreadable", kMaxRead), "{ broken");
+    }
+  }
+}
+
 TEST(Load, NothingReadableKeepsEveryCandidateAndImportsTheEarlierApp) {
   LoadSetup setup;
   setup.Write("", "{\"records\": 5}");
