@@ -67,6 +67,18 @@ TEST(Load, AnInvalidFileFallsBackToThePreviousCopy) {
   EXPECT_EQ(setup.Load()->xp, 4321);
 }
 
+TEST(Load, AFileCutOffInTheTokenNeverLogsTheToken) {
+  LoadSetup setup;
+  TikoProfile cut(setup.data.Path());
+  cut.arenaToken = TikoProfile::NewArenaToken();
+  std::string text = JsonWrite(cut, true);
+  setup.Write("", text.substr(0, text.find(cut.arenaToken) + 40));
+  LogCapture log;
+  setup.Load();
+  EXPECT_TRUE(log.Contains("Spielstand konnte nicht gelesen werden; Sicherung wird geprüft: "));
+  EXPECT_FALSE(log.Contains(cut.arenaToken.substr(0, 40)));
+}
+
 TEST(Load, AnUnfinishedNextFileIsTheLastResort) {
   LoadSetup setup;
   TikoProfile good(setup.data.Path());
