@@ -41,6 +41,8 @@ double RecordAccuracy(const TikoRecord& record) { return std::max(record.accurac
 // The parser's message quotes the text where it stopped, which in a cut-off profile may be the
 // arena token; the failure is logged, so only the position is kept.
 JsonValue ParseProfileText(const std::string& text) {
+  // An empty file, as a crash can leave one, holds no profile rather than broken JSON.
+  if (IsBlank(text)) throw InvalidData("Invalid profile");
   try {
     return JsonParse(text);
   } catch (const InvalidData& error) {

@@ -67,6 +67,18 @@ TEST(Load, AnInvalidFileFallsBackToThePreviousCopy) {
   EXPECT_EQ(setup.Load()->xp, 4321);
 }
 
+// Texts that give no profile at all, an empty file left by a crash among them.
+TEST(Load, TextsWithoutAProfileAreAnInvalidProfile) {
+  for (const char* text : {"{}", "", " \n", "null", R"({"records": null})"}) {
+    LoadSetup setup;
+    setup.Write("", text);
+    LogCapture log;
+    setup.Load();
+    EXPECT_TRUE(log.Contains("Spielstand konnte nicht gelesen werden; Sicherung wird geprüft: Invalid profile"))
+        << "[" << text << "]";
+  }
+}
+
 TEST(Load, AFileCutOffInTheTokenNeverLogsTheToken) {
   LoadSetup setup;
   TikoProfile cut(setup.data.Path());
