@@ -26,8 +26,10 @@ void TikoProfile::Save() {
     KeepCopy(path, ".unreadable");
     options.keepPrevious = false;
   }
+  if (readFromNext_) options.temporarySuffix = ".next.next";
   WriteTextAtomic(path, text, options);
   fileUnreadable_ = false;
+  readFromNext_ = false;
 }
 
 void TikoProfile::KeepCopy(const std::string& path, std::string_view suffix) {

@@ -216,6 +216,10 @@ class TikoProfile {
   // good copy, as it is, instead of overwriting it with the unreadable file.
   void SetFileUnreadable(bool unreadable) noexcept { fileUnreadable_ = unreadable; }
   bool FileUnreadable() const noexcept { return fileUnreadable_; }
+  // Tells the next save that the profile was read from ".next", the file of a save that was cut
+  // off. That file may be the only good copy, so that save writes its new text under another
+  // temporary name and leaves ".next" as it is until the new file is in place.
+  void SetReadFromNext(bool fromNext) noexcept { readFromNext_ = fromNext; }
   // Keeps one copy of the file at path under path + suffix; an existing copy is never overwritten.
   // Never fails: errors are logged as warnings.
   static void KeepCopy(const std::string& path, std::string_view suffix);
@@ -402,6 +406,7 @@ class TikoProfile {
   std::string folder_;
   std::shared_ptr<TikoCatalogState> catalog_;
   bool fileUnreadable_ = false;
+  bool readFromNext_ = false;
   std::function<void(AtomicWriteStep)> saveObserver_;
   mutable std::unordered_set<std::string> ledger_;
   mutable std::size_t ledgerSize_ = 0;

@@ -38,12 +38,25 @@ float ClampFinite(float value, float low, float high, float fallback) {
 
 double RecordAccuracy(const TikoRecord& record) { return std::max(record.accuracy, record.best_accuracy); }
 
+// The parser's message quotes the text where it stopped, which in a cut-off profile may be the
+// arena token; the failure is logged, so only the position is kept.
+JsonValue ParseProfileText(const std::string& text) {
+  // An empty file, as a crash can leave one, holds no profile rather than broken JSON.
+  if (IsBlank(text)) throw InvalidData("Invalid profile");
+  try {
+    return JsonParse(text);
+  } catch (const InvalidData& error) {
+    std::string message = error.what();
+    throw InvalidData(message.substr(0, message.find("; last read:")));
+  }
+}
+
 // Reads one saved profile text; absent keys stay at their zero values.
 std::unique_ptr<TikoProfile> ReadProfile(const std::string& path, const std::string& folder,
                                          const std::shared_ptr<TikoCatalogState>& catalog,
                                          const std::shared_ptr<const Clock>& clock) {
   std::string text = ReadText(path, kMaxProfileBytes);
-  JsonValue value = JsonParse(text);
+  JsonValue value = ParseProfileText(text);
   if (!value.is_object() || !value.contains("records") || value["records"].is_null())
     throw InvalidData("Invalid profile");
   auto profile = std::make_unique<TikoProfile>(folder, catalog);
@@ -270,6 +283,7 @@ std::unique_ptr<TikoProfile> TikoProfile::Load(std::string dataFolder, const Fil
     // The profile file exists but did not read: the next save keeps it aside and leaves the good
     // copy as it is.
     if (candidate != path && FileExists(path)) profile->SetFileUnreadable(true);
+    if (candidate == candidates.back()) profile->SetReadFromNext(true);
     if (readVersion < kCurrentVersion) {
       try {
         profile->Save();

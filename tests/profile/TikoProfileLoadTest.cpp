@@ -67,6 +67,30 @@ TEST(Load, AnInvalidFileFallsBackToThePreviousCopy) {
   EXPECT_EQ(setup.Load()->xp, 4321);
 }
 
+// Texts that give no profile at all, an empty file left by a crash among them.
+TEST(Load, TextsWithoutAProfileAreAnInvalidProfile) {
+  for (const char* text : {"{}", "", " \n", "null", R"({"records": null})"}) {
+    LoadSetup setup;
+    setup.Write("", text);
+    LogCapture log;
+    setup.Load();
+    EXPECT_TRUE(log.Contains("Spielstand konnte nicht gelesen werden; Sicherung wird geprüft: Invalid profile"))
+        << "[" << text << "]";
+  }
+}
+
+TEST(Load, AFileCutOffInTheTokenNeverLogsTheToken) {
+  LoadSetup setup;
+  TikoProfile cut(setup.data.Path());
+  cut.arenaToken = TikoProfile::NewArenaToken();
+  std::string text = JsonWrite(cut, true);
+  setup.Write("", text.substr(0, text.find(cut.arenaToken) + 40));
+  LogCapture log;
+  setup.Load();
+  EXPECT_TRUE(log.Contains("Spielstand konnte nicht gelesen werden; Sicherung wird geprüft: "));
+  EXPECT_FALSE(log.Contains(cut.arenaToken.substr(0, 40)));
+}
+
 TEST(Load, AnUnfinishedNextFileIsTheLastResort) {
   LoadSetup setup;
   TikoProfile good(setup.data.Path());
@@ -74,6 +98,31 @@ TEST(Load, AnUnfinishedNextFileIsTheLastResort) {
   setup.Write(".next", JsonWrite(good, true));
   auto profile = setup.Load();
   EXPECT_EQ(profile->xp, 77);
+}
+
+// Read from ".next", the profile lives in that file only: a save cut off while writing must not
+// have been writing over it. Both with no profile file and with an unreadable one.
+TEST(Load, TheNextSaveKeepsTheOnlyGoodCopyUntilTheNewFileIsInPlace) {
+  for (bool brokenFile : {false, true}) {
+    LoadSetup setup;
+    if (brokenFile) setup.Write("", "{ broken");
+    TikoProfile good(setup.data.Path());
+    good.xp = 77;
+    std::string text = JsonWrite(good, true);
+    setup.Write(".next", text);
+    auto profile = setup.Load();
+    bool nextKept = false;
+    profile->ObserveSaves([&](AtomicWriteStep step) {
+      if (step == AtomicWriteStep::NextWritten) nextKept = ReadText(setup.Path() + ".next", kMaxRead) == text;
+    });
+    profile->xp = 78;
+    profile->Save();
+    EXPECT_TRUE(nextKept) << brokenFile;
+    EXPECT_EQ(setup.Load()->xp, 78) << brokenFile;
+    if (brokenFile) {
+      EXPECT_EQ(ReadText(setup.Path() + ".unreadable", kMaxRead), "{ broken");
+    }
+  }
 }
 
 TEST(Load, NothingReadableKeepsEveryCandidateAndImportsTheEarlierApp) {
