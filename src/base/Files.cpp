@@ -223,7 +223,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path, std::uint64_t maxBy
   return ReadWhole<std::vector<std::uint8_t>>(path, maxBytes);
 }
 
-void CopyFile(const std::string& from, const std::string& to, bool overwrite) { CopyBytes(from, to, overwrite, false); }
+void CopyFile(const std::string& from, const std::string& to, bool overwrite, bool sync) {
+  CopyBytes(from, to, overwrite, sync);
+}
 
 void MovePath(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;

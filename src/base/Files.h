@@ -47,7 +47,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path, std::uint64_t maxBy
 
 // Copies a file's bytes; without overwrite an existing target is an error. Copying a file onto
 // itself is an error too (it would otherwise truncate the source).
-void CopyFile(const std::string& from, const std::string& to, bool overwrite);
+// With sync the copy is on disk (fsync) before this returns, for copies that must survive a crash.
+void CopyFile(const std::string& from, const std::string& to, bool overwrite, bool sync = false);
 
 // Renames a file or a folder; an existing target is an error, never replaced.
 void MovePath(const std::string& from, const std::string& to);

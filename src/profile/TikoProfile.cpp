@@ -36,10 +36,10 @@ void TikoProfile::KeepCopy(const std::string& path, std::string_view suffix) {
   try {
     std::string copy = path + std::string(suffix);
     if (!FileExists(path) || FileExists(copy) || IsSymlink(copy)) return;
-    // Copied under a temporary name first: a copy cut short by a crash must never become the
-    // copy that is kept for good.
+    // Copied under a temporary name and flushed first: a copy cut short by a crash must never
+    // become the copy that is kept for good.
     std::string partial = copy + ".next";
-    CopyFile(path, partial, true);
+    CopyFile(path, partial, true, true);
     MovePath(partial, copy);
   } catch (const std::exception& error) {
     LogWarning(std::string("Sicherungskopie fehlgeschlagen: ") + error.what());
