@@ -170,7 +170,6 @@ TEST(CatalogRules, UpdateAddresses) {
 
 TEST(CatalogRules, ValidateFeeds) {
   using Change = std::function<void(SongFeed&)>;
-  auto song = [](Change change) { return change; };
   auto first = [](SongFeed& f) -> Song& { return f.songs->front(); };
   struct Case {
     const char* name;
@@ -206,7 +205,7 @@ TEST(CatalogRules, ValidateFeeds) {
       {"update page with query", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = kOrigin + "/tiko/?x"; }, kHint},
       {"update page on another port", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = "https://spiel.example.de:444/tiko/"; }, kHint},
       {"update page over http", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = "http://spiel.example.de/tiko/"; }, kHint},
-      {"bad id", song([&](SongFeed& f) { first(f).id = "Neu"; }), kSong},
+      {"bad id", [&](SongFeed& f) { first(f).id = "Neu"; }, kSong},
       {"repeated id", [](SongFeed& f) { f.songs->push_back(f.songs->front()); }, kSong},
       {"title of 100 characters", [&](SongFeed& f) { first(f).title = std::string(99, 'a') + "ü"; }, ""},
       {"title of 101 characters", [&](SongFeed& f) { first(f).title = std::string(100, 'a') + "ü"; }, kSong},
