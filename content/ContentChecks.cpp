@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/CatalogRules.h"
 #include "core/ChartAudit.h"
 #include "core/ChartFlowRefiner.h"
 #include "core/MedleyPlan.h"
@@ -76,6 +77,15 @@ Problems CheckMedleys(const std::vector<GeneratedSong>& songs) {
     }
   }
   return problems;
+}
+
+Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServer& server) {
+  try {
+    CatalogRules::Validate(feed, catalog, server);
+  } catch (const std::exception& error) {
+    return {std::string("feed refused: ") + error.what()};
+  }
+  return {};
 }
 
 Problems CheckSong(const GeneratedSong& song, bool package) {

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Catalog.h"
 #include "core/ChartData.h"
+#include "core/GameServer.h"
 #include "core/LyricData.h"
+#include "core/SongFeed.h"
 #include "content/GeneratedSong.h"
 
 namespace tiko::content {
@@ -27,6 +30,9 @@ Problems CheckRefined(const std::string& name, const ChartData& chart, bool audi
 // The daily gig makes medleys of three songs' full charts: every run of three neighbouring
 // built-in songs must give one at every level.
 Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
+// The feed the stand-in server publishes passes the app's feed rules against the built-in catalog,
+// with the server address the packages point at.
+Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServer& server);
 // Every check of one song's charts, lyrics and stems.
 Problems CheckSong(const GeneratedSong& song, bool package);
 

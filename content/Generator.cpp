@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "content/BuiltInAssets.h"
@@ -14,6 +15,9 @@
 
 namespace tiko::content {
 namespace {
+
+// Far above any feed the generator writes; the rules, not the size, decide.
+constexpr std::uint64_t kFeedBytes = 64ull << 20;
 
 }  // namespace
 
@@ -54,6 +58,9 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteTexts(assets, builtIn, packages, options.server.Origin());
   WriteArtistMarks(assets, builtIn, packages);
   WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
+  // What the server serves, read back as the app reads it.
+  const SongFeed feed = JsonRead<SongFeed>(ReadText(server.PathOf(kFeedPath), kFeedBytes));
+  Append(problems, CheckFeed(feed, catalog, options.server));
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
   assets.SaveList();

@@ -7,6 +7,7 @@
 #include "core/AppUpdateInfo.h"
 #include "core/AppUpdateRules.h"
 #include "core/RadioEnvelope.h"
+#include "core/SongFeed.h"
 #include "core/SongPackage.h"
 #include "content/Artwork.h"
 #include "content/BuiltInAssets.h"
@@ -120,15 +121,8 @@ std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& asset
   std::vector<Song> feedSongs;
   for (const auto& g : packages) feedSongs.push_back(WritePackage(server, assets, g, address, problems));
 
-  JsonValue feed = JsonValue::object();
-  feed["schema"] = 1;
-  feed["revision"] = 1;
-  feed["minVersionCode"] = 1;
-  feed["songs"] = JsonValue::array();
-  for (const auto& song : feedSongs) feed["songs"].push_back(ToJson(song));
-  feed["latestVersion"] = "";
-  feed["updateUrl"] = "";
-  server.Write(kFeedPath, JsonDump(feed, true));
+  const SongFeed feed{1, 1, 1, feedSongs, "", ""};
+  server.Write(kFeedPath, JsonWrite(feed, true));
 
   // Covers and previews of every song the server knows; the first package's cover is large so the
   // game's downscale has work to do.

@@ -9,13 +9,16 @@
 #include "base/Sha256.h"
 #include "core/AppUpdateInfo.h"
 #include "core/AppUpdateRules.h"
+#include "core/CatalogRules.h"
 #include "core/Catalog.h"
 #include "core/ChartAudit.h"
 #include "core/ChartData.h"
 #include "core/LyricData.h"
 #include "core/RhythmSession.h"
+#include "core/SongFeed.h"
 #include "core/SongPackage.h"
 #include "content/BuiltContent.h"
+#include "content/ContentChecks.h"
 
 namespace tiko::content {
 namespace {
@@ -46,6 +49,26 @@ TEST(DemoPackages, FeedHeadIsUsable) {
   EXPECT_GE(feed.at("revision").get<int>(), 1);
   EXPECT_LE(feed.at("minVersionCode").get<int>(), 129);
   EXPECT_GE(FeedSongs().size(), 6u);
+}
+
+TEST(DemoPackages, FeedPassesTheFeedRules) {
+  const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
+  const SongFeed feed = JsonRead<SongFeed>(Text(ServerFile(kFeed)));
+  try {
+    CatalogRules::Validate(feed, catalog, Server());
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  // The app merges it into the built-in catalog: every feed song is new there.
+  const Catalog merged = CatalogRules::Merge(catalog, feed, Server());
+  EXPECT_EQ(merged.songs.size(), catalog.songs.size() + feed.songs->size());
+  EXPECT_EQ(CheckFeed(feed, catalog, Server()), Problems{});
+
+  // The generator's check names the refusal, so a broken feed fails the build with a reason.
+  SongFeed broken = feed;
+  broken.songs->push_back(broken.songs->front());
+  EXPECT_EQ(CheckFeed(broken, catalog, Server()), Problems{"feed refused: Ungültiger Song im Spielkatalog."});
+  EXPECT_EQ(CheckFeed(feed, catalog, GameServer{"127.0.0.1", 443}), Problems{"feed refused: Ungültige Paketadresse."});
 }
 
 TEST(DemoPackages, ManifestsPassThePackageRulesAndEveryFileVerifies) {
