@@ -67,6 +67,7 @@ TEST(AppUpdateRules, ManifestChecks) {
       {"release without digits", [](AppUpdateInfo& i) { i.release = "r"; }, false},
       {"release with a line end", [](AppUpdateInfo& i) { i.release = "r42\n"; }, false},
       {"download in another release", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r41/tiko.apk"; }, false},
+      {"download in a release that only begins like it", [](AppUpdateInfo& i) { i.release = "r4"; i.updateUrl = kRoot + "r4/android.html"; }, false},
       {"download not an apk", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r42/tiko.zip"; }, false},
       {"download over http", [](AppUpdateInfo& i) { i.downloadUrl = "http://spiel.example.de/assets/spiel/20261016-3d/tiko/r42/t.apk"; }, false},
       {"download with dot-dot", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r42/../r41/t.apk"; }, false},

@@ -87,6 +87,7 @@ TEST(SongPackage, ManifestRules) {
       {"no files", std::nullopt, false, kBase, "neon-r3", broken},
       {"four files", with([](Files& f) { f.pop_back(); }), false, kBase, "neon-r3", broken},
       {"seventeen files", with([](Files& f) { for (int i = 0; i < 12; ++i) f.push_back(Entry("x" + std::to_string(i) + ".json")); }), false, kBase, "neon-r3", broken},
+      {"an empty stem in charts only is a bad entry first", Files{Entry("easy.json"), Entry("normal.json"), Entry("hard.json"), Entry("backing.ogg", 0)}, true, kBase, "neon-r3", entry},
       {"charts only with two files", Files{Entry("easy.json"), Entry("normal.json")}, true, kBase, "neon-r3", broken},
       {"unsafe revision", FullPackage(), false, kBase, "Neon-r3", broken},
       {"revision with a line end", FullPackage(), false, kBase, "neon-r3\n", broken},
