@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "base/TempFolder.h"
+
 
 #include <filesystem>
 
@@ -15,12 +16,8 @@ namespace {
 
 class ContentFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("tiko-content-folder-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string root_;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  std::string root_{temp_.Path()};
 };
 
 TEST_F(ContentFolderTest, NextRunRemovesOnlyWhatThePreviousRunWrote) {

@@ -2,7 +2,8 @@
 // and web requests awaited by routines.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "base/TempFolder.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,8 @@ namespace fs = std::filesystem;
 class AppDevicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("engine-devices-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "content");
   }
-  void TearDown() override { fs::remove_all(root); }
   std::unique_ptr<App> Make(std::vector<std::string> extra) {
     std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -33,7 +31,8 @@ class AppDevicesTest : public ::testing::Test {
     app->Start();
     return app;
   }
-  fs::path root;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path root{temp_.Path()};
 };
 
 class DspProbe : public Behaviour {

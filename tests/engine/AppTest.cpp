@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "base/TempFolder.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,8 @@ class Watcher : public Behaviour {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("engine-app-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root);
   }
-  void TearDown() override { fs::remove_all(root); }
 
   std::unique_ptr<App> Make(std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
@@ -44,7 +42,8 @@ class AppTest : public ::testing::Test {
     app->Start();
     return app;
   }
-  fs::path root;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path root{temp_.Path()};
 };
 
 TEST_F(AppTest, FixedStepRunIsTheSameEveryTime) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,8 +58,6 @@ std::vector<std::uint8_t> CrateGlb() {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("engine-render-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     auto built = Resources::FolderBesideProgram();
     ASSERT_TRUE(built.has_value());
     fs::create_directories(root / "assets" / "Test");
@@ -74,7 +74,6 @@ class RenderTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    fs::remove_all(root);
   }
 
   Object* Quad(const char* name, Vector3 position, float size, std::shared_ptr<Material> material) {
@@ -92,7 +91,8 @@ class RenderTest : public ::testing::Test {
     return pixels[static_cast<std::size_t>(py * 256 + px)];
   }
 
-  fs::path root;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path root{temp_.Path()};
   std::unique_ptr<App> app;
 };
 

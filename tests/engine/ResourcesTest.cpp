@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "base/TempFolder.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,6 @@ class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = Resources::Root();
-    root = fs::temp_directory_path() / ("engine-resources-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "Game" / "Text");
     Write("Game/Text/hello.json", "{\"a\":1}");
     Write("Game/Text/notes.txt", "Grüße");
@@ -36,12 +35,12 @@ class ResourcesTest : public ::testing::Test {
   }
   void TearDown() override {
     Resources::SetRoot(previous);
-    fs::remove_all(root);
   }
   void Write(const std::string& path, const std::string& text) {
     std::ofstream(root / path, std::ios::binary) << text;
   }
-  fs::path root;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path root{temp_.Path()};
   fs::path previous;
 };
 

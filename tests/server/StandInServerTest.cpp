@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include "base/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +16,6 @@ namespace fs = std::filesystem;
 class StandInServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    content_ = fs::temp_directory_path() / ("standin-" + std::to_string(::getpid()));
     fs::create_directories(content_ / "assets");
     std::ofstream(content_ / "assets" / "feed.json") << R"({"songs":[]})";
     std::ofstream(content_ / "secret.txt") << "outside";
@@ -23,7 +24,6 @@ class StandInServerTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(content_);
   }
   std::unique_ptr<httplib::SSLClient> Client(bool trusted = true) {
     auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
@@ -33,7 +33,8 @@ class StandInServerTest : public ::testing::Test {
     return client;
   }
 
-  fs::path content_;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path content_{temp_.Path()};
   std::unique_ptr<StandInServer> server_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/TempFolder.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,6 @@ using tiko::server::StandInServer;
 class WebClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("webclient-" + std::to_string(::getpid()));
     fs::create_directories(folder_ / "content");
     std::ofstream(folder_ / "content" / "feed.json") << std::string(1000, 'x');
     server_ = std::make_unique<StandInServer>(StandInServer::Options{(folder_ / "content").string(), "server-certs", 0});
@@ -29,7 +30,6 @@ class WebClientTest : public ::testing::Test {
   void TearDown() override {
     client_.reset();
     server_.reset();
-    fs::remove_all(folder_);
   }
   std::string Url(const std::string& path) const { return server_->BaseAddress() + path; }
   // Polls like the frame loop does until the request ends (bounded).
@@ -41,7 +41,8 @@ class WebClientTest : public ::testing::Test {
     ASSERT_TRUE(request->IsFinished());
   }
 
-  fs::path folder_;
+  tiko::TempFolder temp_;  // first member: removed after everything that uses it
+  fs::path folder_{temp_.Path()};
   std::unique_ptr<StandInServer> server_;
   std::unique_ptr<WebClient> client_;
 };
