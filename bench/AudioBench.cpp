@@ -25,7 +25,8 @@ engine::PcmData Tone(double seconds, int channels) {
   pcm.samples.resize(frames * channels);
   for (std::size_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      pcm.samples[i * channels + c] = static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * (220 + 30 * c) * i / kRate));
+      pcm.samples[i * channels + c] =
+          static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * (220 + 30 * c) * i / kRate));
   return pcm;
 }
 

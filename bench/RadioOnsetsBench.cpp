@@ -42,8 +42,7 @@ void BM_RadioOnsetsTenMinutes(benchmark::State& state) {
   }
   double samples = static_cast<double>(pcm.size()) * static_cast<double>(state.iterations());
   state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
-  state.counters["x_realtime"] =
-      benchmark::Counter(samples / tiko::RadioOnsets::Rate, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(samples / tiko::RadioOnsets::Rate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RadioOnsetsTenMinutes)->Unit(benchmark::kMillisecond);
 

@@ -113,9 +113,8 @@ void BM_FlawlessPlayAt120Hz(benchmark::State& state) {
     ++plays;
     if (session.Misses() != 0) state.SkipWithError("the flawless play missed a note");
   }
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frames) / plays,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(frames) / plays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["per_note"] =
       benchmark::Counter(kNotes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -135,8 +134,8 @@ void BM_AdvanceFrameOnly(benchmark::State& state) {
       ++frames;
     }
   }
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate |
-                                                                                    benchmark::Counter::kInvert);
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AdvanceFrameOnly)->Unit(benchmark::kMillisecond);
 

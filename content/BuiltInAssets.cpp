@@ -3,13 +3,13 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/Json.h"
+#include "content/Artwork.h"
+#include "content/Parallel.h"
+#include "content/Sounds.h"
 #include "core/ArtistChallenge.h"
 #include "core/RadioEnvelope.h"
 #include "core/RhythmSession.h"
 #include "profile/ArtistMark.h"
-#include "content/Artwork.h"
-#include "content/Parallel.h"
-#include "content/Sounds.h"
 
 namespace tiko::content {
 namespace {
@@ -40,7 +40,8 @@ void WriteSongResources(ContentFolder& assets, const GeneratedSong& song) {
   const std::string& id = song.plan.id;
   assets.Write("Tiko/Songs/" + id + "/backing.ogg", std::span<const std::uint8_t>(song.backingOgg));
   assets.Write("Tiko/Songs/" + id + "/drums.ogg", std::span<const std::uint8_t>(song.drumsOgg));
-  for (const auto& [key, chart] : song.charts) assets.Write("Tiko/Charts/" + id + "-" + key + ".json", JsonWrite(chart));
+  for (const auto& [key, chart] : song.charts)
+    assets.Write("Tiko/Charts/" + id + "-" + key + ".json", JsonWrite(chart));
   assets.Write("Tiko/Lyrics/" + id + ".json", JsonWrite(song.lyrics, true));
   const auto preview = EncodeOgg(song.preview, 0.1f, id + "/preview");
   assets.Write("Tiko/Previews/" + id + ".ogg", std::span<const std::uint8_t>(preview));
@@ -63,19 +64,31 @@ Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& so
   return catalog;
 }
 
-
 void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPainter& font) {
-  assets.Write("Tiko/Covers/" + song.plan.id + ".png", std::span<const std::uint8_t>(Cover(song.plan, 512, font).Png()));
+  assets.Write("Tiko/Covers/" + song.plan.id + ".png",
+               std::span<const std::uint8_t>(Cover(song.plan, 512, font).Png()));
 }
 
 void WriteInterfacePictures(ContentFolder& assets) {
   ParallelFor(5, [&](int job) {
     switch (job) {
-      case 0: assets.Write("Tiko/Interface/GlyphAtlas.png", std::span<const std::uint8_t>(GlyphAtlas().Png())); break;
-      case 1: assets.Write("Tiko/MenuStudio/studio-wide.jpg", std::span<const std::uint8_t>(Studio(1920, 1080, "studio-wide").Jpeg(88))); break;
-      case 2: assets.Write("Tiko/MenuStudio/studio-tall.jpg", std::span<const std::uint8_t>(Studio(1080, 1920, "studio-tall").Jpeg(88))); break;
-      case 3: assets.Write("Tiko/studio.jpg", std::span<const std::uint8_t>(Studio(1024, 768, "studio").Jpeg(88))); break;
-      default: assets.Write("Tiko/icon-adaptive-fg.png", std::span<const std::uint8_t>(AdaptiveIcon().Png())); break;
+      case 0:
+        assets.Write("Tiko/Interface/GlyphAtlas.png", std::span<const std::uint8_t>(GlyphAtlas().Png()));
+        break;
+      case 1:
+        assets.Write("Tiko/MenuStudio/studio-wide.jpg",
+                     std::span<const std::uint8_t>(Studio(1920, 1080, "studio-wide").Jpeg(88)));
+        break;
+      case 2:
+        assets.Write("Tiko/MenuStudio/studio-tall.jpg",
+                     std::span<const std::uint8_t>(Studio(1080, 1920, "studio-tall").Jpeg(88)));
+        break;
+      case 3:
+        assets.Write("Tiko/studio.jpg", std::span<const std::uint8_t>(Studio(1024, 768, "studio").Jpeg(88)));
+        break;
+      default:
+        assets.Write("Tiko/icon-adaptive-fg.png", std::span<const std::uint8_t>(AdaptiveIcon().Png()));
+        break;
     }
   });
 }
@@ -118,7 +131,8 @@ void WriteArtistMarks(ContentFolder& assets, const std::vector<GeneratedSong>& b
         mark.maximum = session.MaxPossibleScore();
         mark.target = ArtistChallenge::Target(mark.maximum, level);
         mark.accuracy = ArtistChallenge::Ratio(level) * 100;
-        mark.combo = static_cast<std::int32_t>(ArtistChallenge::Ratio(level) * static_cast<double>(chart->second.notes->size()));
+        mark.combo =
+            static_cast<std::int32_t>(ArtistChallenge::Ratio(level) * static_cast<double>(chart->second.notes->size()));
         mark.tempo = ArtistChallenge::Tempo(chart->second);
         marks.push_back(std::move(mark));
       }
@@ -180,15 +194,16 @@ const char* kCredits =
 
 }  // namespace
 
-void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn, const std::vector<GeneratedSong>& packages,
-                const std::string& serverOrigin) {
+void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+                const std::vector<GeneratedSong>& packages, const std::string& serverOrigin) {
   JsonValue connections = JsonValue::object();
   connections["spotifyArtist"] = "";
   connections["youtubeArtist"] = "";
   connections["checkedAt"] = "2026-12-01";
   connections["songs"] = JsonValue::array();
   for (const auto& song : builtIn) connections["songs"].push_back(Connection(song, ""));
-  for (const auto& song : packages) connections["songs"].push_back(Connection(song, serverOrigin + "/song/" + song.plan.id));
+  for (const auto& song : packages)
+    connections["songs"].push_back(Connection(song, serverOrigin + "/song/" + song.plan.id));
   assets.Write("Tiko/connections.json", JsonDump(connections, true));
 
   JsonValue discovery = JsonValue::object();

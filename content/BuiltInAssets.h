@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Catalog.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/TextPainter.h"
+#include "core/Catalog.h"
 
 namespace tiko::content {
 

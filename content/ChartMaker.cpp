@@ -12,9 +12,9 @@
 namespace tiko::content {
 namespace {
 
-constexpr double kMargin = 0.002;     // keeps every limit clear of rounding
-constexpr double kSwipeRest = 0.38;   // both thumbs rest after a swipe
-constexpr double kCardRoom = 0.24;    // per unit of card size on one lane
+constexpr double kMargin = 0.002;    // keeps every limit clear of rounding
+constexpr double kSwipeRest = 0.38;  // both thumbs rest after a swipe
+constexpr double kCardRoom = 0.24;   // per unit of card size on one lane
 
 struct Difficulty {
   double rate;      // notes per second aimed at
@@ -46,7 +46,10 @@ struct Candidate {
 class Maker {
  public:
   Maker(const SongFacts& facts, const ChartRequest& request)
-      : facts_(facts), request_(request), level_(DifficultyOf(request.difficulty)), random_(request.songId + ":" + request.difficulty + (request.full ? ":full" : ":arcade")) {}
+      : facts_(facts),
+        request_(request),
+        level_(DifficultyOf(request.difficulty)),
+        random_(request.songId + ":" + request.difficulty + (request.full ? ":full" : ":arcade")) {}
 
   ChartData Make() {
     Collect();
@@ -60,9 +63,7 @@ class Maker {
   double ws() const { return request_.windowStart; }
   double duration() const { return request_.windowDuration; }
   double FirstAllowed() const { return request_.full ? facts_.musicalStart : 0.8 + kMargin; }
-  double LastAllowed() const {
-    return request_.full ? facts_.musicalEnd : duration() - 0.35;
-  }
+  double LastAllowed() const { return request_.full ? facts_.musicalEnd : duration() - 0.35; }
 
   void Collect() {
     std::map<long long, Candidate> byTime;  // keyed by microseconds, so equal onsets merge
@@ -126,10 +127,14 @@ class Maker {
     const int thumb = n.lane / 2;
     laneLast_[n.lane] = n.time;
     laneSize_[n.lane] = Size(kind);
-    if (kind == "hold_swipe") thumbBusy_[thumb] = n.end_time + 0.4;
-    else if (kind == "hold" || kind == "slide") thumbBusy_[thumb] = n.end_time + 0.24;
-    else if (kind == "swipe") thumbBusy_[thumb] = n.time + 0.57;
-    else thumbBusy_[thumb] = n.time + level_.thumbGap;
+    if (kind == "hold_swipe")
+      thumbBusy_[thumb] = n.end_time + 0.4;
+    else if (kind == "hold" || kind == "slide")
+      thumbBusy_[thumb] = n.end_time + 0.24;
+    else if (kind == "swipe")
+      thumbBusy_[thumb] = n.time + 0.57;
+    else
+      thumbBusy_[thumb] = n.time + level_.thumbGap;
     lastEnd_ = std::max(lastEnd_, EndOf(n));
     covered_ = std::max(covered_, EndOf(n));
     if (auto moment = MomentOf(n)) moments_.push_back(*moment);
@@ -189,11 +194,14 @@ class Maker {
       const WordFact& word = facts_.words[static_cast<std::size_t>(c.word)];
       length = std::min(word.end - word.start, 1.6);
     }
-    if (length < 0.45) length = std::min(1.2, std::max(0.5, 2 * (facts_.beats.size() > 1 ? facts_.beats[1] - facts_.beats[0] : 0.5)));
+    if (length < 0.45)
+      length = std::min(1.2, std::max(0.5, 2 * (facts_.beats.size() > 1 ? facts_.beats[1] - facts_.beats[0] : 0.5)));
     const int turn = holdLikes_ % 4;
     std::string kind = "hold";
-    if (turn == 1 && level_.slides) kind = "slide";
-    else if (turn == 3) kind = "hold_swipe";
+    if (turn == 1 && level_.slides)
+      kind = "slide";
+    else if (turn == 3)
+      kind = "hold_swipe";
     if (kind == "slide") length = std::max(length, 0.7);
     NoteData n = Note(c, lane, kind, c.word >= 0 ? "vocal" : VoiceOf(c));
     n.end_time = c.time + length;
@@ -211,8 +219,10 @@ class Maker {
 
   bool TrySwipe(const Candidate& c, int lane) {
     NoteData n = Note(c, lane, "swipe", VoiceOf(c));
-    if (swipes_ % 3 == 2) n.direction = swipes_ % 2 == 0 ? 2 : -2;
-    else n.direction = lane % 2 == 0 ? 1 : -1;
+    if (swipes_ % 3 == 2)
+      n.direction = swipes_ % 2 == 0 ? 2 : -2;
+    else
+      n.direction = lane % 2 == 0 ? 1 : -1;
     if (!Fits(n, false)) return false;
     Commit(std::move(n));
     return true;
@@ -246,7 +256,8 @@ class Maker {
     for (int lane : LaneOrder(thumb)) {
       bool placed = false;
       const bool heldWord = c.word >= 0 && facts_.words[static_cast<std::size_t>(c.word)].end -
-                                                  facts_.words[static_cast<std::size_t>(c.word)].start >= 0.45;
+                                                   facts_.words[static_cast<std::size_t>(c.word)].start >=
+                                               0.45;
       const bool behind = holdLikes_ < HoldTarget() * p - 1;
       if (holdDue && (heldWord || (c.downbeat && holdLikes_ < HoldTarget() * p) || (behind && (c.kick || c.snare))))
         placed = TryHold(c, lane);

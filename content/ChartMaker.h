@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/ChartData.h"
 #include "content/SongFacts.h"
+#include "core/ChartData.h"
 
 namespace tiko::content {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <exception>
 
+#include "content/ChartMaker.h"
 #include "core/CatalogRules.h"
 #include "core/ChartAudit.h"
 #include "core/ChartFlowRefiner.h"
-#include "core/MedleyPlan.h"
 #include "core/LyricTimeline.h"
+#include "core/MedleyPlan.h"
 #include "core/RhythmSession.h"
-#include "content/ChartMaker.h"
 
 namespace tiko::content {
 
@@ -46,9 +46,12 @@ Problems CheckStems(const GeneratedSong& song) {
   const Pcm drums = DecodeOgg(song.drumsOgg);
   Problems problems;
   if (backing.rate != drums.rate) problems.push_back(song.plan.id + ": stems differ in rate");
-  if (std::abs(backing.Seconds() - drums.Seconds()) > 0.03) problems.push_back(song.plan.id + ": stems differ in length");
-  if (std::abs(backing.Seconds() - song.facts.duration) > 0.03) problems.push_back(song.plan.id + ": stem length is not the song's");
-  if (backing.Seconds() < 60 || backing.Seconds() > 150) problems.push_back(song.plan.id + ": song length outside 60..150 s");
+  if (std::abs(backing.Seconds() - drums.Seconds()) > 0.03)
+    problems.push_back(song.plan.id + ": stems differ in length");
+  if (std::abs(backing.Seconds() - song.facts.duration) > 0.03)
+    problems.push_back(song.plan.id + ": stem length is not the song's");
+  if (backing.Seconds() < 60 || backing.Seconds() > 150)
+    problems.push_back(song.plan.id + ": song length outside 60..150 s");
   return problems;
 }
 
@@ -98,7 +101,8 @@ Problems CheckSong(const GeneratedSong& song, bool package) {
     const bool audited = package || cut || chart.FullSong();
     if (audited) Append(problems, CheckAudit(name, chart));
     Append(problems, CheckRefined(name, chart, audited));
-    if (TextOf(chart.source_sha256) != song.recordingId) problems.push_back(name + ": chart measured on another recording");
+    if (TextOf(chart.source_sha256) != song.recordingId)
+      problems.push_back(name + ": chart measured on another recording");
   }
   Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));
   Append(problems, CheckStems(song));

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "content/GeneratedSong.h"
 #include "core/Catalog.h"
 #include "core/ChartData.h"
 #include "core/GameServer.h"
 #include "core/LyricData.h"
 #include "core/SongFeed.h"
-#include "content/GeneratedSong.h"
 
 namespace tiko::content {
 

@@ -5,8 +5,8 @@
 
 #include "base/Errors.h"
 #include "base/Sha256.h"
-#include "core/RadioEnvelope.h"
 #include "content/ChartMaker.h"
+#include "core/RadioEnvelope.h"
 
 namespace tiko::content {
 namespace {
@@ -117,8 +117,8 @@ void MakePreview(GeneratedSong& song, const RenderedSong& rendered) {
 }
 
 void MakeLoudness(GeneratedSong& song, const RenderedSong& rendered) {
-  const std::vector<float> rms = RadioEnvelope::Measure(rendered.backing.samples, 2, rendered.drums.samples, 2,
-                                                        rendered.backing.rate);
+  const std::vector<float> rms =
+      RadioEnvelope::Measure(rendered.backing.samples, 2, rendered.drums.samples, 2, rendered.backing.rate);
   song.envelope = RadioEnvelope::Encode(rms);
   const std::size_t per = std::max<std::size_t>(1, rms.size() / kWaveformBars);
   float loudest = 0;

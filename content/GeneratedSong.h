@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/ChartData.h"
-#include "core/LyricData.h"
-#include "core/Song.h"
 #include "content/AudioCodecs.h"
 #include "content/SongFacts.h"
 #include "content/SongPlan.h"
+#include "core/ChartData.h"
+#include "core/LyricData.h"
+#include "core/Song.h"
 
 namespace tiko::content {
 

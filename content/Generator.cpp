@@ -40,8 +40,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   std::mutex mutex;
   ParallelFor(static_cast<int>(builtInPlans.size() + packagePlans.size()), [&](int i) {
     const bool package = i >= builtInCount;
-    const SongPlan& plan = package ? packagePlans[static_cast<std::size_t>(i - builtInCount)]
-                                   : builtInPlans[static_cast<std::size_t>(i)];
+    const SongPlan& plan =
+        package ? packagePlans[static_cast<std::size_t>(i - builtInCount)] : builtInPlans[static_cast<std::size_t>(i)];
     GeneratedSong song = GenerateSong(plan, package);
     Problems found = CheckSong(song, package);
     if (!package) {
@@ -50,7 +50,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
     }
     std::lock_guard lock(mutex);
     Append(problems, found);
-    (package ? packages[static_cast<std::size_t>(i - builtInCount)] : builtIn[static_cast<std::size_t>(i)]) = std::move(song);
+    (package ? packages[static_cast<std::size_t>(i - builtInCount)] : builtIn[static_cast<std::size_t>(i)]) =
+        std::move(song);
   });
 
   Append(problems, CheckMedleys(builtIn));

@@ -114,10 +114,16 @@ Sdf Outline(Sdf inner, double width) {
 }  // namespace shape
 
 Picture::Picture(int width, int height, Rgba fill)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
 
-Rgba Picture::At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
-void Picture::Set(int x, int y, Rgba c) { pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c; }
+Rgba Picture::At(int x, int y) const {
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+void Picture::Set(int x, int y, Rgba c) {
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c;
+}
 
 void Picture::Gradient(Rgba top, Rgba bottom) {
   for (int y = 0; y < height_; ++y) {

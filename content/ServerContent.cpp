@@ -4,15 +4,15 @@
 
 #include "base/Json.h"
 #include "base/Sha256.h"
+#include "content/Artwork.h"
+#include "content/BuiltInAssets.h"
+#include "content/Parallel.h"
+#include "content/SeededRandom.h"
 #include "core/AppUpdateInfo.h"
 #include "core/AppUpdateRules.h"
 #include "core/RadioEnvelope.h"
 #include "core/SongFeed.h"
 #include "core/SongPackage.h"
-#include "content/Artwork.h"
-#include "content/BuiltInAssets.h"
-#include "content/Parallel.h"
-#include "content/SeededRandom.h"
 
 namespace tiko::content {
 namespace {
@@ -25,7 +25,8 @@ PackageFile Put(ContentFolder& server, const std::string& folder, const std::str
   return {name, Sha256Hex(bytes), static_cast<std::int64_t>(bytes.size())};
 }
 
-PackageFile PutText(ContentFolder& server, const std::string& folder, const std::string& name, const std::string& text) {
+PackageFile PutText(ContentFolder& server, const std::string& folder, const std::string& name,
+                    const std::string& text) {
   return Put(server, folder, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -60,7 +61,8 @@ Song WritePackage(ContentFolder& server, ContentFolder& assets, const GeneratedS
     problems.push_back(g.plan.id + ": package refused: " + error.what());
   }
   for (const auto& file : files)
-    if (!SongPackage::Verify(server.PathOf(folder + file.name), file)) problems.push_back(g.plan.id + ": " + file.name + " does not verify");
+    if (!SongPackage::Verify(server.PathOf(folder + file.name), file))
+      problems.push_back(g.plan.id + ": " + file.name + " does not verify");
   WriteEnvelope(assets, RadioEnvelope::Key(song.packageRevision, song.id), g);
   return song;
 }
@@ -72,7 +74,9 @@ Pcm OutsidePreview(const OutsideTrack& track) {
   plan.bpm = 90 + static_cast<double>(SeedOf(track.title) % 40);
   plan.root = 50 + static_cast<int>(SeedOf(track.webId) % 10);
   plan.sections.resize(3);  // intro, verse, chorus
-  plan.lyrics = {{track.title + " ganz leise", "Ein Lied das noch kommt"}, {track.title + " bald auf der Bühne", "Wünsch es dir"}, {"La la la"}};
+  plan.lyrics = {{track.title + " ganz leise", "Ein Lied das noch kommt"},
+                 {track.title + " bald auf der Bühne", "Wünsch es dir"},
+                 {"La la la"}};
   const RenderedSong song = RenderSong(plan);
   Pcm mix;
   mix.samples.resize(song.backing.samples.size());
@@ -83,7 +87,8 @@ Pcm OutsidePreview(const OutsideTrack& track) {
     if (i < fade) g *= static_cast<float>(i) / static_cast<float>(fade);
     if (frames - i < fade) g *= static_cast<float>(frames - i) / static_cast<float>(fade);
     for (std::size_t c = 0; c < 2; ++c)
-      mix.samples[2 * i + c] = std::clamp((song.backing.samples[2 * i + c] + song.drums.samples[2 * i + c]) * g, -1.0f, 1.0f);
+      mix.samples[2 * i + c] =
+          std::clamp((song.backing.samples[2 * i + c] + song.drums.samples[2 * i + c]) * g, -1.0f, 1.0f);
   }
   return mix;
 }
@@ -115,7 +120,8 @@ void WriteUpdateManifest(ContentFolder& server, const GameServer& address, Probl
 
 }  // namespace
 
-std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets,
+                                     const std::vector<GeneratedSong>& builtIn,
                                      const std::vector<GeneratedSong>& packages, const GameServer& address,
                                      const TextPainter& font, Problems& problems) {
   std::vector<Song> feedSongs;
@@ -131,14 +137,19 @@ std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& asset
   ParallelFor(songCount + static_cast<int>(outside.size()), [&](int i) {
     if (i < songCount) {
       const bool package = i >= static_cast<int>(builtIn.size());
-      const GeneratedSong& g = package ? packages[static_cast<std::size_t>(i) - builtIn.size()] : builtIn[static_cast<std::size_t>(i)];
+      const GeneratedSong& g =
+          package ? packages[static_cast<std::size_t>(i) - builtIn.size()] : builtIn[static_cast<std::size_t>(i)];
       const int size = package && i == static_cast<int>(builtIn.size()) ? 1400 : 600;
-      server.Write("assets/covers/" + g.webId + ".jpg", std::span<const std::uint8_t>(Cover(g.plan, size, font).Jpeg(86)));
-      server.Write("assets/previews/" + g.webId + ".mp3", std::span<const std::uint8_t>(EncodeMp3(g.preview, kPreviewKbps)));
+      server.Write("assets/covers/" + g.webId + ".jpg",
+                   std::span<const std::uint8_t>(Cover(g.plan, size, font).Jpeg(86)));
+      server.Write("assets/previews/" + g.webId + ".mp3",
+                   std::span<const std::uint8_t>(EncodeMp3(g.preview, kPreviewKbps)));
     } else {
       const OutsideTrack& track = outside[static_cast<std::size_t>(i - songCount)];
-      server.Write("assets/covers/" + track.webId + ".jpg", std::span<const std::uint8_t>(TrackCover(track.title, track.accent, 512, font).Jpeg(86)));
-      server.Write("assets/previews/" + track.webId + ".mp3", std::span<const std::uint8_t>(EncodeMp3(OutsidePreview(track), kPreviewKbps)));
+      server.Write("assets/covers/" + track.webId + ".jpg",
+                   std::span<const std::uint8_t>(TrackCover(track.title, track.accent, 512, font).Jpeg(86)));
+      server.Write("assets/previews/" + track.webId + ".mp3",
+                   std::span<const std::uint8_t>(EncodeMp3(OutsidePreview(track), kPreviewKbps)));
     }
   });
   WriteUpdateManifest(server, address, problems);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/GameServer.h"
-#include "core/Song.h"
 #include "content/ContentChecks.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/TextPainter.h"
+#include "core/GameServer.h"
+#include "core/Song.h"
 
 namespace tiko::content {
 
@@ -20,7 +20,8 @@ inline constexpr const char* kPackageFolder = "assets/spiel/20261016-3d/tiko/son
 
 // Writes every server file and returns the feed's songs; problems found by the package rules go
 // to problems.
-std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
+std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& assets,
+                                     const std::vector<GeneratedSong>& builtIn,
                                      const std::vector<GeneratedSong>& packages, const GameServer& address,
                                      const TextPainter& font, Problems& problems);
 

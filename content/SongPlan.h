@@ -11,7 +11,7 @@ namespace tiko::content {
 struct SectionPlan {
   std::string title;  // shown to the player ("Strophe", "Refrain", ...)
   int bars = 0;
-  float energy = 0;   // 0..1; 0.72 and above plays as a chorus
+  float energy = 0;  // 0..1; 0.72 and above plays as a chorus
   bool vocal = false;
   int lyricBlock = 0;  // which block of lines the section sings
 };
@@ -23,9 +23,9 @@ struct SongPlan {
   std::string genreId;
   std::string accent;  // "#RRGGBB"
   double bpm = 120;
-  int root = 57;       // MIDI note of the key's root
+  int root = 57;  // MIDI note of the key's root
   bool minor = true;
-  int groove = 0;      // drum pattern family 0..2
+  int groove = 0;                // drum pattern family 0..2
   std::vector<int> progression;  // scale degrees (0-based) of the chords, one per bar, cycled
   std::vector<SectionPlan> sections;
   // Blocks of lyric lines; a vocal section sings the lines of its block, one per two bars.

@@ -34,8 +34,14 @@ std::size_t SampleAt(double seconds) { return static_cast<std::size_t>(std::llro
 class Song {
  public:
   explicit Song(const SongPlan& plan)
-      : plan_(plan), random_(plan.id + ":synth"), beat_(plan.Beat()), bar_(4 * plan.Beat()),
-        end_(kLead + plan.Bars() * bar_), frames_(SampleAt(end_ + kTail)), drums_(frames_), backing_(frames_),
+      : plan_(plan),
+        random_(plan.id + ":synth"),
+        beat_(plan.Beat()),
+        bar_(4 * plan.Beat()),
+        end_(kLead + plan.Bars() * bar_),
+        frames_(SampleAt(end_ + kTail)),
+        drums_(frames_),
+        backing_(frames_),
         lead_(frames_, 0.0f) {}
 
   RenderedSong Render() {
@@ -98,14 +104,11 @@ class Song {
     const int index = degree - octave * 7;
     return (plan_.minor ? kMinor : kMajor)[index] + 12 * octave;
   }
-  int DegreeOf(int bar) const {
-    return plan_.progression[static_cast<std::size_t>(bar) % plan_.progression.size()];
-  }
+  int DegreeOf(int bar) const { return plan_.progression[static_cast<std::size_t>(bar) % plan_.progression.size()]; }
   int RootOf(int bar) const { return plan_.root - 12 + ScaleStep(DegreeOf(bar)); }
   std::vector<int> ChordOf(int bar) const {
     const int degree = DegreeOf(bar);
-    return {plan_.root + ScaleStep(degree), plan_.root + ScaleStep(degree + 2),
-            plan_.root + ScaleStep(degree + 4)};
+    return {plan_.root + ScaleStep(degree), plan_.root + ScaleStep(degree + 2), plan_.root + ScaleStep(degree + 4)};
   }
 
   // --- Drums ----------------------------------------------------------------------------------
@@ -173,15 +176,20 @@ class Song {
     const bool bridge = section.title == "Bridge";
     const bool dense = plan_.bpm < 110;  // slower songs swing on sixteenths
     std::vector<int> kicks;
-    if (intro || outro) kicks = {0, 8};
-    else if (bridge) kicks = {0, 10};
-    else if (chorus) kicks = {0, 4, 8, 12};
-    else kicks = kGrooveKicks[static_cast<std::size_t>(plan_.groove)];
+    if (intro || outro)
+      kicks = {0, 8};
+    else if (bridge)
+      kicks = {0, 10};
+    else if (chorus)
+      kicks = {0, 4, 8, 12};
+    else
+      kicks = kGrooveKicks[static_cast<std::size_t>(plan_.groove)];
     if (chorus && plan_.groove == 2) kicks.push_back(14);
     for (int step : kicks) Kick(Sixteenth(bar, step), step == 0 ? 1.0f : 0.85f);
     const bool snares = !intro || index >= section.bars / 2;
     if (snares) {
-      if (bridge) Snare(Sixteenth(bar, 12), 0.8f);
+      if (bridge)
+        Snare(Sixteenth(bar, 12), 0.8f);
       else {
         Snare(Sixteenth(bar, 4), 0.9f);
         Snare(Sixteenth(bar, 12), 0.95f);
@@ -195,8 +203,10 @@ class Song {
       if (fill && step >= 12) continue;
       if (outro && step % 4 != 0) continue;
       if (!eighth && !(dense && (chorus || section.title == "Strophe"))) continue;
-      if (chorus && step % 4 == 2) Hat(Sixteenth(bar, step), 0.9f, true);
-      else Hat(Sixteenth(bar, step), eighth ? (step % 4 == 0 ? 0.8f : 0.6f) : 0.4f, false);
+      if (chorus && step % 4 == 2)
+        Hat(Sixteenth(bar, step), 0.9f, true);
+      else
+        Hat(Sixteenth(bar, step), eighth ? (step % 4 == 0 ? 0.8f : 0.6f) : 0.4f, false);
     }
     if (chorus && index == 0) Crash(BarTime(bar), 0.9f);
   }
@@ -212,7 +222,8 @@ class Song {
     for (std::size_t i = 0; i < SampleAt(length); ++i) {
       const double t = static_cast<double>(i) / kSampleRate;
       phase += hz / kSampleRate;
-      const double wave = std::sin(kTwoPi * phase) + 0.35 * std::sin(2 * kTwoPi * phase) + 0.12 * std::sin(3 * kTwoPi * phase);
+      const double wave =
+          std::sin(kTwoPi * phase) + 0.35 * std::sin(2 * kTwoPi * phase) + 0.12 * std::sin(3 * kTwoPi * phase);
       const float value = tone.Low(static_cast<float>(std::tanh(1.6 * wave)));
       backing_.Add(first + i, value * level * 0.34f * Envelope(t, length, 0.006, 0.04), 0.0f);
     }
@@ -269,7 +280,8 @@ class Song {
       Bass(BarTime(bar) + bar_ / 2, bar_ * 0.45, root, 0.7f * lift);
     } else {
       for (int step : kBassSteps[static_cast<std::size_t>(plan_.groove)])
-        Bass(BarTime(bar) + step * eighth, eighth * 0.85, step == 6 && chorus ? root + 12 : root, (step == 0 ? 1.0f : 0.85f) * lift);
+        Bass(BarTime(bar) + step * eighth, eighth * 0.85, step == 6 && chorus ? root + 12 : root,
+             (step == 0 ? 1.0f : 0.85f) * lift);
     }
     if (chorus || section.title == "Bridge") {
       const std::vector<int> chord = ChordOf(bar);
@@ -299,12 +311,28 @@ class Song {
   static void Formants(const std::string& word, double& f1, double& f2) {
     for (char c : word) {
       switch (c | 0x20) {
-        case 'a': f1 = 800; f2 = 1200; return;
-        case 'e': f1 = 420; f2 = 2000; return;
-        case 'i': f1 = 300; f2 = 2300; return;
-        case 'o': f1 = 460; f2 = 850; return;
-        case 'u': f1 = 330; f2 = 750; return;
-        default: break;
+        case 'a':
+          f1 = 800;
+          f2 = 1200;
+          return;
+        case 'e':
+          f1 = 420;
+          f2 = 2000;
+          return;
+        case 'i':
+          f1 = 300;
+          f2 = 2300;
+          return;
+        case 'o':
+          f1 = 460;
+          f2 = 850;
+          return;
+        case 'u':
+          f1 = 330;
+          f2 = 750;
+          return;
+        default:
+          break;
       }
     }
     f1 = 600;
@@ -323,7 +351,8 @@ class Song {
     const double hz = MidiHz(note);
     for (std::size_t i = 0; i < SampleAt(length); ++i) {
       const double t = static_cast<double>(i) / kSampleRate;
-      const double vibrato = t > 0.15 ? 0.012 * std::sin(kTwoPi * 5.3 * (t - 0.15)) * std::min(1.0, (t - 0.15) / 0.2) : 0;
+      const double vibrato =
+          t > 0.15 ? 0.012 * std::sin(kTwoPi * 5.3 * (t - 0.15)) * std::min(1.0, (t - 0.15) / 0.2) : 0;
       const float glottal = source.Next(hz * (1.0 + vibrato) / kSampleRate);
       float value = 1.6f * one.Next(glottal) + 1.1f * two.Next(glottal);
       if (t < 0.018) value += 0.5f * hiss.Next(random_.Noise()) * static_cast<float>(1.0 - t / 0.018);
@@ -360,8 +389,10 @@ class Song {
       for (std::size_t w = 0; w < words.size(); ++w) {
         const bool last = w + 1 == words.size();
         const double length = lengths[w] * eighth * (last ? 0.95 : 0.88);
-        if (last) degree = random_.Below(2) == 0 ? 0 : 2;
-        else degree = std::clamp(degree + random_.Below(3) - 1, 0, 7);
+        if (last)
+          degree = random_.Below(2) == 0 ? 0 : 2;
+        else
+          degree = std::clamp(degree + random_.Below(3) - 1, 0, 7);
         const int note = chordRoot + ScaleStep(DegreeOf(bar) + degree) - (DegreeOf(bar) > 4 ? 12 : 0);
         Sing(at, length, note, words[w], section.energy >= 0.72f ? 1.0f : 0.85f);
         facts_.words.push_back({words[w], at, at + length, phrase});

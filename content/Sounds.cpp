@@ -12,7 +12,11 @@ namespace {
 
 class Clip {
  public:
-  explicit Clip(double seconds) { pcm_.rate = kSampleRate; pcm_.channels = 1; pcm_.samples.assign(Samples(seconds), 0.0f); }
+  explicit Clip(double seconds) {
+    pcm_.rate = kSampleRate;
+    pcm_.channels = 1;
+    pcm_.samples.assign(Samples(seconds), 0.0f);
+  }
 
   // A tone gliding from one pitch to another with an exponential decay and a few harmonics.
   Clip& Tone(double at, double length, double fromHz, double toHz, float level, double decay, int harmonics = 2) {
@@ -24,7 +28,8 @@ class Clip {
       phase += hz / kSampleRate;
       double wave = 0;
       for (int h = 1; h <= harmonics; ++h) wave += std::sin(kTwoPi * phase * h) / (h * h);
-      pcm_.samples[first + i] += static_cast<float>(wave * std::exp(-t / decay)) * level * Envelope(t, length, 0.003, 0.01);
+      pcm_.samples[first + i] +=
+          static_cast<float>(wave * std::exp(-t / decay)) * level * Envelope(t, length, 0.003, 0.01);
     }
     return *this;
   }
@@ -70,15 +75,23 @@ const std::vector<std::string>& MenuSoundNames() {
 }
 
 const std::vector<std::string>& CelebrationCueNames() {
-  static const std::vector<std::string> names = {"finale", "training", "medal",  "roll",   "confirm", "row",
-                                                 "shimmer", "fanfare", "crack", "rewind", "credit",  "levelup"};
+  static const std::vector<std::string> names = {"finale",  "training", "medal", "roll",   "confirm", "row",
+                                                 "shimmer", "fanfare",  "crack", "rewind", "credit",  "levelup"};
   return names;
 }
 
 Pcm MenuSound(const std::string& name, int take) {
   const double k = 1.0 + 0.025 * (take - 1);  // each take a little higher or lower
-  if (name == "tap") return Clip(0.07).Tone(0, 0.07, 1900 * k, 1300 * k, 0.5f, 0.012, 3).Noise(0, 0.01, 0.08f, 0.002, 3000, 11 + static_cast<std::uint64_t>(take)).Done();
-  if (name == "primary") return Clip(0.2).Tone(0, 0.18, 880 * k, 880 * k, 0.35f, 0.06, 3).Tone(0.045, 0.15, 1320 * k, 1320 * k, 0.3f, 0.05, 2).Done();
+  if (name == "tap")
+    return Clip(0.07)
+        .Tone(0, 0.07, 1900 * k, 1300 * k, 0.5f, 0.012, 3)
+        .Noise(0, 0.01, 0.08f, 0.002, 3000, 11 + static_cast<std::uint64_t>(take))
+        .Done();
+  if (name == "primary")
+    return Clip(0.2)
+        .Tone(0, 0.18, 880 * k, 880 * k, 0.35f, 0.06, 3)
+        .Tone(0.045, 0.15, 1320 * k, 1320 * k, 0.3f, 0.05, 2)
+        .Done();
   if (name == "back") return Clip(0.13).Tone(0, 0.12, 900 * k, 560 * k, 0.45f, 0.04, 3).Done();
   throw ArgumentError("unknown menu sound " + name);
 }
@@ -97,16 +110,29 @@ Pcm CelebrationCue(const std::string& name, int take) {
     clip.Noise(0, 2.0, 0.05f, 0.8, 6000, seed);
     return arpeggio(clip, {72, 76, 79, 84}, 0.12, 1.4, 0.2f, 0.5);
   }
-  if (name == "training") { Clip clip(0.9); return arpeggio(clip, {67, 72}, 0.16, 0.7, 0.35f, 0.25); }
-  if (name == "medal") { Clip clip(1.3); return arpeggio(clip, {76, 80, 83, 88}, 0.07, 1.1, 0.28f, 0.4); }
+  if (name == "training") {
+    Clip clip(0.9);
+    return arpeggio(clip, {67, 72}, 0.16, 0.7, 0.35f, 0.25);
+  }
+  if (name == "medal") {
+    Clip clip(1.3);
+    return arpeggio(clip, {76, 80, 83, 88}, 0.07, 1.1, 0.28f, 0.4);
+  }
   if (name == "roll") {
     Clip clip(0.7);
     double at = 0;
-    for (int i = 0; i < 12; ++i, at += 0.06 - 0.003 * i) clip.Noise(at, 0.08, 0.25f + 0.03f * static_cast<float>(i), 0.03, 1800, seed + static_cast<std::uint64_t>(i));
+    for (int i = 0; i < 12; ++i, at += 0.06 - 0.003 * i)
+      clip.Noise(at, 0.08, 0.25f + 0.03f * static_cast<float>(i), 0.03, 1800, seed + static_cast<std::uint64_t>(i));
     return clip.Done();
   }
-  if (name == "confirm") { Clip clip(0.35); return arpeggio(clip, {72, 79}, 0.08, 0.25, 0.4f, 0.1); }
-  if (name == "row") { Clip clip(0.25); return arpeggio(clip, {81}, 0, 0.24, 0.35f, 0.07); }
+  if (name == "confirm") {
+    Clip clip(0.35);
+    return arpeggio(clip, {72, 79}, 0.08, 0.25, 0.4f, 0.1);
+  }
+  if (name == "row") {
+    Clip clip(0.25);
+    return arpeggio(clip, {81}, 0, 0.24, 0.35f, 0.07);
+  }
   if (name == "shimmer") {
     Clip clip(1.1);
     SeededRandom random(seed);
@@ -116,16 +142,29 @@ Pcm CelebrationCue(const std::string& name, int take) {
     }
     return clip.Done();
   }
-  if (name == "fanfare") { Clip clip(1.6); return arpeggio(clip, {60, 64, 67, 72, 72}, 0.13, 0.9, 0.3f, 0.35); }
+  if (name == "fanfare") {
+    Clip clip(1.6);
+    return arpeggio(clip, {60, 64, 67, 72, 72}, 0.13, 0.9, 0.3f, 0.35);
+  }
   if (name == "crack") {
     Clip clip(0.45);
     clip.Noise(0, 0.3, 0.7f, 0.04, 1500, seed);
     clip.Tone(0, 0.4, 120 * k, 60 * k, 0.6f, 0.12, 1);
     return clip.Done();
   }
-  if (name == "rewind") { Clip clip(0.75); clip.Tone(0, 0.7, 1400 * k, 300 * k, 0.4f, 0.4, 3); return clip.Done(); }
-  if (name == "credit") { Clip clip(0.55); return arpeggio(clip, {83, 88}, 0.08, 0.45, 0.35f, 0.15); }
-  if (name == "levelup") { Clip clip(1.3); return arpeggio(clip, {67, 71, 74, 79, 83}, 0.09, 0.8, 0.28f, 0.3); }
+  if (name == "rewind") {
+    Clip clip(0.75);
+    clip.Tone(0, 0.7, 1400 * k, 300 * k, 0.4f, 0.4, 3);
+    return clip.Done();
+  }
+  if (name == "credit") {
+    Clip clip(0.55);
+    return arpeggio(clip, {83, 88}, 0.08, 0.45, 0.35f, 0.15);
+  }
+  if (name == "levelup") {
+    Clip clip(1.3);
+    return arpeggio(clip, {67, 71, 74, 79, 83}, 0.09, 0.8, 0.28f, 0.3);
+  }
   throw ArgumentError("unknown celebration cue " + name);
 }
 

@@ -55,7 +55,8 @@ double TextPainter::Width(const std::string& text, double height) const {
   return width;
 }
 
-void TextPainter::Paint(Picture& picture, const std::string& text, double x, double baseline, double height, Rgba color) const {
+void TextPainter::Paint(Picture& picture, const std::string& text, double x, double baseline, double height,
+                        Rgba color) const {
   const float scale = stbtt_ScaleForPixelHeight(&font_->info, static_cast<float>(height));
   const auto points = CodePoints(text);
   double pen = x;
@@ -64,7 +65,8 @@ void TextPainter::Paint(Picture& picture, const std::string& text, double x, dou
     stbtt_GetCodepointHMetrics(&font_->info, points[i], &advance, &bearing);
     const float shift = static_cast<float>(pen - std::floor(pen));
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* mask = stbtt_GetCodepointBitmapSubpixel(&font_->info, scale, scale, shift, 0, points[i], &w, &h, &xoff, &yoff);
+    unsigned char* mask =
+        stbtt_GetCodepointBitmapSubpixel(&font_->info, scale, scale, shift, 0, points[i], &w, &h, &xoff, &yoff);
     const int left = static_cast<int>(std::floor(pen)) + xoff;
     const int top = static_cast<int>(std::lround(baseline)) + yoff;
     for (int row = 0; row < h; ++row)
@@ -76,8 +78,10 @@ void TextPainter::Paint(Picture& picture, const std::string& text, double x, dou
         const Rgba under = picture.At(px, py);
         const float a = color.a * coverage;
         const float out = a + under.a * (1 - a);
-        picture.Set(px, py, {(color.r * a + under.r * under.a * (1 - a)) / out, (color.g * a + under.g * under.a * (1 - a)) / out,
-                             (color.b * a + under.b * under.a * (1 - a)) / out, out});
+        picture.Set(
+            px, py,
+            {(color.r * a + under.r * under.a * (1 - a)) / out, (color.g * a + under.g * under.a * (1 - a)) / out,
+             (color.b * a + under.b * under.a * (1 - a)) / out, out});
       }
     stbtt_FreeBitmap(mask, nullptr);
     pen += advance * scale;

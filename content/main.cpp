@@ -14,18 +14,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     const std::string value = argv[i + 1];
-    if (name == "--assets") options.assets = value;
-    else if (name == "--server-content") options.serverContent = value;
-    else if (name == "--fonts") options.fonts = value;
-    else if (name == "--server-host") options.server.host = value;
-    else if (name == "--server-port") options.server.port = std::stoi(value);
+    if (name == "--assets")
+      options.assets = value;
+    else if (name == "--server-content")
+      options.serverContent = value;
+    else if (name == "--fonts")
+      options.fonts = value;
+    else if (name == "--server-host")
+      options.server.host = value;
+    else if (name == "--server-port")
+      options.server.port = std::stoi(value);
     else {
       tiko::LogError("unknown option " + std::string(name));
       return 2;
     }
   }
   if (options.assets.empty() || options.serverContent.empty() || options.fonts.empty()) {
-    tiko::LogError("usage: tiko-content --assets DIR --server-content DIR --fonts DIR [--server-host H] [--server-port N]");
+    tiko::LogError(
+        "usage: tiko-content --assets DIR --server-content DIR --fonts DIR [--server-host H] [--server-port N]");
     return 2;
   }
   try {

@@ -90,9 +90,8 @@ void WriteNewSet(const CertificateFiles& files) {
   Cert server = MakeCertificate(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2, false);
   WritePem(files.caCertificate, [&](FILE* f) { return PEM_write_X509(f, ca.get()); });
   WritePem(files.serverCertificate, [&](FILE* f) { return PEM_write_X509(f, server.get()); });
-  WritePem(files.serverKey, [&](FILE* f) {
-    return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  WritePem(files.serverKey,
+           [&](FILE* f) { return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
 }
 
 }  // namespace

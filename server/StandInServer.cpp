@@ -24,9 +24,9 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 }
 
 std::string ContentTypeFor(const fs::path& file) {
-  static const std::map<std::string, std::string> types = {
-      {".json", "application/json"}, {".jpg", "image/jpeg"}, {".png", "image/png"}, {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},         {".txt", "text/plain"}};
+  static const std::map<std::string, std::string> types = {{".json", "application/json"}, {".jpg", "image/jpeg"},
+                                                           {".png", "image/png"},         {".mp3", "audio/mpeg"},
+                                                           {".ogg", "audio/ogg"},         {".txt", "text/plain"}};
   auto it = types.find(file.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
 }

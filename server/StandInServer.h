@@ -41,10 +41,10 @@ struct Response {
 
 // What a fault switch does to the answers of the paths it matches.
 struct Fault {
-  int delayMs = 0;                   // wait before answering
-  std::optional<int> status;         // answer this status with the normal body
+  int delayMs = 0;                           // wait before answering
+  std::optional<int> status;                 // answer this status with the normal body
   std::optional<std::size_t> truncateAfter;  // announce the whole length, send only this many bytes
-  bool corrupt = false;              // flip bits of every byte of the body
+  bool corrupt = false;                      // flip bits of every byte of the body
   std::optional<std::string> redirectTo;     // answer 302 to this location
 };
 
@@ -55,7 +55,7 @@ class StandInServer {
   struct Options {
     std::string contentFolder;  // files served for GET when no route matches; "" for none
     std::string certificateFolder;
-    int port = 0;               // 0 picks a free port
+    int port = 0;  // 0 picks a free port
   };
 
   explicit StandInServer(Options options);

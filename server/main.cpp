@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
   tiko::server::StandInServer::Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i];
-    if (name == "--content") options.contentFolder = argv[i + 1];
-    else if (name == "--certs") options.certificateFolder = argv[i + 1];
-    else if (name == "--port") options.port = std::stoi(argv[i + 1]);
+    if (name == "--content")
+      options.contentFolder = argv[i + 1];
+    else if (name == "--certs")
+      options.certificateFolder = argv[i + 1];
+    else if (name == "--port")
+      options.port = std::stoi(argv[i + 1]);
   }
   if (options.certificateFolder.empty()) {
     tiko::LogError("usage: tiko-server --content DIR --certs DIR [--port N]");

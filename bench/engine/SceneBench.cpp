@@ -58,11 +58,13 @@ void BuildScene(Scene& scene) {
   int renderers = 0;
   for (int group = 0; group < 40; ++group) {
     Object* parent = Object::Create("Group " + std::to_string(group));
-    parent->SetPosition({static_cast<float>(group % 8) * 6.0f - 21.0f, 0, static_cast<float>(group / 8) * 6.0f - 12.0f});
+    parent->SetPosition(
+        {static_cast<float>(group % 8) * 6.0f - 21.0f, 0, static_cast<float>(group / 8) * 6.0f - 12.0f});
     // 49 children per group plus the group itself: 2,000 objects with the camera's 40 groups.
     for (int child = 0; child < 49; ++child) {
       Object* o = Object::Create("Item", parent);
-      o->SetLocalPosition({static_cast<float>(child % 7) * 0.8f - 2.4f, 0, static_cast<float>(child / 7) * 0.8f - 2.4f});
+      o->SetLocalPosition(
+          {static_cast<float>(child % 7) * 0.8f - 2.4f, 0, static_cast<float>(child / 7) * 0.8f - 2.4f});
       o->SetLocalScale({0.5f, 0.5f, 0.5f});
       if (renderers < 600 && child % 49 < 15) {
         o->AddComponent<MeshFilter>()->SetMesh(Mesh::Cube());

@@ -51,7 +51,9 @@ namespace json_detail {
 struct FieldCollector;
 
 template <class T>
-concept Record = requires(T& record, FieldCollector& collector) { record.Fields(collector); };
+concept Record = requires(T& record, FieldCollector& collector) {
+  record.Fields(collector);
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -215,8 +217,10 @@ void TextWriter::Value(const T& value, std::string_view key) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     String(value);
   } else if constexpr (IsOptional<T>::value) {
-    if (value) Value(*value, key);
-    else out->append("null");
+    if (value)
+      Value(*value, key);
+    else
+      out->append("null");
   } else if constexpr (IsVector<T>::value) {
     Open('[');
     for (const auto& item : value) {

@@ -34,9 +34,12 @@ void Write(LogLevel level, std::string_view text) {
 
 std::string_view LogLevelName(LogLevel level) noexcept {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -69,7 +72,9 @@ void LogFailure(std::string_view context, const std::exception& error) {
 }
 
 LogCapture::LogCapture() {
-  previous_ = SetLogSink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+  previous_ = SetLogSink([this](LogLevel level, std::string_view text) {
+    lines_.push_back({level, std::string(text)});
+  });
 }
 
 LogCapture::~LogCapture() { SetLogSink(std::move(previous_)); }

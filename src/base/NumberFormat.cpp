@@ -12,8 +12,8 @@ namespace tiko {
 
 namespace {
 
-constexpr int kGroupSize = 3;       // both cultures group by threes
-constexpr int kMaxPrecision = 99;   // two digits after the format letter
+constexpr int kGroupSize = 3;      // both cultures group by threes
+constexpr int kMaxPrecision = 99;  // two digits after the format letter
 constexpr int kCustomDigitsDouble = 15;
 constexpr int kCustomDigitsFloat = 7;
 constexpr int kRoundTripDigitsDouble = 17;
@@ -120,8 +120,8 @@ void RoundDigits(Digits& d, int pos, bool halfUp) {
 char DigitAt(const Digits& d, std::size_t& cur) { return cur < d.digits.size() ? d.digits[cur++] : '0'; }
 
 struct Standard {
-  char letter = 0;      // 0: a custom format
-  int precision = -1;   // -1: none written
+  char letter = 0;     // 0: a custom format
+  int precision = -1;  // -1: none written
 };
 
 Standard ParseStandard(std::string_view format) {

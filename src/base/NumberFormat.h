@@ -53,9 +53,10 @@ struct NumberFormat {
   std::string Format(float value, std::string_view format = "G") const;
   // Any integer but bool and the character types.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
-             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
-  std::string Format(T value, std::string_view format = "G") const {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+           !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>) std::string
+      Format(T value, std::string_view format = "G")
+  const {
     bool negative = false;
     if constexpr (std::is_signed_v<T>) negative = value < 0;
     // Negating in the unsigned type keeps the most negative value representable.

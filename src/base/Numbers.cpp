@@ -1,6 +1,5 @@
 #include "base/Numbers.h"
 
-
 namespace tiko {
 
 double RoundHalfEven(double value) noexcept {
@@ -42,17 +41,11 @@ std::int32_t CheckedToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
-  return CheckedToInt32(static_cast<std::int64_t>(a) + b);
-}
+std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) { return CheckedToInt32(static_cast<std::int64_t>(a) + b); }
 
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
-  return CheckedToInt32(static_cast<std::int64_t>(a) - b);
-}
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b) { return CheckedToInt32(static_cast<std::int64_t>(a) - b); }
 
-std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
-  return CheckedToInt32(static_cast<std::int64_t>(a) * b);
-}
+std::int32_t CheckedMul(std::int32_t a, std::int32_t b) { return CheckedToInt32(static_cast<std::int64_t>(a) * b); }
 
 std::int32_t CheckedToInt32(double value) {
   if (!std::isfinite(value)) throw OverflowError();

@@ -11,9 +11,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool InRange(unsigned char byte, unsigned char low, unsigned char high) noexcept {
-  return byte >= low && byte <= high;
-}
+bool InRange(unsigned char byte, unsigned char low, unsigned char high) noexcept { return byte >= low && byte <= high; }
 
 // The range the second byte of a sequence must lie in, which depends on its lead byte (this is what
 // excludes overlong forms, surrogates and values above U+10FFFF).
@@ -128,8 +126,8 @@ std::string FromUtf16(std::u16string_view text) {
 bool IsWhiteSpace(char32_t c) noexcept {
   if (c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0) return true;
   if (c < 0x1680) return false;
-  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view Trim(std::string_view text) noexcept {

@@ -13,7 +13,7 @@ struct AppUpdateInfo {
   std::string updateUrl;    // page for a manual update
   std::string downloadUrl;  // the installable package
   std::string sha256;
-  std::int32_t versionCode = 0;  // the only value compared with the installed app
+  std::int32_t versionCode = 0;      // the only value compared with the installed app
   std::int32_t catalogRevision = 0;  // passed on unchanged
   std::int64_t bytes = 0;
 

@@ -46,7 +46,9 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-std::string AppUpdateRules::ManifestUrl(const GameServer& server) { return server.Origin() + std::string(ManifestPath); }
+std::string AppUpdateRules::ManifestUrl(const GameServer& server) {
+  return server.Origin() + std::string(ManifestPath);
+}
 
 std::string AppUpdateRules::PackageRoot(const GameServer& server) {
   return server.Origin() + std::string(PackageRootPath);
@@ -63,7 +65,8 @@ bool AppUpdateRules::Valid(const AppUpdateInfo& info, const GameServer& server) 
   if (!IsSha256Hex(info.sha256)) return false;
   if (!ReleaseName(info.release)) return false;
   const std::string folder = PackageRoot(server) + info.release + "/";
-  if (!Trusted(info.downloadUrl, server) || !StartsWith(info.downloadUrl, folder) || !EndsWith(info.downloadUrl, ".apk"))
+  if (!Trusted(info.downloadUrl, server) || !StartsWith(info.downloadUrl, folder) ||
+      !EndsWith(info.downloadUrl, ".apk"))
     return false;
   return Trusted(info.updateUrl, server) &&
          (info.updateUrl == DownloadPage(server) || info.updateUrl == folder + "android.html");

@@ -12,9 +12,9 @@ namespace {
 
 // Ten offensive or extremist words and two reserved staff titles, compared with the alias reduced
 // to a-z.
-constexpr std::array<std::string_view, 12> kBlockedWords = {
-    "nazi", "hitler", "siegheil", "fuck", "fick", "fotze", "wichser", "hure", "arschloch", "schlampe",
-    "admin", "moderator"};
+constexpr std::array<std::string_view, 12> kBlockedWords = {"nazi",      "hitler",   "siegheil", "fuck",
+                                                            "fick",      "fotze",    "wichser",  "hure",
+                                                            "arschloch", "schlampe", "admin",    "moderator"};
 
 // One more blocked word of seven letters, kept only as its digest so the word itself never ships.
 constexpr std::string_view kBlockedDigest = "fbb48d2ad2e26f1102090ccb15557c5938545d7b5d1682340995a0338f9fab68";

@@ -8,7 +8,7 @@
 namespace tiko {
 
 struct ArenaSubmission {
-  std::string tx;     // transaction id, 32 lower-case hex digits
+  std::string tx;  // transaction id, 32 lower-case hex digits
   std::string run;
   std::string alias;
   std::string song;

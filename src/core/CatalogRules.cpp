@@ -115,9 +115,8 @@ void CheckExtreme(const Song& song) {
 void CheckArcade(const Song& song) {
   const bool finite = std::isfinite(song.arcadeStart) && std::isfinite(song.arcadeDuration);
   if (!finite || song.arcadeStart < 0 || song.arcadeDuration < 0) Refuse("Ungültiger Arcade-Ausschnitt.");
-  if (song.arcadeDuration > 0 &&
-      (song.arcadeDuration < kMinArcade || song.arcadeDuration > kMaxArcade ||
-       song.arcadeStart + song.arcadeDuration > song.duration + kDurationSlack))
+  if (song.arcadeDuration > 0 && (song.arcadeDuration < kMinArcade || song.arcadeDuration > kMaxArcade ||
+                                  song.arcadeStart + song.arcadeDuration > song.duration + kDurationSlack))
     Refuse("Ungültiger Arcade-Ausschnitt.");
 }
 
@@ -149,7 +148,8 @@ void CheckMusic(const Song& song, const Song* builtIn) {
   if (!builtIn || !builtIn->packageRevision.empty() || song.backing != builtIn->backing ||
       song.drums != builtIn->drums || song.cover != builtIn->cover || song.charts.size() != kLevelCount)
     Refuse("Das Notenpaket hat keine passenden eingebauten Musikspuren.");
-  if (builtIn->charts.size() < kLevelCount || !std::equal(song.charts.begin(), song.charts.end(), builtIn->charts.begin()))
+  if (builtIn->charts.size() < kLevelCount ||
+      !std::equal(song.charts.begin(), song.charts.end(), builtIn->charts.begin()))
     Refuse("Ungültiger Notenblatt-Rückfall.");
 }
 
@@ -206,8 +206,8 @@ bool CatalogRules::SamePackage(const Song& a, const Song& b) {
     if (a.Revision(level, true) != b.Revision(level, true) || a.HasFullCharts() != b.HasFullCharts()) return false;
     if (a.HasFullCharts() && a.Revision(level, false) != b.Revision(level, false)) return false;
   }
-  return a.extremeChartRevision == b.extremeChartRevision &&
-         a.fullExtremeChartRevision == b.fullExtremeChartRevision && SameFiles(a.packageFiles, b.packageFiles);
+  return a.extremeChartRevision == b.extremeChartRevision && a.fullExtremeChartRevision == b.fullExtremeChartRevision &&
+         SameFiles(a.packageFiles, b.packageFiles);
 }
 
 bool CatalogRules::CanUpgrade(const Song& old, const Song& next, int oldRevision, int revision) {
@@ -238,12 +238,12 @@ SongFeed CatalogRules::UpgradeKnown(const SongFeed& saved, const SongFeed& shipp
     changed = true;
   }
   if (!changed) return saved;
-  return SongFeed{saved.schema, shipped.revision, shipped.minVersionCode, std::move(songs), shipped.latestVersion,
-                  shipped.updateUrl};
+  return SongFeed{saved.schema,     shipped.revision,      shipped.minVersionCode,
+                  std::move(songs), shipped.latestVersion, shipped.updateUrl};
 }
 
-SongFeed CatalogRules::Combine(const Catalog& embedded, const std::optional<SongFeed>& current, const SongFeed& incoming,
-                               const GameServer& server) {
+SongFeed CatalogRules::Combine(const Catalog& embedded, const std::optional<SongFeed>& current,
+                               const SongFeed& incoming, const GameServer& server) {
   Validate(incoming, embedded, server);
   if (current && current->revision > incoming.revision) Refuse("Eine ältere Katalogfassung wurde abgewiesen.");
   std::vector<Song> songs = current ? current->songs.value_or(std::vector<Song>{}) : std::vector<Song>{};
@@ -261,8 +261,8 @@ SongFeed CatalogRules::Combine(const Catalog& embedded, const std::optional<Song
       Refuse("Eine vorhandene Songfassung wurde verändert.");
     songs.push_back(song);
   }
-  SongFeed result{1, incoming.revision, incoming.minVersionCode, std::move(songs), incoming.latestVersion,
-                  incoming.updateUrl};
+  SongFeed result{
+      1, incoming.revision, incoming.minVersionCode, std::move(songs), incoming.latestVersion, incoming.updateUrl};
   Validate(result, embedded, server);
   return result;
 }
@@ -274,8 +274,10 @@ Catalog CatalogRules::Merge(const Catalog& embedded, const SongFeed& feed, const
   for (const Song& song : *feed.songs) {
     auto end = merged.songs.begin() + static_cast<std::ptrdiff_t>(builtInCount);
     auto builtIn = std::find_if(merged.songs.begin(), end, [&](const Song& s) { return s.id == song.id; });
-    if (builtIn != end) *builtIn = song;
-    else merged.songs.push_back(song);
+    if (builtIn != end)
+      *builtIn = song;
+    else
+      merged.songs.push_back(song);
   }
   return merged;
 }

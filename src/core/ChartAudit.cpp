@@ -41,8 +41,8 @@ struct ChartClass {
       : revision(TextOf(chart.chart_revision)), difficulty(TextOf(chart.difficulty)) {
     full = chart.FullSong();
     arcade = !full && (chart.source_duration > 0 || revision.starts_with("arcade-"));
-    vocalBound = revision.starts_with("full-vocal-") || revision.starts_with("arcade-vocal-") ||
-                 ChartAudit::StemChart(chart);
+    vocalBound =
+        revision.starts_with("full-vocal-") || revision.starts_with("arcade-vocal-") || ChartAudit::StemChart(chart);
     strict = full || arcade;
   }
 };
@@ -60,8 +60,8 @@ double WalkGaps(const std::vector<NoteData>& notes, double covered, double limit
 
 void FullWindowRules(const ChartData& chart, const ChartClass& c, Errors& errors) {
   const auto& notes = *chart.notes;
-  if (!(chart.source_start == 0 && std::fabs(chart.source_duration - chart.duration) <= 0.001 &&
-        chart.duration >= 20 && chart.duration <= 900))
+  if (!(chart.source_start == 0 && std::fabs(chart.source_duration - chart.duration) <= 0.001 && chart.duration >= 20 &&
+        chart.duration <= 900))
     errors.push_back("Invalid full recording window.");
   if (!(!notes.empty() && chart.musical_start >= 0 && chart.musical_start < chart.musical_end &&
         chart.musical_end <= chart.duration))
@@ -100,8 +100,8 @@ void ArcadeWindowRules(const ChartData& chart, const ChartClass& c, Errors& erro
 
 void SustainAndKickRules(const ChartData& chart, const ChartClass& c, Errors& errors) {
   const auto& notes = *chart.notes;
-  const auto holds = std::count_if(notes.begin(), notes.end(),
-                                   [](const NoteData& note) { return RhythmSession::IsHold(note.kind); });
+  const auto holds =
+      std::count_if(notes.begin(), notes.end(), [](const NoteData& note) { return RhythmSession::IsHold(note.kind); });
   const long low = c.full ? 18 : 12;
   const long high = c.full ? 30 : 18;
   if (holds < low || holds > high) errors.push_back("Choreography requires 12 to 18 measured sustains.");
@@ -138,7 +138,8 @@ void NoteRules(const ChartData& chart, const ChartClass& c, Errors& errors, Slid
     const int lane = note.lane;
     if (spacing && note.time - lastTime[lane] < (size + lastSize[lane]) * ChartAudit::CardSpacing * 0.5 - kEps)
       errors.push_back("Card spacing below 480 ms at " + Plain(note.time));
-    if (kind == "small" && !smallAllowed) errors.push_back("Kleine Tasten erst ab Schwer bei " + Fixed3(note.time) + " s.");
+    if (kind == "small" && !smallAllowed)
+      errors.push_back("Kleine Tasten erst ab Schwer bei " + Fixed3(note.time) + " s.");
     if (kind == "slide") validateSlide(note);
     if (holdFinish && kind == "hold_swipe" && !ComfortableHoldFinish(note))
       errors.push_back("Uncomfortable hold finish at " + Plain(note.time));
@@ -329,8 +330,8 @@ std::vector<std::string> ChartAudit::Validate(const ChartData& chart) {
 void ChartAudit::ValidateVocal(const ChartData& chart, std::vector<std::string>& errors) {
   const bool bound = chart.vocal_source_sha256 == chart.source_sha256 && chart.vocal_source_sha256 &&
                      !chart.vocal_source_sha256->empty();
-  if (!bound || !chart.vocal_words || chart.vocal_words->size() < 3 || !chart.vocal_phrases ||
-      !chart.vocal_attacks || chart.vocal_attacks->size() < 3) {
+  if (!bound || !chart.vocal_words || chart.vocal_words->size() < 3 || !chart.vocal_phrases || !chart.vocal_attacks ||
+      chart.vocal_attacks->size() < 3) {
     errors.push_back("Missing source-bound vocal evidence.");
     return;
   }
@@ -338,8 +339,8 @@ void ChartAudit::ValidateVocal(const ChartData& chart, std::vector<std::string>&
   double previousStart = -100;
   for (const VocalWord& word : *chart.vocal_words) {
     const bool valid = Finite(word.start) && Finite(word.end) && Finite(word.duration) && Finite(word.confidence) &&
-                       word.start < word.end && word.duration > 0 && word.start >= previousStart &&
-                       word.start >= 0 && word.start <= duration && word.confidence >= 0 && word.confidence <= 1;
+                       word.start < word.end && word.duration > 0 && word.start >= previousStart && word.start >= 0 &&
+                       word.start <= duration && word.confidence >= 0 && word.confidence <= 1;
     if (!valid) errors.push_back("Invalid measured vocal word.");
     previousStart = word.start;
   }

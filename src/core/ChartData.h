@@ -39,8 +39,8 @@ struct NoteData {
   double time = 0;
   std::optional<std::string> kind;  // "tap", "small", "hold", "hold_swipe", "slide", "swipe"
   std::optional<std::string> voice;
-  double end_time = 0;  // hold-like kinds only
-  int direction = 0;    // +1 right, -1 left, +2 up, -2 down (swipes)
+  double end_time = 0;                        // hold-like kinds only
+  int direction = 0;                          // +1 right, -1 left, +2 up, -2 down (swipes)
   std::optional<std::vector<double>> path_t;  // slide path, seconds after the head
   std::optional<std::vector<double>> path_x;  // lateral offsets in lane widths
 

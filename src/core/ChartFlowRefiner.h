@@ -26,9 +26,9 @@ class ChartFlowRefiner {
 
   // Whether the notes from `startIdx` that begin before `holdEndOccupy` can all be played by the
   // other hand; changes neither the notes nor the caller's state.
-  static bool CanPlaceRangeOnOtherHand(const std::vector<NoteData>& notes, std::size_t startIdx,
-                                       double holdEndOccupy, int otherHand, const std::array<double, 4>& lastLaneState,
-                                       double freeOtherState, double gap);
+  static bool CanPlaceRangeOnOtherHand(const std::vector<NoteData>& notes, std::size_t startIdx, double holdEndOccupy,
+                                       int otherHand, const std::array<double, 4>& lastLaneState, double freeOtherState,
+                                       double gap);
 };
 
 }  // namespace tiko

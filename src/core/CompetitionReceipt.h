@@ -8,9 +8,9 @@ namespace tiko {
 
 struct CompetitionReceipt {
   bool ok = false;
-  std::string tx;       // the entry's transaction id
+  std::string tx;  // the entry's transaction id
   std::string message;
-  std::int32_t reward = 0;   // V paid for the entry
+  std::int32_t reward = 0;  // V paid for the entry
   std::int32_t cost = 0;
   std::int32_t claimed = 0;  // positive when the entry topped the live bounty
 

@@ -11,14 +11,14 @@
 namespace tiko {
 
 struct CompetitionSubmission {
-  std::string tx;        // transaction id, 32 lower-case hex digits
-  std::string run;       // run id
+  std::string tx;   // transaction id, 32 lower-case hex digits
+  std::string run;  // run id
   std::string alias;
   std::string song;
   std::string difficulty;
   std::string mode;
   std::string revision;
-  std::string plan;      // the day's medley plan for daily records
+  std::string plan;  // the day's medley plan for daily records
   std::vector<std::string> sourceRevisions;
   std::int32_t score = 0;
   std::int32_t combo = 0;

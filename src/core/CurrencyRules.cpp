@@ -17,11 +17,16 @@ int CurrencyRules::LevelReward(int level) {
 
 int CurrencyRules::MedalReward(int rank) {
   switch (rank) {
-    case 1: return 5;
-    case 2: return 10;
-    case 3: return 20;
-    case 4: return 35;
-    default: return 0;
+    case 1:
+      return 5;
+    case 2:
+      return 10;
+    case 3:
+      return 20;
+    case 4:
+      return 35;
+    default:
+      return 0;
   }
 }
 

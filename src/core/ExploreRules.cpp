@@ -10,10 +10,14 @@ namespace {
 
 bool OnShelf(const ExploreCandidate& c, ExploreShelf shelf) {
   switch (shelf) {
-    case ExploreShelf::Short: return c.Arcade;
-    case ExploreShelf::Gold: return c.Played && c.Medal <= 2 && c.GoldProgress >= 85 && c.PointsToGold > 0;
-    case ExploreShelf::NewToYou: return !c.Played;
-    default: return true;
+    case ExploreShelf::Short:
+      return c.Arcade;
+    case ExploreShelf::Gold:
+      return c.Played && c.Medal <= 2 && c.GoldProgress >= 85 && c.PointsToGold > 0;
+    case ExploreShelf::NewToYou:
+      return !c.Played;
+    default:
+      return true;
   }
 }
 
@@ -52,10 +56,14 @@ std::vector<ExploreCandidate> ExploreRules::Rank(const std::vector<ExploreCandid
 double ExploreRules::Priority(const ExploreCandidate& c, ExploreShelf shelf, std::string_view genre) {
   double base = c.Ready ? 10000 : 0;
   switch (shelf) {
-    case ExploreShelf::Short: return base - c.Seconds;
-    case ExploreShelf::Gold: return base + 10 * c.GoldProgress;
-    case ExploreShelf::NewToYou: return base + 100.0 * c.Chapter;
-    default: break;
+    case ExploreShelf::Short:
+      return base - c.Seconds;
+    case ExploreShelf::Gold:
+      return base + 10 * c.GoldProgress;
+    case ExploreShelf::NewToYou:
+      return base + 100.0 * c.Chapter;
+    default:
+      break;
   }
   double value = base + (c.Played ? 150 : 350);
   if (c.Favourite) value += 300;

@@ -7,11 +7,20 @@ namespace tiko {
 void HitFeel::Add(Grade grade) noexcept {
   double value = 0;
   switch (grade) {
-    case Grade::PerfectPlus: value = 1.0; break;
-    case Grade::Perfect: value = 0.9; break;
-    case Grade::Good: value = 0.55; break;
-    case Grade::Miss: value = 0.0; break;
-    default: return;
+    case Grade::PerfectPlus:
+      value = 1.0;
+      break;
+    case Grade::Perfect:
+      value = 0.9;
+      break;
+    case Grade::Good:
+      value = 0.55;
+      break;
+    case Grade::Miss:
+      value = 0.0;
+      break;
+    default:
+      return;
   }
   sum_ += value - recent_[cursor_];
   recent_[cursor_] = value;

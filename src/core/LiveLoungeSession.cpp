@@ -44,13 +44,15 @@ void LiveLoungeSession::Advance(double delta, bool audibleForeground) {
   }
   bool listening = !ListenedEnough();
   eligible_ = listening;
-  if (listening && std::isfinite(delta) && delta > 0) elapsed_ = std::min(required_, elapsed_ + std::min(kMaxStep, delta));
+  if (listening && std::isfinite(delta) && delta > 0)
+    elapsed_ = std::min(required_, elapsed_ + std::min(kMaxStep, delta));
 }
 
 bool LiveLoungeSession::Tap(double sourceTime, std::span<const double> beats, int loop) {
   if (loop < 0 || !std::isfinite(sourceTime) || !eligible_ || Complete()) return false;
   if (Groove() >= GrooveTarget || beats.empty()) return false;
-  std::size_t index = static_cast<std::size_t>(std::lower_bound(beats.begin(), beats.end(), sourceTime) - beats.begin());
+  std::size_t index =
+      static_cast<std::size_t>(std::lower_bound(beats.begin(), beats.end(), sourceTime) - beats.begin());
   if (index == beats.size()) {
     index = beats.size() - 1;
   } else if (index > 0 && beats[index] != sourceTime) {

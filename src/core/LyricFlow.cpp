@@ -48,8 +48,8 @@ int LyricFlow::Advance(double sourceTime) {
     if (!phrase.anzeige || phrase.ist_adlib) continue;
     if (phrase.start < from_ - kRangeMargin || phrase.ende > to_ + kRangeMargin) continue;
     if (line.notes.empty() || !(sourceTime - line.settle < kStale)) continue;
-    bool flawless = std::all_of(line.notes.begin(), line.notes.end(),
-                                [&](int n) { return session_.StateAt(n) == NoteState::Hit; });
+    bool flawless =
+        std::all_of(line.notes.begin(), line.notes.end(), [&](int n) { return session_.StateAt(n) == NoteState::Hit; });
     if (flawless) result = static_cast<int>(i);
   }
   return result;

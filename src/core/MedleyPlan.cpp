@@ -208,8 +208,7 @@ MedleyPlan::MedleyPlan(const std::vector<ChartData>& sources, std::string_view d
     if (notes.size() == before) throw ArgumentError("No playable notes in this hook.");
     CopyMarks(source.beat_times, hook, starts_[k], beats);
     CopyMarks(source.kick_times, hook, starts_[k], kicks);
-    sections.push_back(SongSection{SectionTitle(k, source), starts_[k], ends_[k],
-                                   std::max(kPlainEnergy, hook.energy)});
+    sections.push_back(SongSection{SectionTitle(k, source), starts_[k], ends_[k], std::max(kPlainEnergy, hook.energy)});
     revision.append("-").append(TextOf(source.song_id)).append("-").append(TextOf(source.chart_revision));
   }
   std::sort(beats.begin(), beats.end());

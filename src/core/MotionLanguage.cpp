@@ -22,9 +22,7 @@ float MotionLanguage::Blend(float value) {
   return v * v * (3.0f - 2.0f * v);
 }
 
-float MotionLanguage::Advance(float age, float deltaTime) {
-  return age + std::max(0.0f, std::min(MaxStep, deltaTime));
-}
+float MotionLanguage::Advance(float age, float deltaTime) { return age + std::max(0.0f, std::min(MaxStep, deltaTime)); }
 
 float MotionLanguage::Contact(float seconds) {
   if (!(seconds >= 0.0f && seconds <= kContactSeconds)) return 0.0f;

@@ -2,8 +2,7 @@
 
 namespace tiko {
 
-PlayerGoalKind PlayerGoal::Choose(bool full, bool normal, bool hard, bool hasRecord, double /*accuracy*/,
-                                  int medal) {
+PlayerGoalKind PlayerGoal::Choose(bool full, bool normal, bool hard, bool hasRecord, double /*accuracy*/, int medal) {
   if (!full) return PlayerGoalKind::FullSong;
   if (!normal) return PlayerGoalKind::Normal;
   if (!hard) return PlayerGoalKind::Hard;
@@ -15,13 +14,20 @@ PlayerGoalKind PlayerGoal::Choose(bool full, bool normal, bool hard, bool hasRec
 
 std::string PlayerGoal::Title(PlayerGoalKind kind) {
   switch (kind) {
-    case PlayerGoalKind::FullSong: return "Voller Song";
-    case PlayerGoalKind::Normal: return "Stufe Normal";
-    case PlayerGoalKind::Hard: return "Stufe Schwer";
-    case PlayerGoalKind::FirstRun: return "Deine erste Bestmarke";
-    case PlayerGoalKind::Gold: return "Dein nächstes Gold";
-    case PlayerGoalKind::Diamond: return "Dein nächster Diamant";
-    default: return "Dein nächster Rekord";
+    case PlayerGoalKind::FullSong:
+      return "Voller Song";
+    case PlayerGoalKind::Normal:
+      return "Stufe Normal";
+    case PlayerGoalKind::Hard:
+      return "Stufe Schwer";
+    case PlayerGoalKind::FirstRun:
+      return "Deine erste Bestmarke";
+    case PlayerGoalKind::Gold:
+      return "Dein nächstes Gold";
+    case PlayerGoalKind::Diamond:
+      return "Dein nächster Diamant";
+    default:
+      return "Dein nächster Rekord";
   }
 }
 

@@ -20,10 +20,14 @@ int Progression::Medal(double accuracy, int misses) {
 std::string Progression::MedalName(int medal) {
   if (medal > 3) return "Diamant";
   switch (medal) {
-    case 1: return "Bronze";
-    case 2: return "Silber";
-    case 3: return "Gold";
-    default: return "Geschafft";
+    case 1:
+      return "Bronze";
+    case 2:
+      return "Silber";
+    case 3:
+      return "Gold";
+    default:
+      return "Geschafft";
   }
 }
 

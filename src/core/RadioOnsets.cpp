@@ -9,7 +9,12 @@ namespace {
 enum Band { kLow = 0, kBody = 1, kHigh = 2 };
 
 constexpr std::array<std::array<int, 4>, 6> kPatterns = {{
-    {0, 2, 1, 3}, {3, 1, 2, 0}, {0, 1, 3, 2}, {3, 2, 0, 1}, {1, 0, 2, 3}, {2, 3, 1, 0},
+    {0, 2, 1, 3},
+    {3, 1, 2, 0},
+    {0, 1, 3, 2},
+    {3, 2, 0, 1},
+    {1, 0, 2, 3},
+    {2, 3, 1, 0},
 }};
 
 // Index 0 easy, 1 normal, 2 hard, 3 extreme.
@@ -84,7 +89,8 @@ void RadioOnsets::EndFrame(double t) {
     onset.kick = kick;
     onset.snare = snare;
     onset.vocal = vocal;
-    onset.strong = (kick && lastEnergy_[kLow] > 1.42 * means_[kLow]) || (snare && lastEnergy_[kHigh] > 1.55 * means_[kHigh]);
+    onset.strong =
+        (kick && lastEnergy_[kLow] > 1.42 * means_[kLow]) || (snare && lastEnergy_[kHigh] > 1.55 * means_[kHigh]);
     onset.sustain = sustainSince_ >= 0 && t - sustainSince_ > 0.34;
     if (pendingCount_ == kPendingCapacity) PlaceOldest();  // cannot happen at one onset per frame
     pending_[(pendingStart_ + pendingCount_) % kPendingCapacity] = onset;
@@ -136,8 +142,8 @@ void RadioOnsets::PlaceOldest() {
 void RadioOnsets::Place(const Onset& onset) {
   if (onset.time < quietUntil_ || onset.time - last_ < kMinSpacing[difficulty_]) return;
   if (difficulty_ == 0 && !onset.kick && !onset.vocal) return;
-  bool sustain = difficulty_ == 3 ? onset.vocal && onset.peak >= 0.01 && onset.floor >= SustainFloor * onset.peak
-                                  : onset.sustain;
+  bool sustain =
+      difficulty_ == 3 ? onset.vocal && onset.peak >= 0.01 && onset.floor >= SustainFloor * onset.peak : onset.sustain;
   Emit(onset.time, onset.kick, onset.snare, onset.vocal, onset.strong, onset.bpm, sustain);
 }
 
@@ -171,8 +177,10 @@ void RadioOnsets::Emit(double time, bool kick, bool snare, bool vocal, bool stro
   }
   Add(lane, time, kind, direction, 0, noteVoice);
   lastLane_ = lane;
-  if (kind == "tap") lastVoice_ = voice;
-  else lastVoice_.reset();
+  if (kind == "tap")
+    lastVoice_ = voice;
+  else
+    lastVoice_.reset();
   last_ = time;
   run_ = 1;
   Advance();

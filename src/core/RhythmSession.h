@@ -87,13 +87,13 @@ class RhythmSession {
   static bool IsHold(std::string_view kind) noexcept;
   static bool Known(std::string_view kind) noexcept;
   template <class T>
-    requires std::same_as<T, std::optional<std::string>>
+  requires std::same_as<T, std::optional<std::string>>
   static bool IsTap(const T& kind) noexcept { return IsTap(TextOf(kind)); }
   template <class T>
-    requires std::same_as<T, std::optional<std::string>>
+  requires std::same_as<T, std::optional<std::string>>
   static bool IsHold(const T& kind) noexcept { return IsHold(TextOf(kind)); }
   template <class T>
-    requires std::same_as<T, std::optional<std::string>>
+  requires std::same_as<T, std::optional<std::string>>
   static bool Known(const T& kind) noexcept { return Known(TextOf(kind)); }
   static bool Finite(double x) noexcept;
   static bool ValidPath(const NoteData& note) noexcept;
@@ -232,15 +232,17 @@ class RhythmSession {
   RhythmSession(const RhythmSession&) = default;  // a fresh session's twin for the reference replay
 
   static Kind KindOf(std::string_view kind) noexcept;
-  static bool IsHoldKind(Kind kind) noexcept { return kind == Kind::Hold || kind == Kind::HoldSwipe || kind == Kind::Slide; }
+  static bool IsHoldKind(Kind kind) noexcept {
+    return kind == Kind::Hold || kind == Kind::HoldSwipe || kind == Kind::Slide;
+  }
   static bool IsTapKind(Kind kind) noexcept { return kind == Kind::Tap || kind == Kind::Small; }
   // Checks one chart's notes in order and returns the session's copies; raises on the first fault.
   static std::vector<NoteData> CheckedNotes(const std::vector<NoteData>& notes, double duration);
   std::int64_t ReferenceScore();
   std::vector<double> ReplayTimes() const;
 
-  void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections,
-             double lateGood, double earlyGood);
+  void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections, double lateGood,
+             double earlyGood);
   void AddSlot(const NoteData& note);
   void InitMilestones(const std::vector<SongSection>* sections);
   void RecomputeWindows(double seconds);
@@ -291,7 +293,7 @@ class RhythmSession {
   std::vector<std::pair<int, Finger>> fingers_;  // contact -> finger
   std::vector<int> active_;
   std::vector<Milestone> milestones_;
-  int milestoneCursor_ = 0;         // sections before it are all paid
+  int milestoneCursor_ = 0;        // sections before it are all paid
   bool milestonesInOrder_ = true;  // section ends never decrease
 
   int nextRadioId_ = 0;

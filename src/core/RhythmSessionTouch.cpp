@@ -131,15 +131,14 @@ Judgement RhythmSession::Press(int contact, int lane, double songTime) {
     const int n = snapshot[i];
     const Slot& s = slots_[n];
     if (s.state != NoteState::Active || !(s.suspended || s.detached) || !ResumesIn(n, lane, songTime)) continue;
-    const bool preferNew = s.detached && waiting >= 0 &&
-                           std::fabs(songTime - slots_[waiting].time) < std::fabs(songTime - s.end) - kEps;
+    const bool preferNew =
+        s.detached && waiting >= 0 && std::fabs(songTime - slots_[waiting].time) < std::fabs(songTime - s.end) - kEps;
     if (candidate < 0 && !preferNew) return TakeUp(n, contact, lane, songTime);
     SettleUnfinished(n);
     if (Failed()) return Neutral(lane);
   }
   // A handler of the give-up may have judged the candidate meanwhile.
-  if (candidate >= 0 && slots_[candidate].state != NoteState::Pending)
-    candidate = FindCandidate(lane, songTime, error);
+  if (candidate >= 0 && slots_[candidate].state != NoteState::Pending) candidate = FindCandidate(lane, songTime, error);
 
   if (candidate < 0) return AnswerNearest(lane, songTime);
   if (IsTapKind(slots_[candidate].kind)) {
@@ -380,8 +379,7 @@ int RhythmSession::LaneNow(int index, double songTime) const {
 bool RhythmSession::LaneHeld(int lane) const { return lane >= 0 && lane <= 3 && heldLanes_[lane] > 0; }
 
 bool RhythmSession::ResumesIn(int i, int lane, double songTime) const {
-  if (slots_[i].kind == Kind::Slide)
-    return std::fabs(SlideOffsetAt(i, songTime) + slots_[i].lane - lane) <= 0.950001;
+  if (slots_[i].kind == Kind::Slide) return std::fabs(SlideOffsetAt(i, songTime) + slots_[i].lane - lane) <= 0.950001;
   return lane == LaneNow(i, songTime);
 }
 

@@ -9,10 +9,14 @@ namespace {
 
 double MedalRatio(int medal) noexcept {
   switch (medal) {
-    case 4: return 0.99;
-    case 3: return 0.95;
-    case 2: return 0.85;
-    default: return 0.70;
+    case 4:
+      return 0.99;
+    case 3:
+      return 0.95;
+    case 2:
+      return 0.85;
+    default:
+      return 0.70;
   }
 }
 

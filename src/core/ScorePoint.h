@@ -6,8 +6,8 @@
 namespace tiko {
 
 struct ScorePoint {
-  double time = 0;          // audio time in seconds, rounded to two decimals
-  std::int32_t score = 0;   // the run's score at that time
+  double time = 0;         // audio time in seconds, rounded to two decimals
+  std::int32_t score = 0;  // the run's score at that time
 
   template <class F>
   void Fields(F& f) {

@@ -12,8 +12,8 @@ SectionPerformance::SectionPerformance(const std::vector<NoteData>& notes,
     sections_.push_back(SectionResult{.title = "Ganzer Song", .start = 0, .end = duration});
   } else {
     for (const SongSection& section : *sections)
-      sections_.push_back(SectionResult{.title = std::string(TextOf(section.title)), .start = section.start,
-                                        .end = section.end});
+      sections_.push_back(
+          SectionResult{.title = std::string(TextOf(section.title)), .start = section.start, .end = section.end});
   }
   membership_.assign(notes.size(), -1);
   counted_.assign(notes.size(), false);

@@ -21,7 +21,7 @@ struct LinkHosts {
 struct SongConnections {
   std::string spotifyArtist;  // the artist's pages, opened when a song has no link of its own
   std::string youtubeArtist;
-  std::string checkedAt;      // when the links were last looked at; nothing reads it
+  std::string checkedAt;  // when the links were last looked at; nothing reads it
   std::vector<SongConnection> songs;
 
   // The first entry of that song id / web id, or null.

@@ -42,14 +42,16 @@ std::string_view NameOf(std::string_view path) {
 
 std::vector<std::string> Candidates(const std::string& root, std::string_view songId, std::string_view preferred) {
   std::vector<std::string> candidates;
-  if (SongPackage::SafeId(preferred) && FolderOfSong(preferred, songId)) candidates.push_back(JoinPath(root, preferred));
+  if (SongPackage::SafeId(preferred) && FolderOfSong(preferred, songId))
+    candidates.push_back(JoinPath(root, preferred));
   std::vector<std::string> others;
   for (const std::string& name : ListFolders(root)) {
     if (FolderOfSong(name, songId)) others.push_back(JoinPath(root, name));
   }
   std::sort(others.begin(), others.end());
   for (std::string& path : others) {
-    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) candidates.push_back(std::move(path));
+    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+      candidates.push_back(std::move(path));
   }
   return candidates;
 }
@@ -116,8 +118,7 @@ bool SongPackage::Complete(const std::string& folder, std::string_view recording
 std::optional<std::string> SongPackage::ReusablePath(const std::string& root, std::string_view songId,
                                                      std::string_view recordingId, const PackageFile& file,
                                                      std::string_view preferredRevision) {
-  if (!SafeId(songId) || !IsSha256Hex(recordingId) || !SafeName(file.name) || !FolderExists(root))
-    return std::nullopt;
+  if (!SafeId(songId) || !IsSha256Hex(recordingId) || !SafeName(file.name) || !FolderExists(root)) return std::nullopt;
   std::vector<std::string> candidates;
   try {
     candidates = Candidates(root, songId, preferredRevision);
@@ -145,8 +146,7 @@ std::string SongPackage::StagingFolder(std::string_view dataFolder, std::string_
   return PackageFolder(dataFolder, revision) + std::string(PartialSuffix);
 }
 
-std::string SongPackage::SetAsideFolder(std::string_view dataFolder, std::string_view revision,
-                                        std::int64_t utcTicks) {
+std::string SongPackage::SetAsideFolder(std::string_view dataFolder, std::string_view revision, std::int64_t utcTicks) {
   return PackageFolder(dataFolder, revision) + std::string(InvalidSuffix) + std::to_string(utcTicks);
 }
 

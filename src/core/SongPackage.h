@@ -53,8 +53,7 @@ struct SongPackage {
   // the player sees. An absent list of files is refused. The folder address must lie on the game
   // server below "/assets/spiel/" and end with "/".
   static void Validate(std::string_view revision, std::string_view url,
-                       const std::optional<std::vector<PackageFile>>& files, bool chartsOnly,
-                       const GameServer& server);
+                       const std::optional<std::vector<PackageFile>>& files, bool chartsOnly, const GameServer& server);
 
   // True when the file exists with exactly the entry's size and digest. The size is checked first
   // so a wrong-size file costs no hashing. A read failure raises IoError.

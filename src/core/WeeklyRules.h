@@ -18,8 +18,8 @@ struct WeeklyRules {
   static constexpr std::array<int, GoalCount> Targets = {3, 2, 1};
   static constexpr std::array<int, GoalCount> Coins = {15, 20, 25};
   static constexpr std::array<int, GoalCount> Xp = {80, 100, 120};
-  static constexpr std::array<std::string_view, GoalCount> Titles = {
-      "Drei Songs. Deine Woche.", "Über Genre-Grenzen", "Ein Song im vollen Flow"};
+  static constexpr std::array<std::string_view, GoalCount> Titles = {"Drei Songs. Deine Woche.", "Über Genre-Grenzen",
+                                                                     "Ein Song im vollen Flow"};
   static constexpr std::array<std::string_view, GoalCount> Hints = {
       "3 verschiedene Songs mit mindestens 50 % abschließen", "Songs aus 2 Genres mit mindestens 50 % abschließen",
       "Einen Song ohne verpasste Note abschließen"};

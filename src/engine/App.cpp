@@ -124,9 +124,9 @@ void App::Start() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-  window_ = SDL_CreateWindow(identity_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options_.windowWidth, options_.windowHeight,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      SDL_CreateWindow(identity_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.windowWidth,
+                       options_.windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) throw tiko::UnsupportedOperation(std::string("No window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) throw tiko::UnsupportedOperation(std::string("No GLES 3.0 context: ") + SDL_GetError());
@@ -193,21 +193,39 @@ void App::PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT: quitRequested_ = true; break;
-      case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
-      case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+      case SDL_QUIT:
+        quitRequested_ = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        SetPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        SetPaused(false);
+        break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED: UpdateScreenSize(); break;
-          case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
-          case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocused(true); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: SetFocused(false); break;
-          default: break;
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateScreenSize();
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            SetPaused(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            SetPaused(false);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetFocused(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetFocused(false);
+            break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     input_.HandleSdlEvent(event, Time::RealTime(), ScreenWidth(), ScreenHeight());
     if (auto* device = dynamic_cast<SdlAudioOutput*>(audio_.get())) device->HandleEvent(event);
@@ -324,7 +342,8 @@ ScreenOrientation App::Orientation() const {
 void App::RequestOrientation(ScreenOrientation orientation) {
   requestedOrientation_ = orientation;
   if (!window_ || orientation == ScreenOrientation::AutoRotation) return;
-  bool wantLandscape = orientation == ScreenOrientation::LandscapeLeft || orientation == ScreenOrientation::LandscapeRight;
+  bool wantLandscape =
+      orientation == ScreenOrientation::LandscapeLeft || orientation == ScreenOrientation::LandscapeRight;
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
   // A desktop window turns by swapping its sides.
@@ -376,7 +395,8 @@ void App::OpenUrl(const std::string& url) {
     tiko::LogWarning("Only web addresses are opened: " + url);
     return;
   }
-  if (SDL_OpenURL(url.c_str()) != 0) tiko::LogWarning(std::string("The address could not be opened: ") + SDL_GetError());
+  if (SDL_OpenURL(url.c_str()) != 0)
+    tiko::LogWarning(std::string("The address could not be opened: ") + SDL_GetError());
 }
 
 std::string App::DeviceModel() const { return std::string("Desktop ") + SDL_GetPlatform(); }

@@ -33,7 +33,13 @@ struct AppIdentity {
 };
 
 // Values as mobile platforms number them.
-enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+enum class ScreenOrientation {
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4,
+  AutoRotation = 5
+};
 
 struct RefreshRate {
   std::uint32_t numerator = 60;

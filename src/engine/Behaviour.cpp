@@ -20,7 +20,9 @@ void Behaviour::SetEnabled(bool enabled) {
   }
 }
 
-RoutineHandle Behaviour::StartRoutine(Routine routine) { return Owner().OwnerScene().StartRoutine(this, std::move(routine)); }
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  return Owner().OwnerScene().StartRoutine(this, std::move(routine));
+}
 
 void Behaviour::StopRoutine(const RoutineHandle& handle) {
   if (handle.State()) Owner().OwnerScene().StopRoutines(this, handle.State().get());

@@ -36,9 +36,7 @@ struct Bounds {
   constexpr Vector3 Min() const { return center - extents; }
   constexpr Vector3 Max() const { return center + extents; }
   void Encapsulate(Vector3 p) { *this = FromMinMax(Vector3::Min(Min(), p), Vector3::Max(Max(), p)); }
-  void Encapsulate(const Bounds& b) {
-    *this = FromMinMax(Vector3::Min(Min(), b.Min()), Vector3::Max(Max(), b.Max()));
-  }
+  void Encapsulate(const Bounds& b) { *this = FromMinMax(Vector3::Min(Min(), b.Min()), Vector3::Max(Max(), b.Max())); }
   bool Contains(Vector3 p) const {
     Vector3 lo = Min(), hi = Max();
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;

@@ -78,7 +78,9 @@ void ApplyRenderState(const Shader& shader) {
   RenderState& rs = S().renderState;
   if (!rs.known || rs.blend != shader.Blend()) {
     switch (shader.Blend()) {
-      case BlendMode::Off: glDisable(GL_BLEND); break;
+      case BlendMode::Off:
+        glDisable(GL_BLEND);
+        break;
       case BlendMode::Alpha:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -144,13 +146,24 @@ void SetVectorUniform(const ShaderUniform& u, Vector4 v) {
   float values[4] = {v.x, v.y, v.z, v.w};
   if (!Changed(u, values, 4)) return;
   switch (u.type) {
-    case GL_FLOAT: glUniform1f(u.location, v.x); break;
-    case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
-    case GL_FLOAT_VEC3: glUniform3f(u.location, v.x, v.y, v.z); break;
-    case GL_FLOAT_VEC4: glUniform4f(u.location, v.x, v.y, v.z, v.w); break;
+    case GL_FLOAT:
+      glUniform1f(u.location, v.x);
+      break;
+    case GL_FLOAT_VEC2:
+      glUniform2f(u.location, v.x, v.y);
+      break;
+    case GL_FLOAT_VEC3:
+      glUniform3f(u.location, v.x, v.y, v.z);
+      break;
+    case GL_FLOAT_VEC4:
+      glUniform4f(u.location, v.x, v.y, v.z, v.w);
+      break;
     case GL_INT:
-    case GL_BOOL: glUniform1i(u.location, static_cast<GLint>(v.x)); break;
-    default: break;
+    case GL_BOOL:
+      glUniform1i(u.location, static_cast<GLint>(v.x));
+      break;
+    default:
+      break;
   }
 }
 
@@ -174,12 +187,18 @@ void ApplyUniforms(const std::vector<ShaderUniform>& uniforms, const Frame& fram
       continue;
     }
     if (u.type == GL_FLOAT_MAT4) {
-      if (id == ids.objectToWorld) SetMatrixUniform(u, model);
-      else if (id == ids.worldToObject) SetMatrixUniform(u, model.Inverse());
-      else if (id == ids.matrixV) SetMatrixUniform(u, frame.view);
-      else if (id == ids.matrixP) SetMatrixUniform(u, frame.projection);
-      else if (id == ids.matrixVP) SetMatrixUniform(u, frame.viewProjection);
-      else if (id == ids.matrixMVP) SetMatrixUniform(u, frame.viewProjection * model);
+      if (id == ids.objectToWorld)
+        SetMatrixUniform(u, model);
+      else if (id == ids.worldToObject)
+        SetMatrixUniform(u, model.Inverse());
+      else if (id == ids.matrixV)
+        SetMatrixUniform(u, frame.view);
+      else if (id == ids.matrixP)
+        SetMatrixUniform(u, frame.projection);
+      else if (id == ids.matrixVP)
+        SetMatrixUniform(u, frame.viewProjection);
+      else if (id == ids.matrixMVP)
+        SetMatrixUniform(u, frame.viewProjection * model);
       else if (const PropertyValue* v = Lookup(id, block, material); v && v->type == PropertyValue::Type::Matrix)
         SetMatrixUniform(u, v->matrix);
       else
@@ -296,7 +315,9 @@ void DrawInstanced(const std::vector<DrawItem>& items, std::size_t first, int co
               values[static_cast<std::size_t>(i * 3 + c)] = values[static_cast<std::size_t>(i * 4 + c)];
           glUniform3fv(u.location, count, values.data());
           break;
-        default: glUniform4fv(u.location, count, values.data()); break;
+        default:
+          glUniform4fv(u.location, count, values.data());
+          break;
       }
       u.hasLast = false;
     }
@@ -378,11 +399,12 @@ void Graphics::RenderCameras(Scene& scene) {
   std::vector<Camera*> cameras;
   for (Camera* camera : scene.Cameras())
     if (camera->IsActiveAndEnabled()) cameras.push_back(camera);
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   // The screen starts black unless its first camera clears all of it anyway.
   auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
-  bool coveredByClear = first != cameras.end() && (*first)->clearMode == ClearMode::Color &&
-                        (*first)->rect == Rect{0, 0, 1, 1};
+  bool coveredByClear =
+      first != cameras.end() && (*first)->clearMode == ClearMode::Color && (*first)->rect == Rect{0, 0, 1, 1};
   if (!coveredByClear) {
     MainTarget().BindForDrawing();
     glViewport(0, 0, S().screenWidth, S().screenHeight);
@@ -445,15 +467,16 @@ void Graphics::RenderCamera(Camera& camera) {
     for (int i = 0; i < count; ++i) {
       Material* material = materials[static_cast<std::size_t>(i)].get();
       if (!material) continue;
-      items.push_back({material->RenderQueue(), material->GetShader().get(), material,
-                       renderer, mesh.get(), i, distance});
+      items.push_back(
+          {material->RenderQueue(), material->GetShader().get(), material, renderer, mesh.get(), i, distance});
     }
   }
   std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     bool aTransparent = a.queue >= kTransparentQueue, bTransparent = b.queue >= kTransparentQueue;
     if (a.queue != b.queue) return a.queue < b.queue;
     if (aTransparent || bTransparent) {
-      if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
+      if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+        return a.renderer->sortingOrder < b.renderer->sortingOrder;
       return a.distance > b.distance;
     }
     if (a.shader != b.shader) return a.shader < b.shader;
@@ -466,7 +489,8 @@ void Graphics::RenderCamera(Camera& camera) {
   for (std::size_t index = 0; index < items.size(); ++index) {
     const DrawItem& item = items[index];
     // Opaque neighbours of one shader, material and sub-mesh go as one instanced draw.
-    if (item.queue < kTransparentQueue && item.shader->SupportsInstancing() && BlockFitsInstancing(*item.shader, BlockOf(item))) {
+    if (item.queue < kTransparentQueue && item.shader->SupportsInstancing() &&
+        BlockFitsInstancing(*item.shader, BlockOf(item))) {
       std::size_t end = index + 1;
       while (end < items.size() && items[end].shader == item.shader && items[end].material == item.material &&
              items[end].mesh == item.mesh && items[end].subMesh == item.subMesh &&
@@ -480,7 +504,8 @@ void Graphics::RenderCamera(Camera& camera) {
           lastMaterial = item.material;
         }
         while (index < end) {
-          int count = static_cast<int>(std::min<std::size_t>(end - index, static_cast<std::size_t>(instanced->instanceCount)));
+          int count =
+              static_cast<int>(std::min<std::size_t>(end - index, static_cast<std::size_t>(instanced->instanceCount)));
           DrawInstanced(items, index, count, *instanced, frame);
           ++s.statistics.drawCalls;
           s.statistics.instancedDraws += count;
@@ -496,7 +521,8 @@ void Graphics::RenderCamera(Camera& camera) {
       lastMaterial = item.material;
     }
     const PropertySheet* block = item.renderer->HasPropertyBlock() ? &item.renderer->PropertyBlock().Sheet() : nullptr;
-    ApplyUniforms(item.shader->Uniforms(), frame, item.renderer->Owner().LocalToWorld(), item.material->Properties(), block);
+    ApplyUniforms(item.shader->Uniforms(), frame, item.renderer->Owner().LocalToWorld(), item.material->Properties(),
+                  block);
     if (item.mesh != boundMesh) {
       if (!item.mesh->Bind()) continue;
       boundMesh = item.mesh;
@@ -588,8 +614,11 @@ void Graphics::SaveScreenshot(const std::string& path) {
   std::vector<std::uint8_t> rows(pixels.size() * 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const Color32& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-      std::size_t o = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+      const Color32& p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      std::size_t o =
+          (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+          4;
       rows[o] = p.r;
       rows[o + 1] = p.g;
       rows[o + 2] = p.b;

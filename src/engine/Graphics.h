@@ -50,8 +50,8 @@ class Graphics {
   // when null), which reads the source as "_MainTex"; the previous target is bound again after.
   static void Blit(Texture& source, RenderTexture* destination, Material* material = nullptr);
   // Draws a mesh now into the bound target with the given matrices.
-  static void DrawMeshNow(Mesh& mesh, int subMesh, const Matrix4x4& model, Material& material,
-                          const Matrix4x4& view, const Matrix4x4& projection, const PropertySheet* block = nullptr);
+  static void DrawMeshNow(Mesh& mesh, int subMesh, const Matrix4x4& model, Material& material, const Matrix4x4& view,
+                          const Matrix4x4& projection, const PropertySheet* block = nullptr);
   // Binds a target for DrawMeshNow (null: the main target), with its full viewport.
   static void SetRenderTarget(RenderTexture* target);
 

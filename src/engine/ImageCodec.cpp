@@ -16,7 +16,9 @@ namespace {
 // Larger images are refused before any pixel memory is taken.
 constexpr unsigned kMaxSide = 16384;
 
-bool IsPng(std::span<const std::uint8_t> b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool IsPng(std::span<const std::uint8_t> b) {
+  return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
 bool IsJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
 DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
@@ -71,9 +73,12 @@ DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
 
 png_uint_32 FormatFor(int channels) {
   switch (channels) {
-    case 1: return PNG_FORMAT_GRAY;
-    case 3: return PNG_FORMAT_RGB;
-    case 4: return PNG_FORMAT_RGBA;
+    case 1:
+      return PNG_FORMAT_GRAY;
+    case 3:
+      return PNG_FORMAT_RGB;
+    case 4:
+      return PNG_FORMAT_RGBA;
   }
   throw tiko::ArgumentOutOfRange("channels", "A PNG image has 1, 3 or 4 channels.");
 }
@@ -94,7 +99,8 @@ std::vector<std::uint8_t> ImageCodec::EncodePng(int width, int height, int chann
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = FormatFor(channels);
-  if (pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels))
+  if (pixels.size() <
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels))
     throw tiko::ArgumentError("Too few pixels for the image size.");
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
@@ -106,7 +112,8 @@ std::vector<std::uint8_t> ImageCodec::EncodePng(int width, int height, int chann
   return out;
 }
 
-std::vector<std::uint8_t> ImageCodec::EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality) {
+std::vector<std::uint8_t> ImageCodec::EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb,
+                                                 int quality) {
   if (rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
     throw tiko::ArgumentError("Too few pixels for the image size.");
   tjhandle handle = tjInitCompress();

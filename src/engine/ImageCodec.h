@@ -12,7 +12,7 @@ namespace engine {
 struct DecodedImage {
   int width = 0;
   int height = 0;
-  int channels = 4;  // 3 (RGB) or 4 (RGBA)
+  int channels = 4;                  // 3 (RGB) or 4 (RGBA)
   std::vector<std::uint8_t> pixels;  // rows top first, tightly packed
 };
 
@@ -23,8 +23,10 @@ class ImageCodec {
   // PNG bytes of rows top first with 1, 3 or 4 channels.
   static std::vector<std::uint8_t> EncodePng(int width, int height, int channels, std::span<const std::uint8_t> pixels);
   // JPEG bytes of RGB rows top first, quality 1..100.
-  static std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality = 90);
-  static void WritePng(const std::string& path, int width, int height, int channels, std::span<const std::uint8_t> pixels);
+  static std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb,
+                                              int quality = 90);
+  static void WritePng(const std::string& path, int width, int height, int channels,
+                       std::span<const std::uint8_t> pixels);
 };
 
 }  // namespace engine

@@ -26,8 +26,8 @@ double ParseDouble(const std::string& text, const char* what) {
 }
 
 const char* const kSettingFlags[][2] = {
-    {"--data-dir", "dataDir"},         {"--assets-dir", "assetsDir"},   {"--server-host", "serverHost"},
-    {"--server-port", "serverPort"},   {"--ca-file", "trustedCaFile"},  {"--watch-prefix", "watchPagePrefix"},
+    {"--data-dir", "dataDir"},         {"--assets-dir", "assetsDir"},     {"--server-host", "serverHost"},
+    {"--server-port", "serverPort"},   {"--ca-file", "trustedCaFile"},    {"--watch-prefix", "watchPagePrefix"},
     {"--version-name", "versionName"}, {"--version-code", "versionCode"}, {"--culture", "culture"},
 };
 
@@ -130,21 +130,28 @@ std::optional<std::string> LaunchOptions::Override(const std::string& key) const
 
 void LaunchOptions::ApplyTo(AppSettings& settings) const {
   for (const auto& [key, value] : settingOverrides) {
-    if (key == "dataDir") settings.dataDir = value;
-    else if (key == "assetsDir") settings.assetsDir = value;
-    else if (key == "serverHost") settings.serverHost = value;
+    if (key == "dataDir")
+      settings.dataDir = value;
+    else if (key == "assetsDir")
+      settings.assetsDir = value;
+    else if (key == "serverHost")
+      settings.serverHost = value;
     else if (key == "serverPort") {
       long long port = ParseInteger(value, "--server-port");
       if (port < 1 || port > 65535) throw tiko::ArgumentError("--server-port must be 1 to 65535.");
       settings.serverPort = static_cast<int>(port);
-    } else if (key == "trustedCaFile") settings.trustedCaFile = value;
-    else if (key == "watchPagePrefix") settings.watchPagePrefix = value;
-    else if (key == "versionName") settings.versionName = value;
+    } else if (key == "trustedCaFile")
+      settings.trustedCaFile = value;
+    else if (key == "watchPagePrefix")
+      settings.watchPagePrefix = value;
+    else if (key == "versionName")
+      settings.versionName = value;
     else if (key == "versionCode") {
       long long code = ParseInteger(value, "--version-code");
       if (code < 0 || code > 2147483647LL) throw tiko::ArgumentError("--version-code out of range.");
       settings.versionCode = static_cast<int>(code);
-    } else if (key == "culture") settings.culture = value;
+    } else if (key == "culture")
+      settings.culture = value;
   }
 }
 

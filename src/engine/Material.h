@@ -35,7 +35,9 @@ class Material {
   float GetFloat(const std::string& name) const { return properties_.GetFloat(PropertyId(name)); }
   Vector4 GetVector(const std::string& name) const { return properties_.GetVector(PropertyId(name)); }
   Color GetColor(const std::string& name) const { return properties_.GetColor(PropertyId(name)); }
-  std::shared_ptr<Texture> GetTexture(const std::string& name) const { return properties_.GetTexture(PropertyId(name)); }
+  std::shared_ptr<Texture> GetTexture(const std::string& name) const {
+    return properties_.GetTexture(PropertyId(name));
+  }
   // Whether the shader reads the property.
   bool HasProperty(const std::string& name) const;
 
@@ -44,7 +46,9 @@ class Material {
   void SetMainColor(Color color) { SetColor("_Color", color); }
   std::shared_ptr<Texture> MainTexture() const { return GetTexture("_MainTex"); }
   void SetMainTexture(std::shared_ptr<Texture> texture) { SetTexture("_MainTex", std::move(texture)); }
-  void SetMainTextureScaleOffset(Vector2 scale, Vector2 offset) { SetVector("_MainTex_ST", {scale.x, scale.y, offset.x, offset.y}); }
+  void SetMainTextureScaleOffset(Vector2 scale, Vector2 offset) {
+    SetVector("_MainTex_ST", {scale.x, scale.y, offset.x, offset.y});
+  }
 
   const PropertySheet& Properties() const { return properties_; }
   PropertySheet& Properties() { return properties_; }

@@ -15,8 +15,8 @@ namespace engine {
 namespace {
 
 // Images are decoded by our own codec, so PNG and JPEG behave as everywhere else.
-bool LoadImage(tinygltf::Image* image, const int, std::string* error, std::string*, int, int, const unsigned char* bytes,
-               int size, void*) {
+bool LoadImage(tinygltf::Image* image, const int, std::string* error, std::string*, int, int,
+               const unsigned char* bytes, int size, void*) {
   try {
     DecodedImage decoded = ImageCodec::Decode({bytes, static_cast<std::size_t>(size)});
     image->width = decoded.width;
@@ -35,7 +35,8 @@ bool LoadImage(tinygltf::Image* image, const int, std::string* error, std::strin
 class AccessorReader {
  public:
   AccessorReader(const tinygltf::Model& model, int index) {
-    if (index < 0 || index >= static_cast<int>(model.accessors.size())) throw tiko::InvalidData("glTF: missing accessor.");
+    if (index < 0 || index >= static_cast<int>(model.accessors.size()))
+      throw tiko::InvalidData("glTF: missing accessor.");
     accessor_ = &model.accessors[static_cast<std::size_t>(index)];
     if (accessor_->bufferView < 0 || accessor_->bufferView >= static_cast<int>(model.bufferViews.size()))
       throw tiko::InvalidData("glTF: accessor without data.");
@@ -48,7 +49,9 @@ class AccessorReader {
     if (components_ <= 0 || componentSize_ <= 0) throw tiko::InvalidData("glTF: unknown accessor type.");
     stride_ = view.byteStride ? view.byteStride : static_cast<std::size_t>(components_ * componentSize_);
     std::size_t start = view.byteOffset + accessor_->byteOffset;
-    std::size_t needed = accessor_->count == 0 ? 0 : stride_ * (accessor_->count - 1) + static_cast<std::size_t>(components_ * componentSize_);
+    std::size_t needed = accessor_->count == 0 ? 0
+                                               : stride_ * (accessor_->count - 1) +
+                                                     static_cast<std::size_t>(components_ * componentSize_);
     if (start + needed > buffer.data.size() || accessor_->byteOffset + needed > view.byteLength)
       throw tiko::InvalidData("glTF: accessor runs past its buffer.");
     data_ = buffer.data.data() + start;
@@ -66,20 +69,23 @@ class AccessorReader {
         std::memcpy(&v, p, 4);
         return v;
       }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? *p / 255.0f : static_cast<float>(*p);
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return normalized ? *p / 255.0f : static_cast<float>(*p);
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
         std::uint16_t v;
         std::memcpy(&v, p, 2);
         return normalized ? v / 65535.0f : static_cast<float>(v);
       }
-      default: throw tiko::InvalidData("glTF: unsupported vertex component type.");
+      default:
+        throw tiko::InvalidData("glTF: unsupported vertex component type.");
     }
   }
 
   std::uint32_t Index(std::size_t index) const {
     const unsigned char* p = data_ + index * stride_;
     switch (accessor_->componentType) {
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return *p;
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
         std::uint16_t v;
         std::memcpy(&v, p, 2);
@@ -90,7 +96,8 @@ class AccessorReader {
         std::memcpy(&v, p, 4);
         return v;
       }
-      default: throw tiko::InvalidData("glTF: unsupported index type.");
+      default:
+        throw tiko::InvalidData("glTF: unsupported index type.");
     }
   }
 
@@ -193,25 +200,36 @@ std::shared_ptr<Model> Model::FromGlb(std::span<const std::uint8_t> bytes, std::
         has = true;
         for (std::size_t i = 0; i < count; ++i) out.push_back(convert(reader, i));
       };
-      fill("NORMAL", normals, hasNormals,
-           [](const AccessorReader& r, std::size_t i) { return Vector3{-r.Float(i, 0), r.Float(i, 1), r.Float(i, 2)}; },
-           Vector3{0, 0, 0});
-      fill("TANGENT", tangents, hasTangents,
-           [](const AccessorReader& r, std::size_t i) {
-             return Vector4{-r.Float(i, 0), r.Float(i, 1), r.Float(i, 2), -r.Float(i, 3)};
-           },
-           Vector4{1, 0, 0, 1});
-      fill("TEXCOORD_0", uv0, hasUv0,
-           [](const AccessorReader& r, std::size_t i) { return Vector2{r.Float(i, 0), 1.0f - r.Float(i, 1)}; },
-           Vector2{0, 0});
-      fill("TEXCOORD_1", uv1, hasUv1,
-           [](const AccessorReader& r, std::size_t i) { return Vector2{r.Float(i, 0), 1.0f - r.Float(i, 1)}; },
-           Vector2{0, 0});
-      fill("COLOR_0", colors, hasColors,
-           [](const AccessorReader& r, std::size_t i) {
-             return Color{r.Float(i, 0), r.Float(i, 1), r.Float(i, 2), r.Components() == 4 ? r.Float(i, 3) : 1.0f};
-           },
-           Color::White());
+      fill(
+          "NORMAL", normals, hasNormals,
+          [](const AccessorReader& r, std::size_t i) {
+            return Vector3{-r.Float(i, 0), r.Float(i, 1), r.Float(i, 2)};
+          },
+          Vector3{0, 0, 0});
+      fill(
+          "TANGENT", tangents, hasTangents,
+          [](const AccessorReader& r, std::size_t i) {
+            return Vector4{-r.Float(i, 0), r.Float(i, 1), r.Float(i, 2), -r.Float(i, 3)};
+          },
+          Vector4{1, 0, 0, 1});
+      fill(
+          "TEXCOORD_0", uv0, hasUv0,
+          [](const AccessorReader& r, std::size_t i) {
+            return Vector2{r.Float(i, 0), 1.0f - r.Float(i, 1)};
+          },
+          Vector2{0, 0});
+      fill(
+          "TEXCOORD_1", uv1, hasUv1,
+          [](const AccessorReader& r, std::size_t i) {
+            return Vector2{r.Float(i, 0), 1.0f - r.Float(i, 1)};
+          },
+          Vector2{0, 0});
+      fill(
+          "COLOR_0", colors, hasColors,
+          [](const AccessorReader& r, std::size_t i) {
+            return Color{r.Float(i, 0), r.Float(i, 1), r.Float(i, 2), r.Components() == 4 ? r.Float(i, 3) : 1.0f};
+          },
+          Color::White());
       std::vector<std::uint32_t> indices;
       if (primitive.indices >= 0) {
         AccessorReader reader(gltf, primitive.indices);
@@ -249,7 +267,9 @@ std::shared_ptr<Model> Model::FromGlb(std::span<const std::uint8_t> bytes, std::
     Vector3 t, s = Vector3::One();
     Quaternion r;
     if (source.matrix.size() == 16) {
-      auto m = [&](int row, int column) { return static_cast<float>(source.matrix[static_cast<std::size_t>(column * 4 + row)]); };
+      auto m = [&](int row, int column) {
+        return static_cast<float>(source.matrix[static_cast<std::size_t>(column * 4 + row)]);
+      };
       t = {m(0, 3), m(1, 3), m(2, 3)};
       Vector3 c0{m(0, 0), m(1, 0), m(2, 0)}, c1{m(0, 1), m(1, 1), m(2, 1)}, c2{m(0, 2), m(1, 2), m(2, 2)};
       s = {c0.Magnitude(), c1.Magnitude(), c2.Magnitude()};
@@ -262,7 +282,8 @@ std::shared_ptr<Model> Model::FromGlb(std::span<const std::uint8_t> bytes, std::
         r = {static_cast<float>(source.rotation[0]), static_cast<float>(source.rotation[1]),
              static_cast<float>(source.rotation[2]), static_cast<float>(source.rotation[3])};
       if (source.scale.size() == 3)
-        s = {static_cast<float>(source.scale[0]), static_cast<float>(source.scale[1]), static_cast<float>(source.scale[2])};
+        s = {static_cast<float>(source.scale[0]), static_cast<float>(source.scale[1]),
+             static_cast<float>(source.scale[2])};
     }
     // Mirroring x: positions negate x, rotations keep x and negate y and z.
     node.position = {-t.x, t.y, t.z};

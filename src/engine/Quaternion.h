@@ -10,7 +10,8 @@ struct Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
 
   constexpr Quaternion() = default;
-  constexpr Quaternion(float xValue, float yValue, float zValue, float wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
+  constexpr Quaternion(float xValue, float yValue, float zValue, float wValue)
+      : x(xValue), y(yValue), z(zValue), w(wValue) {}
 
   static constexpr Quaternion Identity() { return {0, 0, 0, 1}; }
   static Quaternion Euler(float xDegrees, float yDegrees, float zDegrees);

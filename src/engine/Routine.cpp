@@ -26,11 +26,16 @@ namespace {
 bool IsReady(const RoutineWait& wait) {
   std::int64_t frame = CurrentFrame();
   switch (wait.kind) {
-    case RoutineWait::Kind::None: return !endPhase;
-    case RoutineWait::Kind::NextFrame: return !endPhase && frame > wait.frame;
-    case RoutineWait::Kind::EndOfFrame: return endPhase && (frame > wait.frame || !wait.beganAtEnd);
-    case RoutineWait::Kind::Condition: return !endPhase && frame > wait.frame && wait.ready();
-    case RoutineWait::Kind::Child: return false;
+    case RoutineWait::Kind::None:
+      return !endPhase;
+    case RoutineWait::Kind::NextFrame:
+      return !endPhase && frame > wait.frame;
+    case RoutineWait::Kind::EndOfFrame:
+      return endPhase && (frame > wait.frame || !wait.beganAtEnd);
+    case RoutineWait::Kind::Condition:
+      return !endPhase && frame > wait.frame && wait.ready();
+    case RoutineWait::Kind::Child:
+      return false;
   }
   return false;
 }

@@ -33,14 +33,14 @@ class Pending {
 struct RoutineWait {
   enum class Kind { None, NextFrame, EndOfFrame, Condition, Child };
   Kind kind = Kind::None;
-  std::int64_t frame = 0;  // frame in which the wait began
-  bool beganAtEnd = false;   // began during the end-of-frame step
+  std::int64_t frame = 0;   // frame in which the wait began
+  bool beganAtEnd = false;  // began during the end-of-frame step
   std::function<bool()> ready;
   std::coroutine_handle<> child;
 };
 
 struct RoutineState {
-  bool running = false;         // executing right now (inside a resume)
+  bool running = false;  // executing right now (inside a resume)
   bool stopRequested = false;
   bool finished = false;
 };

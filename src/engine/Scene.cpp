@@ -306,8 +306,8 @@ void Scene::RunEndOfFrameRoutines() {
 }
 
 std::size_t Scene::RunningRoutineCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return static_cast<bool>(e.handle); }));
+  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                [](const RoutineEntry& e) { return static_cast<bool>(e.handle); }));
 }
 
 }  // namespace engine

@@ -95,22 +95,36 @@ void Shader::ParseHeader(const std::string& source) {
     std::string value = Trim(content.substr(colon + 1));
     auto bad = [&] { return tiko::InvalidData("Shader \"" + name_ + "\": unknown " + key + " \"" + value + "\"."); };
     if (key == "blend") {
-      if (value == "off") blend_ = BlendMode::Off;
-      else if (value == "alpha") blend_ = BlendMode::Alpha;
-      else if (value == "premultiplied") blend_ = BlendMode::Premultiplied;
-      else if (value == "additive") blend_ = BlendMode::Additive;
-      else throw bad();
+      if (value == "off")
+        blend_ = BlendMode::Off;
+      else if (value == "alpha")
+        blend_ = BlendMode::Alpha;
+      else if (value == "premultiplied")
+        blend_ = BlendMode::Premultiplied;
+      else if (value == "additive")
+        blend_ = BlendMode::Additive;
+      else
+        throw bad();
     } else if (key == "depth") {
-      if (value == "test write") depthTest_ = true, depthWrite_ = true;
-      else if (value == "test") depthTest_ = true, depthWrite_ = false;
-      else if (value == "write") depthTest_ = false, depthWrite_ = true;
-      else if (value == "off") depthTest_ = false, depthWrite_ = false;
-      else throw bad();
+      if (value == "test write")
+        depthTest_ = true, depthWrite_ = true;
+      else if (value == "test")
+        depthTest_ = true, depthWrite_ = false;
+      else if (value == "write")
+        depthTest_ = false, depthWrite_ = true;
+      else if (value == "off")
+        depthTest_ = false, depthWrite_ = false;
+      else
+        throw bad();
     } else if (key == "cull") {
-      if (value == "back") cull_ = CullMode::Back;
-      else if (value == "front") cull_ = CullMode::Front;
-      else if (value == "off") cull_ = CullMode::Off;
-      else throw bad();
+      if (value == "back")
+        cull_ = CullMode::Back;
+      else if (value == "front")
+        cull_ = CullMode::Front;
+      else if (value == "off")
+        cull_ = CullMode::Off;
+      else
+        throw bad();
     } else if (key == "instancing") {
       std::istringstream names(value);
       std::string property;
@@ -199,8 +213,9 @@ bool Shader::Compile(ShaderProgram& target, bool instanced) {
     vertexPrefix += defines + "#define main engine_instanced_main\n";
     fragmentPrefix += defines;
     // The fragment stage learns its instance through a flat varying.
-    vertexSuffix = "\n#undef main\nflat out int v_InstanceId;\nvoid main() {\n  v_InstanceId = gl_InstanceID;\n"
-                   "  engine_instanced_main();\n}\n";
+    vertexSuffix =
+        "\n#undef main\nflat out int v_InstanceId;\nvoid main() {\n  v_InstanceId = gl_InstanceID;\n"
+        "  engine_instanced_main();\n}\n";
   }
   std::string variant = name_ + (instanced ? " (instanced)" : "");
   GLuint vertex = CompileStage(GL_VERTEX_SHADER, prefix + vertexPrefix + body + vertexSuffix, variant);
@@ -213,7 +228,7 @@ bool Shader::Compile(ShaderProgram& target, bool instanced) {
   GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
-  const char* attributes[] = {"a_Position", "a_Normal", "a_Tangent", "a_Color",
+  const char* attributes[] = {"a_Position",  "a_Normal",    "a_Tangent",   "a_Color",
                               "a_TexCoord0", "a_TexCoord1", "a_TexCoord2", "a_TexCoord3"};
   for (GLuint slot = 0; slot < 8; ++slot) glBindAttribLocation(program, slot, attributes[slot]);
   glLinkProgram(program);
@@ -275,7 +290,8 @@ bool Shader::HasProperty(int id) {
       if (trimmed.rfind("uniform ", 0) != 0) continue;
       auto end = trimmed.find_first_of(";[");
       auto start = trimmed.find_last_of(' ', end);
-      if (end != std::string::npos && start != std::string::npos && trimmed.substr(start + 1, end - start - 1) == wanted)
+      if (end != std::string::npos && start != std::string::npos &&
+          trimmed.substr(start + 1, end - start - 1) == wanted)
         return true;
     }
     return false;

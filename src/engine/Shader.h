@@ -39,7 +39,7 @@ struct ShaderUniform {
   GLint location = -1;
   GLenum type = 0;
   int textureUnit = -1;
-  int size = 1;  // array length
+  int size = 1;                      // array length
   float fallback[4] = {0, 0, 0, 0};  // the value when nothing sets the property
   // The value last given to GL: uniforms are program state, so an unchanged value is skipped.
   mutable float last[48] = {};
@@ -123,6 +123,15 @@ class Shader {
 };
 
 // Fixed attribute slots of mesh streams, bound by name before linking.
-enum VertexSlot : GLuint { kSlotPosition = 0, kSlotNormal, kSlotTangent, kSlotColor, kSlotUv0, kSlotUv1, kSlotUv2, kSlotUv3 };
+enum VertexSlot : GLuint {
+  kSlotPosition = 0,
+  kSlotNormal,
+  kSlotTangent,
+  kSlotColor,
+  kSlotUv0,
+  kSlotUv1,
+  kSlotUv2,
+  kSlotUv3
+};
 
 }  // namespace engine

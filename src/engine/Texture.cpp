@@ -7,9 +7,12 @@ namespace {
 
 GLint WrapMode(TextureWrap wrap) {
   switch (wrap) {
-    case TextureWrap::Repeat: return GL_REPEAT;
-    case TextureWrap::Clamp: return GL_CLAMP_TO_EDGE;
-    case TextureWrap::Mirror: return GL_MIRRORED_REPEAT;
+    case TextureWrap::Repeat:
+      return GL_REPEAT;
+    case TextureWrap::Clamp:
+      return GL_CLAMP_TO_EDGE;
+    case TextureWrap::Mirror:
+      return GL_MIRRORED_REPEAT;
   }
   return GL_REPEAT;
 }
@@ -34,7 +37,7 @@ void Texture::ApplySampling(std::uint32_t id, bool hasMipmaps) {
   GLint magnify = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   GLint minify = magnify;
   if (hasMipmaps)
-    minify = filter_ == FilterMode::Point       ? GL_NEAREST_MIPMAP_NEAREST
+    minify = filter_ == FilterMode::Point      ? GL_NEAREST_MIPMAP_NEAREST
              : filter_ == FilterMode::Bilinear ? GL_LINEAR_MIPMAP_NEAREST
                                                : GL_LINEAR_MIPMAP_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);

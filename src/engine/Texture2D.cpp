@@ -9,7 +9,9 @@
 namespace engine {
 namespace {
 
-std::size_t PixelCount(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+std::size_t PixelCount(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
 
 std::shared_ptr<Texture2D> Plain(Color32 color, const char* name) {
   auto texture = std::make_shared<Texture2D>(4, 4);
@@ -40,8 +42,9 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(std::span<const std::uint8_t> by
   // Files store the top row first; textures keep the bottom row first.
   std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
   for (int y = 0; y < image.height; ++y)
-    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)),
-                row, texture->pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    std::copy_n(
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
+        texture->pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
   return texture;
 }
 
@@ -57,9 +60,12 @@ std::shared_ptr<Texture2D> Texture2D::Black() {
 
 int Texture2D::BytesPerPixel() const {
   switch (format_) {
-    case TextureFormat::RGBA8: return 4;
-    case TextureFormat::RGB8: return 3;
-    case TextureFormat::A8: return 1;
+    case TextureFormat::RGBA8:
+      return 4;
+    case TextureFormat::RGB8:
+      return 3;
+    case TextureFormat::A8:
+      return 1;
   }
   return 4;
 }
@@ -68,11 +74,16 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
-  const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
+  const std::uint8_t* p =
+      pixels_.data() +
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
   switch (format_) {
-    case TextureFormat::RGBA8: return {p[0], p[1], p[2], p[3]};
-    case TextureFormat::RGB8: return {p[0], p[1], p[2], 255};
-    case TextureFormat::A8: return {255, 255, 255, p[0]};
+    case TextureFormat::RGBA8:
+      return {p[0], p[1], p[2], p[3]};
+    case TextureFormat::RGB8:
+      return {p[0], p[1], p[2], 255};
+    case TextureFormat::A8:
+      return {255, 255, 255, p[0]};
   }
   return {};
 }
@@ -91,19 +102,30 @@ void Texture2D::SetPixel(int x, int y, Color color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   Color32 c = Color32::From(color);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
-  std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
+  std::uint8_t* p =
+      pixels_.data() +
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
   switch (format_) {
-    case TextureFormat::RGBA8: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; break;
-    case TextureFormat::RGB8: p[0] = c.r, p[1] = c.g, p[2] = c.b; break;
-    case TextureFormat::A8: p[0] = c.a; break;
+    case TextureFormat::RGBA8:
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      break;
+    case TextureFormat::RGB8:
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      break;
+    case TextureFormat::A8:
+      p[0] = c.a;
+      break;
   }
 }
 
 void Texture2D::SetPixels32(std::span<const Color32> pixels) {
-  if (pixels.size() != PixelCount(width_, height_)) throw tiko::ArgumentError("The pixel count does not match the texture size.");
+  if (pixels.size() != PixelCount(width_, height_))
+    throw tiko::ArgumentError("The pixel count does not match the texture size.");
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      SetPixel(x, y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)].ToColor());
+      SetPixel(x, y,
+               pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]
+                   .ToColor());
   uploadDirty_ = true;
 }
 
@@ -116,7 +138,8 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 }
 
 void Texture2D::SetPixelData(std::span<const std::uint8_t> data) {
-  if (data.size() != pixels_.size()) throw tiko::ArgumentError("The byte count does not match the texture size and format.");
+  if (data.size() != pixels_.size())
+    throw tiko::ArgumentError("The byte count does not match the texture size and format.");
   std::copy(data.begin(), data.end(), pixels_.begin());
   uploadDirty_ = true;
 }

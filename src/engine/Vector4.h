@@ -9,7 +9,8 @@ struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;
 
   constexpr Vector4() = default;
-  constexpr Vector4(float xValue, float yValue, float zValue, float wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
+  constexpr Vector4(float xValue, float yValue, float zValue, float wValue)
+      : x(xValue), y(yValue), z(zValue), w(wValue) {}
   constexpr Vector4(Vector3 v, float wValue) : x(v.x), y(v.y), z(v.z), w(wValue) {}
 
   constexpr Vector4 operator+(Vector4 o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }

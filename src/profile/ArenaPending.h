@@ -8,9 +8,9 @@
 namespace tiko {
 
 struct ArenaPending {
-  std::string kind;  // "wish", "bounty" or "shout"
-  std::string json;  // the request body as JSON
-  std::string tx;    // transaction id
+  std::string kind;       // "wish", "bounty" or "shout"
+  std::string json;       // the request body as JSON
+  std::string tx;         // transaction id
   std::int32_t cost = 0;  // V reserved for it
 
   template <class F>

@@ -9,7 +9,7 @@ namespace tiko {
 struct ArenaWalletEntry {
   std::string kind;
   std::string song;
-  std::string utc;   // ISO 8601 round-trip time
+  std::string utc;  // ISO 8601 round-trip time
   std::string run;
   std::string chat;  // outcome of the chat post
   std::int32_t before = 0;

@@ -2,9 +2,9 @@
 
 namespace tiko {
 
-BackstageItem::BackstageItem(std::string group, std::string id, std::string name, std::int32_t cost, std::string_view tap,
-                             std::string_view swipe, std::string_view hold, std::string_view accent, float metal,
-                             std::int32_t style)
+BackstageItem::BackstageItem(std::string group, std::string id, std::string name, std::int32_t cost,
+                             std::string_view tap, std::string_view swipe, std::string_view hold,
+                             std::string_view accent, float metal, std::int32_t style)
     : Group(std::move(group)),
       Id(std::move(id)),
       Name(std::move(name)),

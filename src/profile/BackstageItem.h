@@ -11,7 +11,8 @@ namespace tiko {
 struct BackstageItem {
   // Colours come as six hex digits without "#"; an empty swipe or hold colour means the tap colour.
   BackstageItem(std::string group, std::string id, std::string name, std::int32_t cost, std::string_view tap,
-                std::string_view swipe, std::string_view hold, std::string_view accent, float metal, std::int32_t style);
+                std::string_view swipe, std::string_view hold, std::string_view accent, float metal,
+                std::int32_t style);
 
   std::string Group;  // "note", "pad", "hit" or "finish"
   std::string Id;

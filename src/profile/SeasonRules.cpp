@@ -92,7 +92,8 @@ std::int32_t SeasonRules::RunPoints(const TikoRun* run, bool gig) {
 }
 
 std::int32_t SeasonRules::RadioPoints(std::int32_t activeMinutes) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(RadioCap, std::int64_t{RadioPerMinute} * std::max(0, activeMinutes)));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(RadioCap, std::int64_t{RadioPerMinute} * std::max(0, activeMinutes)));
 }
 
 std::int32_t SeasonWeekRules::DaysLeft(const DateTime& utc) {

@@ -20,8 +20,8 @@ struct SeasonRules {
   static constexpr std::int32_t FirstOfDay = 20;
   static constexpr std::int32_t RadioPerMinute = 8;
   static constexpr std::int32_t RadioCap = 120;
-  static constexpr std::array<std::string_view, 6> Names = {"Goldene Nächte",    "Neon-Regen",    "Glut & Asche",
-                                                            "Kristallklang",     "Mitternachtsbühne", "Echo der Stadt"};
+  static constexpr std::array<std::string_view, 6> Names = {"Goldene Nächte", "Neon-Regen",        "Glut & Asche",
+                                                            "Kristallklang",  "Mitternachtsbühne", "Echo der Stadt"};
   // 2026-11-09 00:00 UTC, the first day of season 1.
   static DateTime Anchor();
 

@@ -13,9 +13,9 @@ struct StageTheme {
       : Id(std::move(id)), Name(std::move(name)), Rank(std::move(rank)), Hex(std::move(hex)), Level(level) {}
 
   std::string Id;
-  std::string Name;  // German display name
-  std::string Rank;  // the rank title that goes with the theme
-  std::string Hex;   // "#" and six hex digits
+  std::string Name;    // German display name
+  std::string Rank;    // the rank title that goes with the theme
+  std::string Hex;     // "#" and six hex digits
   std::int32_t Level;  // player level from which the theme is open; 99 for chapter boss themes
 
   // Hex as a colour; transparent black when it does not parse.

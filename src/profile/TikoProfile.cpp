@@ -52,7 +52,8 @@ std::string TikoProfile::NewArenaToken() { return NewGuid() + NewGuid(); }
 
 void TikoProfile::SyncLedger() const {
   const std::string* data = rewards.empty() ? nullptr : rewards.data();
-  if (ledgerSize_ == rewards.size() && ledgerData_ == data && (rewards.empty() || rewards.back() == ledgerLast_)) return;
+  if (ledgerSize_ == rewards.size() && ledgerData_ == data && (rewards.empty() || rewards.back() == ledgerLast_))
+    return;
   ReindexLedger();
 }
 

@@ -125,9 +125,8 @@ std::int32_t TikoProfile::ProfileChapterSongCount(std::int32_t chapter, const st
 
 std::int32_t TikoProfile::ProfileChapterGoldCount(std::int32_t chapter, const std::vector<Song>* songs) const {
   const std::vector<Song>& tour = songs ? *songs : ActiveTourSongs();
-  return static_cast<std::int32_t>(std::count_if(tour.begin(), tour.end(), [&](const Song& song) {
-    return SongChapter(song) == chapter && Mastered(song.id);
-  }));
+  return static_cast<std::int32_t>(std::count_if(
+      tour.begin(), tour.end(), [&](const Song& song) { return SongChapter(song) == chapter && Mastered(song.id); }));
 }
 
 std::int32_t TikoProfile::ProfileChapterGoalTarget(std::int32_t chapter, const std::vector<Song>* songs) const {

@@ -63,7 +63,8 @@ void TikoProfile::PrepareArenaIdentity(bool persist) {
 bool TikoProfile::BeginArena(const std::string& kind, const ArenaSubmission* request, bool persist) {
   std::int32_t cost = ArenaRules::Cost(kind);
   if (PendingExists(arenaPending) || cost < 0) return false;
-  if (!request || !ArenaRules::Id(request->tx) || !ArenaRules::SafeAlias(request->alias) || vBalance < cost) return false;
+  if (!request || !ArenaRules::Id(request->tx) || !ArenaRules::SafeAlias(request->alias) || vBalance < cost)
+    return false;
   if (kind == "shout" && ArenaShared(request->run)) return false;
   std::string json = JsonWrite(*request);
   return BackstageTransaction([&] { arenaPending = ArenaPending{kind, json, request->tx, cost}; }, persist);
@@ -83,8 +84,8 @@ bool TikoProfile::SettleArena(const ArenaReceipt* receipt, bool persist) {
         vBalance = CheckedAdd(CheckedSub(before, receipt->cost), receipt->reward);
         Mark("arena:tx:" + receipt->tx);
         if (pending.kind == "shout") Mark("arena:run:" + request.run);
-        ArenaWalletEntry entry{pending.kind, request.song, utc,     request.run,
-                               receipt->chat, before,      vBalance, CheckedSub(receipt->reward, receipt->cost)};
+        ArenaWalletEntry entry{pending.kind,  request.song, utc,      request.run,
+                               receipt->chat, before,       vBalance, CheckedSub(receipt->reward, receipt->cost)};
         arenaHistory.insert(arenaHistory.begin(), std::move(entry));
         if (arenaHistory.size() > kWalletEntries) arenaHistory.resize(kWalletEntries);
         arenaPending = ArenaPending{};
@@ -114,9 +115,7 @@ bool TikoProfile::SettleCompetition(const CompetitionReceipt* receipt, bool pers
 
 void TikoProfile::BackstageCompetitionReject(const std::string& tx) {
   BackstageTransaction(
-      [&] {
-        std::erase_if(competitionPending, [&](const CompetitionSubmission& entry) { return entry.tx == tx; });
-      },
+      [&] { std::erase_if(competitionPending, [&](const CompetitionSubmission& entry) { return entry.tx == tx; }); },
       true);
 }
 

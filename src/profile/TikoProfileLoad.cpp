@@ -359,8 +359,8 @@ void TikoProfile::PrepareBackstage() {
     if (run.song == RecordKey::DailyGigSong && run.accuracy >= 50)
       completedGigs = std::max(completedGigs, CountGigHistory());
   }
-  std::int64_t paidGigs = std::count_if(rewards.begin(), rewards.end(),
-                                        [](const std::string& key) { return key.starts_with("v:gig:"); });
+  std::int64_t paidGigs =
+      std::count_if(rewards.begin(), rewards.end(), [](const std::string& key) { return key.starts_with("v:gig:"); });
   completedGigs = std::max(completedGigs, SaturateToInt32(paidGigs));
   if (!Owns("note:" + equippedNoteSkin)) equippedNoteSkin = "classic";
   if (!Owns("pad:" + equippedPadSkin)) equippedPadSkin = "studio";

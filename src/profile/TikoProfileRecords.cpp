@@ -17,7 +17,8 @@ bool Contains(const std::vector<std::string>& list, std::string_view value) {
 
 // The records of one song and difficulty without encore records.
 template <class Visit>
-void ForSongDifficulty(const std::vector<TikoRecord>& records, std::string_view song, std::int32_t difficulty, Visit visit) {
+void ForSongDifficulty(const std::vector<TikoRecord>& records, std::string_view song, std::int32_t difficulty,
+                       Visit visit) {
   std::string prefix = std::string(song) + ":" + std::string(RecordKey::Difficulty(std::clamp(difficulty, 0, 3)));
   for (const TikoRecord& record : records)
     if (!RecordKey::Encore(record.key) && RecordKey::BelongsTo(record.key, prefix)) visit(record);
@@ -29,7 +30,8 @@ std::int32_t TikoProfile::Level() const { return Progression::Level(xp); }
 
 double TikoProfile::SongBest(std::string_view song, std::int32_t difficulty) const {
   double best = 0;
-  ForSongDifficulty(records, song, difficulty, [&](const TikoRecord& record) { best = std::max(best, record.best_accuracy); });
+  ForSongDifficulty(records, song, difficulty,
+                    [&](const TikoRecord& record) { best = std::max(best, record.best_accuracy); });
   return best;
 }
 
@@ -49,12 +51,13 @@ double TikoProfile::ChapterBest(std::string_view song) const {
 }
 
 std::int32_t TikoProfile::ChapterClears() const {
-  return static_cast<std::int32_t>(
-      std::count_if(StarterSongs.begin(), StarterSongs.end(), [&](std::string_view song) { return ChapterBest(song) >= 50; }));
+  return static_cast<std::int32_t>(std::count_if(StarterSongs.begin(), StarterSongs.end(),
+                                                 [&](std::string_view song) { return ChapterBest(song) >= 50; }));
 }
 
 TikoRecord* TikoProfile::ExactBest(std::string_view key) {
-  auto found = std::find_if(records.begin(), records.end(), [&](const TikoRecord& record) { return record.key == key; });
+  auto found =
+      std::find_if(records.begin(), records.end(), [&](const TikoRecord& record) { return record.key == key; });
   return found == records.end() ? nullptr : &*found;
 }
 

@@ -8,8 +8,8 @@
 #include "core/CurrencyRules.h"
 #include "profile/BackstageStyles.h"
 #include "profile/ShopOffers.h"
-#include "profile/TikoListeningRooms.h"
 #include "profile/TextLists.h"
+#include "profile/TikoListeningRooms.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoProfileSnapshot.h"
 

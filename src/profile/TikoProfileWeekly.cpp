@@ -8,8 +8,8 @@
 #include "core/Song.h"
 #include "core/WeeklyRules.h"
 #include "profile/SeasonRules.h"
-#include "profile/TikoListeningRooms.h"
 #include "profile/TextLists.h"
+#include "profile/TikoListeningRooms.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -103,7 +103,9 @@ bool TikoProfile::WeekGoalDone(std::int32_t goal) const {
   return weekly.Count(goal) >= WeeklyRules::Targets[static_cast<std::size_t>(goal)];
 }
 
-bool TikoProfile::WeekAllDone() const { return WeekGoalDone(0) && WeekGoalDone(1) && WeekGoalDone(2) && weekly.radioPaid; }
+bool TikoProfile::WeekAllDone() const {
+  return WeekGoalDone(0) && WeekGoalDone(1) && WeekGoalDone(2) && weekly.radioPaid;
+}
 
 TikoSeasonProgress& TikoProfile::Season(const DateTime& utc) {
   std::int32_t number = SeasonRules::Number(utc);
@@ -140,7 +142,8 @@ std::int32_t TikoProfile::CreditSeason(TikoRun& run, std::int32_t points, std::v
       if (!OwnsRoom(room)) {
         unlockedRooms.emplace_back(room);
         const ListeningRoom* found = TikoListeningRooms::Find(room);
-        why.push_back("Season-Stufe " + std::to_string(tier) + ": Hörraum „" + (found ? found->Name : std::string(room)) + "“");
+        why.push_back("Season-Stufe " + std::to_string(tier) + ": Hörraum „" +
+                      (found ? found->Name : std::string(room)) + "“");
         continue;
       }
       v = SeasonRules::RoomFallbackV(tier);

@@ -57,7 +57,8 @@ std::string TikoStageThemes::NextReward(std::int32_t level) {
   for (const StageTheme& theme : All())
     if (theme.Level == next) return text + " · " + theme.Name;
   for (const StageTheme& theme : All())
-    if (theme.Level > level) return text + "\nNächste Bühne ab Level " + std::to_string(theme.Level) + ": " + theme.Name;
+    if (theme.Level > level)
+      return text + "\nNächste Bühne ab Level " + std::to_string(theme.Level) + ": " + theme.Name;
   return text;
 }
 

@@ -86,9 +86,9 @@ TEST(Address, DotSegments) {
     bool dot;
   };
   const Case cases[] = {
-      {"/assets/spiel/", false}, {"/a/./b", true},    {"/a/../b", true}, {"/a/..", true},     {"/.", true},
-      {"/a/%2e%2e/b", true},     {"/a/%2E%2e/b", true}, {"/a/.%2e/b", true}, {"/a/%2e/b", true},
-      {"/a/..b/", false},        {"/a/.../", false},   {"/.hidden", false}, {"", false},       {"/a\\..\\b", true},
+      {"/assets/spiel/", false}, {"/a/./b", true},      {"/a/../b", true},   {"/a/..", true},     {"/.", true},
+      {"/a/%2e%2e/b", true},     {"/a/%2E%2e/b", true}, {"/a/.%2e/b", true}, {"/a/%2e/b", true},  {"/a/..b/", false},
+      {"/a/.../", false},        {"/.hidden", false},   {"", false},         {"/a\\..\\b", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasDotSegment(c.path), c.dot) << c.path;
 }

@@ -18,16 +18,11 @@ TEST(Collation, ComparesGermanIgnoringCaseOnly) {
     int order;
   };
   for (auto c : {
-           Case{"rock", "Rock", 0},
-           Case{"SCHLAGER", "schlager", 0},
-           Case{"Schlager", "Schläger", -1},  // accents count
-           Case{"Apfel", "Äpfel", -1},
-           Case{"Äpfel", "Bach", -1},         // an umlaut sorts with its base letter
-           Case{"a", "B", -1},                // not by code units
-           Case{"Zebra", "äffchen", 1},
-           Case{"Öl", "Ol", 1},
-           Case{"", "a", -1},
-           Case{"Straße", "Strasse", 1},      // ß is not merged with "ss"
+           Case{"rock", "Rock", 0}, Case{"SCHLAGER", "schlager", 0}, Case{"Schlager", "Schläger", -1},  // accents count
+           Case{"Apfel", "Äpfel", -1}, Case{"Äpfel", "Bach", -1},  // an umlaut sorts with its base letter
+           Case{"a", "B", -1},                                     // not by code units
+           Case{"Zebra", "äffchen", 1}, Case{"Öl", "Ol", 1}, Case{"", "a", -1},
+           Case{"Straße", "Strasse", 1},  // ß is not merged with "ss"
        }) {
     EXPECT_EQ(Sign(Collation::Compare(c.a, c.b)), c.order) << c.a << " / " << c.b;
     EXPECT_EQ(Sign(Collation::Compare(c.b, c.a)), -c.order) << c.b << " / " << c.a;
@@ -71,13 +66,9 @@ TEST(Collation, SearchFindsTextsWithoutCaseOrAccents) {
     bool found;
   };
   for (auto c : {
-           Case{"Mädchen in Blau Schlager", "madchen", true},
-           Case{"Mädchen", "MÄDCHEN", true},
-           Case{"Madchen", "mädchen", true},
-           Case{"Schläger", "schlager", true},
-           Case{"Grüße · Refrain", "GRUSSE", true},
-           Case{"Rock", "Pop", false},
-           Case{"Rock", "", true},
+           Case{"Mädchen in Blau Schlager", "madchen", true}, Case{"Mädchen", "MÄDCHEN", true},
+           Case{"Madchen", "mädchen", true}, Case{"Schläger", "schlager", true},
+           Case{"Grüße · Refrain", "GRUSSE", true}, Case{"Rock", "Pop", false}, Case{"Rock", "", true},
            Case{"Müller", "Mueller", false},  // no phone-book expansion of umlauts
        }) {
     EXPECT_EQ(Collation::Contains(c.text, c.query), c.found) << c.text << " / " << c.query;

@@ -81,7 +81,7 @@ TEST(FilesAtomicWrite, StepsArriveInOrder) {
   std::vector<AtomicWriteStep> steps;
   WriteTextAtomic(path, "new", {.afterStep = [&](AtomicWriteStep step) { steps.push_back(step); }});
   EXPECT_EQ(steps, (std::vector<AtomicWriteStep>{AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied,
-                                                  AtomicWriteStep::Replaced, AtomicWriteStep::FolderSynced}));
+                                                 AtomicWriteStep::Replaced, AtomicWriteStep::FolderSynced}));
 }
 
 TEST(FilesAtomicWrite, FailureRaisesIoErrorAndLeavesTheFile) {
@@ -185,8 +185,8 @@ TEST(FilesRead, SizeLimitRefusesLongerFiles) {
     std::uint64_t limit;
     bool accepted;
   };
-  const Case cases[] = {{0, 0, true}, {1, 0, false}, {2097152, 2097152, true}, {2097153, 2097152, false},
-                        {10, 100, true}};
+  const Case cases[] = {
+      {0, 0, true}, {1, 0, false}, {2097152, 2097152, true}, {2097153, 2097152, false}, {10, 100, true}};
   TempFolder temp;
   std::string path = temp / "f";
   for (const Case& c : cases) {
@@ -306,7 +306,7 @@ TEST(FilesTests, ExistsAndSymlinks) {
     bool file, folder, link;
   };
   const Case cases[] = {
-      {"dir", false, true, false},     {"file", true, false, false},      {"dirlink", false, true, true},
+      {"dir", false, true, false},     {"file", true, false, false},     {"dirlink", false, true, true},
       {"filelink", true, false, true}, {"dangling", false, false, true}, {"none", false, false, false},
   };
   for (const Case& c : cases) {

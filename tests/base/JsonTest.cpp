@@ -79,22 +79,20 @@ TEST(JsonRecord, ReadIntoKeepsWhatAbsentKeysDoNotReplace) {
   EXPECT_EQ(sample.inner.count, 9);
 }
 
-TEST(JsonRecord, DuplicateKeysLastWins) {
-  EXPECT_EQ(JsonRead<Sample>(R"({"lane":1,"lane":2})").lane, 2);
-}
+TEST(JsonRecord, DuplicateKeysLastWins) { EXPECT_EQ(JsonRead<Sample>(R"({"lane":1,"lane":2})").lane, 2); }
 
 TEST(JsonRecord, IntegerFieldsTakeOnlyIntegralNumbersInRange) {
   EXPECT_EQ(JsonRead<Sample>(R"({"lane":3.0})").lane, 3);
   EXPECT_EQ(JsonRead<Sample>(R"({"lane":-2147483648})").lane, -2147483648);
   EXPECT_EQ(JsonRead<Sample>(R"({"big":9007199254740993})").big, 9007199254740993LL);
-  for (const char* text : {R"({"lane":3.5})", R"({"lane":2147483648})", R"({"lane":"3"})", R"({"lane":true})",
-                           R"({"lane":1e300})"})
+  for (const char* text :
+       {R"({"lane":3.5})", R"({"lane":2147483648})", R"({"lane":"3"})", R"({"lane":true})", R"({"lane":1e300})"})
     EXPECT_THROW(JsonRead<Sample>(text), InvalidData) << text;
 }
 
 TEST(JsonRecord, TypeMismatchesAreInvalidData) {
-  for (const char* text : {R"({"name":5})", R"({"flag":1})", R"({"time":"1"})", R"({"marks":{}})",
-                           R"({"inner":[]})", R"({"path":[1,"x"]})", R"([])", R"({"a":)", "", "nan"})
+  for (const char* text : {R"({"name":5})", R"({"flag":1})", R"({"time":"1"})", R"({"marks":{}})", R"({"inner":[]})",
+                           R"({"path":[1,"x"]})", R"([])", R"({"a":)", "", "nan"})
     EXPECT_THROW(JsonRead<Sample>(text), InvalidData) << text;
 }
 
@@ -106,9 +104,7 @@ TEST(JsonRecord, InvalidUtf8AndDeepNestingAreInvalidData) {
   EXPECT_NO_THROW(JsonRead<Sample>(fine));
 }
 
-TEST(JsonRecord, ByteOrderMarkIsSkipped) {
-  EXPECT_EQ(JsonRead<Sample>("\xEF\xBB\xBF{\"lane\":1}").lane, 1);
-}
+TEST(JsonRecord, ByteOrderMarkIsSkipped) { EXPECT_EQ(JsonRead<Sample>("\xEF\xBB\xBF{\"lane\":1}").lane, 1); }
 
 TEST(JsonRecord, CanonicalWriteInDeclaredOrder) {
   Sample sample;

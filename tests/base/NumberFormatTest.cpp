@@ -29,7 +29,7 @@ void ExpectTable(std::initializer_list<Case> cases) {
 
 TEST(NumberFormat, CustomFormatsCutTo15DigitsThenRoundHalfAway) {
   ExpectTable({
-      {0.35, "0.0", "0.4", "0,4"},      // the double lies just below 0.35; 15 digits make it 0.35
+      {0.35, "0.0", "0.4", "0,4"},  // the double lies just below 0.35; 15 digits make it 0.35
       {0.15, "0.0", "0.2", "0,2"},
       {0.25, "0.0", "0.3", "0,3"},
       {0.45, "0.0", "0.5", "0,5"},
@@ -46,10 +46,10 @@ TEST(NumberFormat, CustomFormatsCutTo15DigitsThenRoundHalfAway) {
 
 TEST(NumberFormat, StandardFormatsRoundTheExactValueHalfToEven) {
   ExpectTable({
-      {0.35, "N1", "0.3", "0,3"},       // exactly 0.34999999999999997779...
+      {0.35, "N1", "0.3", "0,3"},  // exactly 0.34999999999999997779...
       {0.25, "N1", "0.2", "0,2"},
       {0.75, "N1", "0.8", "0,8"},
-      {0.45, "N1", "0.5", "0,5"},       // exactly 0.45000000000000001110...
+      {0.45, "N1", "0.5", "0,5"},  // exactly 0.45000000000000001110...
       {0.5, "N0", "0", "0"},
       {1.5, "N0", "2", "2"},
       {2.5, "N0", "2", "2"},
@@ -65,9 +65,9 @@ TEST(NumberFormat, StandardFormatsRoundTheExactValueHalfToEven) {
 TEST(NumberFormat, SignsAndTheZeroSection) {
   ExpectTable({
       {5, "+0;−0;0", "+5", "+5"},
-      {-5, "+0;−0;0", "−5", "−5"},     // the format's own minus sign U+2212
+      {-5, "+0;−0;0", "−5", "−5"},  // the format's own minus sign U+2212
       {0, "+0;−0;0", "0", "0"},
-      {-0.4, "+0;−0;0", "0", "0"},     // rounds to zero: the zero section
+      {-0.4, "+0;−0;0", "0", "0"},  // rounds to zero: the zero section
       {0.4, "+0;−0;0", "0", "0"},
       {-0.0, "+0;−0;0", "0", "0"},
       {-3, "+0;-0;0", "-3", "-3"},
@@ -83,7 +83,7 @@ TEST(NumberFormat, SignsAndTheZeroSection) {
       {-1234.5, "N1", "-1,234.5", "-1.234,5"},  // German minus of a plain number: ASCII hyphen-minus
       {-7, "0", "-7", "-7"},
       {-7, "0;(0)", "(7)", "(7)"},
-      {7, "0;;'nichts'", "7", "7"},   // an empty negative section uses the first
+      {7, "0;;'nichts'", "7", "7"},  // an empty negative section uses the first
       {-7, "0;;'nichts'", "-7", "-7"},
       {0, "0;;'nichts'", "nichts", "nichts"},
   });
@@ -105,7 +105,7 @@ TEST(NumberFormat, CustomPlaceholdersGroupingAndLiterals) {
       {1234567, "#,##0", "1,234,567", "1.234.567"},
       {1234567, "#,#", "1,234,567", "1.234.567"},
       {123, "#,##0.00", "123.00", "123,00"},
-      {1234567890, "0,,", "1235", "1235"},   // commas before the point scale by 1000 each
+      {1234567890, "0,,", "1235", "1235"},  // commas before the point scale by 1000 each
       {0.256, "0%", "26%", "26%"},
       {0.0256, "0.0‰", "25.6‰", "25,6‰"},
       {12, "0 'Pkt.'", "12 Pkt.", "12 Pkt."},
@@ -215,7 +215,7 @@ TEST(NumberFormat, FloatsFormatInSinglePrecision) {
   EXPECT_EQ(Invariant().Format(1e10f), "1E+10");
   EXPECT_EQ(German().Format(59.95f, "0.0"), "60,0");  // 7 digits: 59.95000
   EXPECT_EQ(German().Format(0.35f, "0.0"), "0,4");
-  EXPECT_EQ(Invariant().Format(0.35f, "N1"), "0.3");   // exactly 0.3499999940...
+  EXPECT_EQ(Invariant().Format(0.35f, "N1"), "0.3");  // exactly 0.3499999940...
 }
 
 TEST(NumberFormat, DeviceCultureDefaultsToGerman) {

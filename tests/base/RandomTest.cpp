@@ -7,9 +7,7 @@
 namespace tiko {
 namespace {
 
-bool IsLowerHex(const std::string& text) {
-  return text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+bool IsLowerHex(const std::string& text) { return text.find_first_not_of("0123456789abcdef") == std::string::npos; }
 
 TEST(Random, GuidsAreVersionFourLowerHexAndDistinct) {
   std::set<std::string> seen;

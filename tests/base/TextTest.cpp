@@ -14,21 +14,16 @@ TEST(Text, Utf16LengthCountsUnitsAndIllFormedSubsequences) {
     std::size_t units;
   };
   for (auto c : {
-           Case{"", 0},
-           Case{"abc", 3},
-           Case{"Mädchen", 7},
-           Case{"€", 1},
-           Case{"😀", 2},
-           Case{"a😀b", 4},
-           Case{"\xFF", 1},                  // never a UTF-8 byte
-           Case{"\x80\x80", 2},              // stray continuation bytes, one each
-           Case{"\xC3", 1},                  // truncated two-byte character
-           Case{"\xE2\x82", 1},              // truncated three-byte character: one maximal subpart
-           Case{"\xF0\x9F\x98", 1},          // truncated four-byte character
-           Case{"\xE2\x82x", 2},             // the byte that cannot continue starts the next character
-           Case{"\xC0\xAF", 2},              // overlong form
-           Case{"\xED\xA0\x80", 3},          // encoded surrogate
-           Case{"\xF4\x90\x80\x80", 4},      // above U+10FFFF
+           Case{"", 0}, Case{"abc", 3}, Case{"Mädchen", 7}, Case{"€", 1}, Case{"😀", 2}, Case{"a😀b", 4},
+           Case{"\xFF", 1},              // never a UTF-8 byte
+           Case{"\x80\x80", 2},          // stray continuation bytes, one each
+           Case{"\xC3", 1},              // truncated two-byte character
+           Case{"\xE2\x82", 1},          // truncated three-byte character: one maximal subpart
+           Case{"\xF0\x9F\x98", 1},      // truncated four-byte character
+           Case{"\xE2\x82x", 2},         // the byte that cannot continue starts the next character
+           Case{"\xC0\xAF", 2},          // overlong form
+           Case{"\xED\xA0\x80", 3},      // encoded surrogate
+           Case{"\xF4\x90\x80\x80", 4},  // above U+10FFFF
        }) {
     EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
   }
@@ -39,7 +34,9 @@ TEST(Text, Utf16ConversionsReplaceWhatCannotBeEncoded) {
   EXPECT_EQ(FromUtf16(ToUtf16(text)), text);
   EXPECT_EQ(ToUtf16("a\xFF"), std::u16string(u"a\uFFFD"));
   EXPECT_EQ(FromUtf16(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
-  EXPECT_EQ(FromUtf16(std::u16string{char16_t{0xDC00}, u'a'}), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(FromUtf16(std::u16string{char16_t{0xDC00}, u'a'}),
+            "\xEF\xBF\xBD"
+            "a");
 }
 
 TEST(Text, WhiteSpaceIsTheFullUnicodeSet) {
@@ -48,13 +45,12 @@ TEST(Text, WhiteSpaceIsTheFullUnicodeSet) {
     bool white;
   };
   for (auto c : {
-           Case{U' ', true},     Case{U'\t', true},    Case{U'\n', true},    Case{U'\v', true},
-           Case{U'\f', true},    Case{U'\r', true},    Case{0x85, true},     Case{0xA0, true},
-           Case{0x1680, true},   Case{0x2000, true},   Case{0x2007, true},   Case{0x200A, true},
-           Case{0x2028, true},   Case{0x2029, true},   Case{0x202F, true},   Case{0x205F, true},
-           Case{0x3000, true},   Case{U'a', false},    Case{0x00, false},    Case{0x08, false},
-           Case{0x0E, false},    Case{0x1F, false},    Case{0x200B, false},  Case{0x180E, false},
-           Case{0x2060, false},  Case{0xFEFF, false},  Case{0xFFFD, false},
+           Case{U' ', true},    Case{U'\t', true},   Case{U'\n', true},   Case{U'\v', true},   Case{U'\f', true},
+           Case{U'\r', true},   Case{0x85, true},    Case{0xA0, true},    Case{0x1680, true},  Case{0x2000, true},
+           Case{0x2007, true},  Case{0x200A, true},  Case{0x2028, true},  Case{0x2029, true},  Case{0x202F, true},
+           Case{0x205F, true},  Case{0x3000, true},  Case{U'a', false},   Case{0x00, false},   Case{0x08, false},
+           Case{0x0E, false},   Case{0x1F, false},   Case{0x200B, false}, Case{0x180E, false}, Case{0x2060, false},
+           Case{0xFEFF, false}, Case{0xFFFD, false},
        }) {
     EXPECT_EQ(IsWhiteSpace(c.c), c.white) << std::hex << static_cast<unsigned>(c.c);
   }
@@ -66,13 +62,9 @@ TEST(Text, TrimAndBlank) {
     const char* trimmed;
   };
   for (auto c : {
-           Case{"", ""},
-           Case{"  a b  ", "a b"},
-           Case{"\t\r\n", ""},
-           Case{"\u00A0Titel\u3000", "Titel"},
-           Case{"\u2028x\u2029", "x"},
-           Case{"\u200Bx", "\u200Bx"},     // zero-width space is not white space
-           Case{" x\xFF ", "x\xFF"},       // ill-formed bytes are kept as they are
+           Case{"", ""}, Case{"  a b  ", "a b"}, Case{"\t\r\n", ""}, Case{"\u00A0Titel\u3000", "Titel"},
+           Case{"\u2028x\u2029", "x"}, Case{"\u200Bx", "\u200Bx"},  // zero-width space is not white space
+           Case{" x\xFF ", "x\xFF"},                                // ill-formed bytes are kept as they are
            Case{"\xE2\x80 ", "\xE2\x80"},  // a truncated character is not mistaken for white space
        }) {
     EXPECT_EQ(Trim(c.text), c.trimmed) << c.text;
@@ -89,11 +81,11 @@ TEST(Text, UpperCaseIsTheSimpleInvariantMapping) {
            Case{"refrain", "REFRAIN"},
            Case{"höhepunkt", "HÖHEPUNKT"},
            Case{"öäü", "ÖÄÜ"},
-           Case{"straße", "STRAßE"},    // no one-to-one upper case: stays
-           Case{"ı", "ı"},              // dotless i stays in the invariant culture
+           Case{"straße", "STRAßE"},  // no one-to-one upper case: stays
+           Case{"ı", "ı"},            // dotless i stays in the invariant culture
            Case{"i", "I"},
            Case{"ǆ", "Ǆ"},
-           Case{"ﬁ", "ﬁ"},              // ligature: only a full mapping would split it
+           Case{"ﬁ", "ﬁ"},                    // ligature: only a full mapping would split it
            Case{"\U00010428", "\U00010400"},  // above the BMP
            Case{"a\xFF", "A\xEF\xBF\xBD"},
        }) {
@@ -175,7 +167,7 @@ TEST(Text, ParseDoubleAccepts) {
            Case{"123456789012345678901234567890", 1.2345678901234568e29},
            Case{"1.7976931348623157e308", std::numeric_limits<double>::max()},
            Case{"4.9e-324", std::numeric_limits<double>::denorm_min()},
-           Case{"1e-400", 0},          // below the range reads as zero
+           Case{"1e-400", 0},  // below the range reads as zero
            Case{"0e999999999999", 0},
            Case{"-60", -60},
        }) {
@@ -188,9 +180,9 @@ TEST(Text, ParseDoubleAccepts) {
 }
 
 TEST(Text, ParseDoubleRefuses) {
-  for (const char* text : {"", " ", "+", "-", ".", "e5", "1e", "1e+", "1 2", "1,5", "1.5.2", "--1", "+-1", "- 1",
-                           "0x10", "NaN", "Infinity", "-Infinity", "inf", "1e309", "-1e400", "1d", "1f",
-                           "\u00A01", "1\u2028", "\u0661", "1e5.5"}) {
+  for (const char* text : {"",    " ",     "+",      "-",   ".",   "e5",      "1e",      "1e+",      "1 2",
+                           "1,5", "1.5.2", "--1",    "+-1", "- 1", "0x10",    "NaN",     "Infinity", "-Infinity",
+                           "inf", "1e309", "-1e400", "1d",  "1f",  "\u00A01", "1\u2028", "\u0661",   "1e5.5"}) {
     EXPECT_FALSE(ParseDouble(text).has_value()) << text;
     double value = 42;
     EXPECT_FALSE(TryParseDouble(text, value)) << text;
@@ -220,8 +212,8 @@ TEST(Text, ParseInt32ChecksTheRange) {
     ASSERT_TRUE(parsed.has_value()) << c.text;
     EXPECT_EQ(*parsed, c.value) << c.text;
   }
-  for (const char* text : {"", " ", "-", "+", "2147483648", "-2147483649", "99999999999999999999", "1.0", "1e3",
-                           "12a", "0x1", "\u0663", "1 2", "--1"}) {
+  for (const char* text : {"", " ", "-", "+", "2147483648", "-2147483649", "99999999999999999999", "1.0", "1e3", "12a",
+                           "0x1", "\u0663", "1 2", "--1"}) {
     EXPECT_FALSE(ParseInt32(text).has_value()) << text;
     std::int32_t value = 5;
     EXPECT_FALSE(TryParseInt32(text, value)) << text;

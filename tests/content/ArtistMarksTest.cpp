@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/Json.h"
+#include "content/BuiltContent.h"
 #include "core/ArtistChallenge.h"
 #include "core/Catalog.h"
 #include "profile/TikoArtistChallenge.h"
-#include "content/BuiltContent.h"
 
 namespace tiko::content {
 namespace {

@@ -6,13 +6,13 @@
 
 #include "base/Json.h"
 #include "base/Sha256.h"
+#include "content/AudioCodecs.h"
+#include "content/BuiltContent.h"
 #include "core/Catalog.h"
 #include "core/ChartData.h"
 #include "core/LyricData.h"
 #include "core/LyricTimeline.h"
 #include "core/RhythmSession.h"
-#include "content/AudioCodecs.h"
-#include "content/BuiltContent.h"
 
 namespace tiko::content {
 namespace {
@@ -36,7 +36,8 @@ TEST(BuiltCatalog, HoldsTwelveSongsAcrossThreeChaptersWithTheRuleSongs) {
   for (const char* id : {"ketra-lom", "vind-rost", "samo-tirel-eng", "nakvedo"}) EXPECT_TRUE(ids.contains(id)) << id;
   EXPECT_EQ(chapters, (std::set<int>{1, 2, 3}));
   for (const Song& song : catalog.songs) {
-    const bool ruleSong = song.id == "ketra-lom" || song.id == "vind-rost" || song.id == "samo-tirel-eng" || song.id == "nakvedo";
+    const bool ruleSong =
+        song.id == "ketra-lom" || song.id == "vind-rost" || song.id == "samo-tirel-eng" || song.id == "nakvedo";
     EXPECT_EQ(song.unlockLevel > 0, !ruleSong) << song.id;
   }
 }
@@ -76,7 +77,8 @@ TEST(BuiltCatalog, EveryChartBuildsASessionAndMatchesItsRecording) {
   for (const Song& song : BuiltCatalog().songs) {
     for (int level = 0; level < 3; ++level) {
       for (bool arcade : {true, false}) {
-        const std::string& path = arcade ? song.charts[static_cast<std::size_t>(level)] : (*song.fullCharts)[static_cast<std::size_t>(level)];
+        const std::string& path =
+            arcade ? song.charts[static_cast<std::size_t>(level)] : (*song.fullCharts)[static_cast<std::size_t>(level)];
         SCOPED_TRACE(path);
         const ChartData chart = ChartAt(path);
         EXPECT_EQ(TextOf(chart.chart_revision), *song.Revision(level, arcade));

@@ -12,9 +12,9 @@
 #pragma GCC diagnostic pop
 
 #include "base/Json.h"
-#include "core/Catalog.h"
 #include "content/AudioCodecs.h"
 #include "content/BuiltContent.h"
+#include "core/Catalog.h"
 
 namespace tiko::content {
 namespace {
@@ -24,14 +24,17 @@ using namespace testing;
 struct Image {
   int width = 0, height = 0;
   std::vector<unsigned char> rgba;
-  unsigned char Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3]; }
+  unsigned char Alpha(int x, int y) const {
+    return rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3];
+  }
 };
 
 Image Load(const std::string& path) {
   const auto bytes = Bytes(path);
   Image image;
   int channels = 0;
-  unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.width, &image.height, &channels, 4);
+  unsigned char* data =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.width, &image.height, &channels, 4);
   if (!data) return image;
   image.rgba.assign(data, data + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
   stbi_image_free(data);
@@ -39,15 +42,17 @@ Image Load(const std::string& path) {
 }
 
 TEST(BuiltResources, EveryResourceTheBootLoadsExists) {
-  std::vector<std::string> needed = {
-      "Tiko/Fonts/Barlow-Medium.ttf", "Tiko/Fonts/Barlow-Bold.ttf", "Tiko/Fonts/DejaVuSans.ttf", "Tiko/Fonts/NotoColorEmoji.ttf",
-      "Tiko/Interface/GlyphAtlas.png", "Tiko/MenuStudio/studio-wide.jpg", "Tiko/MenuStudio/studio-tall.jpg", "Tiko/studio.jpg",
-      "Tiko/icon-adaptive-fg.png", "Tiko/catalog.json", "Tiko/connections.json", "Tiko/discovery.json",
-      "Tiko/Celebration/Credits.txt"};
+  std::vector<std::string> needed = {"Tiko/Fonts/Barlow-Medium.ttf",    "Tiko/Fonts/Barlow-Bold.ttf",
+                                     "Tiko/Fonts/DejaVuSans.ttf",       "Tiko/Fonts/NotoColorEmoji.ttf",
+                                     "Tiko/Interface/GlyphAtlas.png",   "Tiko/MenuStudio/studio-wide.jpg",
+                                     "Tiko/MenuStudio/studio-tall.jpg", "Tiko/studio.jpg",
+                                     "Tiko/icon-adaptive-fg.png",       "Tiko/catalog.json",
+                                     "Tiko/connections.json",           "Tiko/discovery.json",
+                                     "Tiko/Celebration/Credits.txt"};
   for (const char* sound : {"tap", "primary", "back"})
     for (const char* take : {"", "-2", "-3"}) needed.push_back(std::string("Tiko/MenuSounds/") + sound + take + ".ogg");
-  for (const char* cue : {"finale", "training", "medal", "roll", "confirm", "row", "shimmer", "fanfare", "crack", "rewind",
-                          "credit", "levelup"})
+  for (const char* cue : {"finale", "training", "medal", "roll", "confirm", "row", "shimmer", "fanfare", "crack",
+                          "rewind", "credit", "levelup"})
     for (const char* take : {"", "-2", "-3"}) needed.push_back(std::string("Tiko/Celebration/") + cue + take + ".ogg");
   const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
   for (const Song& song : catalog.songs) {
@@ -85,8 +90,10 @@ TEST(BuiltResources, GlyphAtlasHoldsNineteenWhiteIconsOnTransparency) {
         // Texture sampling insets half a pixel: the cell border stays clear.
         if ((x == left || y == top || x == left + 127 || y == top + 127) && atlas.Alpha(x, y) > 0) ++edge;
       }
-    if (cell < 19) EXPECT_GT(covered, 1200) << "cell " << cell;
-    else EXPECT_EQ(covered, 0);
+    if (cell < 19)
+      EXPECT_GT(covered, 1200) << "cell " << cell;
+    else
+      EXPECT_EQ(covered, 0);
     EXPECT_EQ(edge, 0) << "cell " << cell;
   }
   for (std::size_t i = 0; i < atlas.rgba.size(); i += 4)

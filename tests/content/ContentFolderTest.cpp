@@ -4,7 +4,6 @@
 
 #include "base/TempFolder.h"
 
-
 #include <filesystem>
 
 #include "base/Errors.h"

@@ -7,18 +7,18 @@
 
 #include "base/Json.h"
 #include "base/Sha256.h"
+#include "content/BuiltContent.h"
+#include "content/ContentChecks.h"
 #include "core/AppUpdateInfo.h"
 #include "core/AppUpdateRules.h"
-#include "core/CatalogRules.h"
 #include "core/Catalog.h"
+#include "core/CatalogRules.h"
 #include "core/ChartAudit.h"
 #include "core/ChartData.h"
 #include "core/LyricData.h"
 #include "core/RhythmSession.h"
 #include "core/SongFeed.h"
 #include "core/SongPackage.h"
-#include "content/BuiltContent.h"
-#include "content/ContentChecks.h"
 
 namespace tiko::content {
 namespace {
@@ -75,7 +75,8 @@ TEST(DemoPackages, ManifestsPassThePackageRulesAndEveryFileVerifies) {
   const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
   for (const Song& song : FeedSongs()) {
     SCOPED_TRACE(song.id);
-    EXPECT_NO_THROW(SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, Server()));
+    EXPECT_NO_THROW(
+        SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, Server()));
     EXPECT_TRUE(song.packageRevision.starts_with(song.id + "-"));
     EXPECT_GE(song.unlockLevel, 1);
     EXPECT_TRUE(song.website.starts_with(Server().Origin() + "/song/"));

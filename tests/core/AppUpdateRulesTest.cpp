@@ -62,14 +62,33 @@ TEST(AppUpdateRules, ManifestChecks) {
       {"bytes 256 MiB", [](AppUpdateInfo& i) { i.bytes = 268'435'456; }, true},
       {"bytes over 256 MiB", [](AppUpdateInfo& i) { i.bytes = 268'435'457; }, false},
       {"upper-case digest", [](AppUpdateInfo& i) { i.sha256 = std::string(64, 'C'); }, false},
-      {"release r0", [](AppUpdateInfo& i) { i.release = "r0"; i.downloadUrl = kRoot + "r0/t.apk"; i.updateUrl = kRoot + "r0/android.html"; }, true},
-      {"release of nine digits", [](AppUpdateInfo& i) { i.release = "r123456789"; i.downloadUrl = kRoot + "r123456789/t.apk"; i.updateUrl = kRoot + "r123456789/android.html"; }, false},
+      {"release r0",
+       [](AppUpdateInfo& i) {
+         i.release = "r0";
+         i.downloadUrl = kRoot + "r0/t.apk";
+         i.updateUrl = kRoot + "r0/android.html";
+       },
+       true},
+      {"release of nine digits",
+       [](AppUpdateInfo& i) {
+         i.release = "r123456789";
+         i.downloadUrl = kRoot + "r123456789/t.apk";
+         i.updateUrl = kRoot + "r123456789/android.html";
+       },
+       false},
       {"release without digits", [](AppUpdateInfo& i) { i.release = "r"; }, false},
       {"release with a line end", [](AppUpdateInfo& i) { i.release = "r42\n"; }, false},
       {"download in another release", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r41/tiko.apk"; }, false},
-      {"download in a release that only begins like it", [](AppUpdateInfo& i) { i.release = "r4"; i.updateUrl = kRoot + "r4/android.html"; }, false},
+      {"download in a release that only begins like it",
+       [](AppUpdateInfo& i) {
+         i.release = "r4";
+         i.updateUrl = kRoot + "r4/android.html";
+       },
+       false},
       {"download not an apk", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r42/tiko.zip"; }, false},
-      {"download over http", [](AppUpdateInfo& i) { i.downloadUrl = "http://spiel.example.de/assets/spiel/20261016-3d/tiko/r42/t.apk"; }, false},
+      {"download over http",
+       [](AppUpdateInfo& i) { i.downloadUrl = "http://spiel.example.de/assets/spiel/20261016-3d/tiko/r42/t.apk"; },
+       false},
       {"download with dot-dot", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r42/../r41/t.apk"; }, false},
       {"download with query", [](AppUpdateInfo& i) { i.downloadUrl = kRoot + "r42/t.apk?x=.apk"; }, false},
       {"update page of another release", [](AppUpdateInfo& i) { i.updateUrl = kRoot + "r41/android.html"; }, false},

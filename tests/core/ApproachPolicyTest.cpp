@@ -15,9 +15,9 @@ struct Mapping {
 };
 
 TEST(ApproachPolicy, NormalizePicksTheNearestChoice) {
-  for (auto c : {Mapping{1.59f, 1.45f}, Mapping{1.6f, 1.75f}, Mapping{1.94f, 1.75f}, Mapping{1.95f, 2.15f},
-                 Mapping{0, 1.45f}, Mapping{-kInf, 1.75f}, Mapping{kInf, 1.75f}, Mapping{kNaN, 1.75f},
-                 Mapping{9, 2.15f}})
+  for (auto c :
+       {Mapping{1.59f, 1.45f}, Mapping{1.6f, 1.75f}, Mapping{1.94f, 1.75f}, Mapping{1.95f, 2.15f}, Mapping{0, 1.45f},
+        Mapping{-kInf, 1.75f}, Mapping{kInf, 1.75f}, Mapping{kNaN, 1.75f}, Mapping{9, 2.15f}})
     EXPECT_EQ(ApproachPolicy::Normalize(c.stored), c.chosen) << c.stored;
 }
 

@@ -18,12 +18,13 @@ std::vector<std::string> Keys() {
 }
 
 TEST(ArenaRecords, FieldsInWireOrder) {
-  EXPECT_EQ(Keys<CompetitionSubmission>(),
-            (std::vector<std::string>{"tx", "run", "alias", "song", "difficulty", "mode", "revision", "plan",
-                                      "sourceRevisions", "score", "combo", "misses", "medleyVersion", "accuracy", "trace"}));
+  EXPECT_EQ(
+      Keys<CompetitionSubmission>(),
+      (std::vector<std::string>{"tx", "run", "alias", "song", "difficulty", "mode", "revision", "plan",
+                                "sourceRevisions", "score", "combo", "misses", "medleyVersion", "accuracy", "trace"}));
   EXPECT_EQ(Keys<ArenaSubmission>(),
-            (std::vector<std::string>{"tx", "run", "alias", "song", "difficulty", "mode", "score", "combo", "misses", "hits",
-                                      "tracks", "accuracy", "seconds", "activeSeconds", "publishChat"}));
+            (std::vector<std::string>{"tx", "run", "alias", "song", "difficulty", "mode", "score", "combo", "misses",
+                                      "hits", "tracks", "accuracy", "seconds", "activeSeconds", "publishChat"}));
   EXPECT_EQ(Keys<ArenaReceipt>(),
             (std::vector<std::string>{"ok", "tx", "chat", "message", "error", "cost", "reward", "eventId"}));
   EXPECT_EQ(Keys<CompetitionReceipt>(), (std::vector<std::string>{"ok", "tx", "message", "reward", "cost", "claimed"}));

@@ -20,29 +20,33 @@ TEST(ArenaRules, AliasFilter) {
     bool safe;
   };
   for (auto c : {
-           Case{"a", false},                   // too short
+           Case{"a", false},  // too short
            Case{"ab", true},
-           Case{"abcdefghijklmnop", true},     // 16
-           Case{"abcdefghijklmnopq", false},   // 17
-           Case{"Jürgen_Ölmann", true},        // Latin-1 letters count as characters, not bytes
+           Case{"abcdefghijklmnop", true},    // 16
+           Case{"abcdefghijklmnopq", false},  // 17
+           Case{"Jürgen_Ölmann", true},       // Latin-1 letters count as characters, not bytes
            Case{"ÄÖÜäöüßÀÿ", true},
-           Case{"a b", false},                 // space
+           Case{"a b", false},  // space
            Case{"a.b", false},
            Case{"a@b", false},
-           Case{"ab\n", false},                // a trailing line break never passes
+           Case{"ab\n", false},  // a trailing line break never passes
            Case{"\nab", false},
            Case{"ab\xF0\x9F\x8E\xB5", false},  // emoji
-           Case{"a\xC3\x97" "b", false},       // × sits between the letter ranges
-           Case{"a\xC3\xB7" "b", false},       // ÷ likewise
-           Case{"\xC5\x81ukasz", false},       // Ł is a letter, but outside Latin-1
-           Case{"ab\xFF", false},              // ill-formed UTF-8
-           Case{"1234", false},                // no letter
+           Case{"a\xC3\x97"
+                "b",
+                false},  // × sits between the letter ranges
+           Case{"a\xC3\xB7"
+                "b",
+                false},                   // ÷ likewise
+           Case{"\xC5\x81ukasz", false},  // Ł is a letter, but outside Latin-1
+           Case{"ab\xFF", false},         // ill-formed UTF-8
+           Case{"1234", false},           // no letter
            Case{"__--", false},
            Case{"DJ-7", true},
            Case{"", false},
-           Case{"NaZi", false},                // blocked word in capitals
-           Case{"n_a-z1i", false},             // separators between the letters vanish
-           Case{"Admin-Tiko", false},          // reserved staff title
+           Case{"NaZi", false},        // blocked word in capitals
+           Case{"n_a-z1i", false},     // separators between the letters vanish
+           Case{"Admin-Tiko", false},  // reserved staff title
        }) {
     EXPECT_EQ(ArenaRules::SafeAlias(c.alias), c.safe) << c.alias;
   }
@@ -95,15 +99,13 @@ TEST(ArenaRules, ReceiptChecks) {
     bool settles;
   };
   for (const auto& c : {
-           Case{"wish", tx, tx, true, 20, 0, true},
-           Case{"bounty", tx, tx, true, 30, 0, true},
-           Case{"shout", tx, tx, true, 0, 10, true},
-           Case{"wish", tx, tx, false, 20, 0, false},           // not ok
-           Case{"wish", tx, std::string(32, 'f'), true, 20, 0, false},  // another transaction
-           Case{"wish", tx, tx, true, 25, 0, false},            // changed price
-           Case{"shout", tx, tx, true, 0, 0, false},            // changed payout
-           Case{"gift", tx, tx, true, -1, 0, false},            // unknown kind
-           Case{"wish", "ABC", "ABC", true, 20, 0, false},      // malformed id
+           Case{"wish", tx, tx, true, 20, 0, true}, Case{"bounty", tx, tx, true, 30, 0, true},
+           Case{"shout", tx, tx, true, 0, 10, true}, Case{"wish", tx, tx, false, 20, 0, false},  // not ok
+           Case{"wish", tx, std::string(32, 'f'), true, 20, 0, false},                           // another transaction
+           Case{"wish", tx, tx, true, 25, 0, false},                                             // changed price
+           Case{"shout", tx, tx, true, 0, 0, false},                                             // changed payout
+           Case{"gift", tx, tx, true, -1, 0, false},                                             // unknown kind
+           Case{"wish", "ABC", "ABC", true, 20, 0, false},                                       // malformed id
        }) {
     EXPECT_EQ(ArenaRules::Receipt(c.kind, c.tx, c.expected, c.ok, c.cost, c.reward), c.settles)
         << c.kind << " " << c.cost << " " << c.reward;

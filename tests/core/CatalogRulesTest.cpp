@@ -77,10 +77,12 @@ Song FeedSong(const std::string& id) {
 }
 
 void AddFullCharts(Song& song) {
-  song.fullCharts = std::vector<std::string>{"Tiko/Charts/" + song.id + "-full-easy", "Tiko/Charts/" + song.id + "-full-normal",
-                                             "Tiko/Charts/" + song.id + "-full-hard"};
+  song.fullCharts =
+      std::vector<std::string>{"Tiko/Charts/" + song.id + "-full-easy", "Tiko/Charts/" + song.id + "-full-normal",
+                               "Tiko/Charts/" + song.id + "-full-hard"};
   song.fullChartRevisions = std::vector<std::string>{"fe-1", "fn-1", "fh-1"};
-  for (const char* name : {"full-easy.json", "full-normal.json", "full-hard.json"}) song.packageFiles->push_back(Entry(name));
+  for (const char* name : {"full-easy.json", "full-normal.json", "full-hard.json"})
+    song.packageFiles->push_back(Entry(name));
 }
 
 void AddExtreme(Song& song) {
@@ -132,7 +134,8 @@ std::string Verdict(const SongFeed& feed, const GameServer& server = kServer) {
 TEST(CatalogRules, VersionCodeAndWebIds) {
   EXPECT_EQ(CatalogRules::VersionCode, 129);
   for (const char* id : {"0123456789abcdef", "ffffffffffffffff"}) EXPECT_TRUE(CatalogRules::SafeWebId(id)) << id;
-  for (const char* id : {"", "0123456789abcde", "0123456789abcdef0", "0123456789ABCDEF", "0123456789abcdeg", " 123456789abcdef"})
+  for (const char* id :
+       {"", "0123456789abcde", "0123456789abcdef0", "0123456789ABCDEF", "0123456789abcdeg", " 123456789abcdef"})
     EXPECT_FALSE(CatalogRules::SafeWebId(id)) << id;
 }
 
@@ -187,24 +190,81 @@ TEST(CatalogRules, ValidateFeeds) {
       {"revision 0", [](SongFeed& f) { f.revision = 0; }, kHead},
       {"songs absent", [](SongFeed& f) { f.songs.reset(); }, kHead},
       {"no songs", [](SongFeed& f) { f.songs->clear(); }, ""},
-      {"500 songs", [](SongFeed& f) {
+      {"500 songs",
+       [](SongFeed& f) {
          f.songs->clear();
          for (int i = 0; i < 500; ++i) f.songs->push_back(FeedSong("neu-" + std::to_string(i)));
-       }, ""},
+       },
+       ""},
       {"501 songs", [](SongFeed& f) { f.songs->resize(501); }, kHead},
-      {"head before songs", [](SongFeed& f) { f.revision = 0; f.songs->front().id = "X"; }, kHead},
-      {"update hint", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = kOrigin + "/tiko/"; }, ""},
-      {"update hint of two parts", [](SongFeed& f) { f.latestVersion = "1.3"; f.updateUrl = kOrigin + "/tiko/"; }, ""},
-      {"update hint of four parts", [](SongFeed& f) { f.latestVersion = "1.3.0.7"; f.updateUrl = kOrigin + "/tiko/"; }, ""},
-      {"version of one part", [](SongFeed& f) { f.latestVersion = "1"; f.updateUrl = kOrigin + "/tiko/"; }, kHint},
-      {"version of five parts", [](SongFeed& f) { f.latestVersion = "1.2.3.4.5"; f.updateUrl = kOrigin + "/tiko/"; }, kHint},
-      {"version with a letter", [](SongFeed& f) { f.latestVersion = "1.3b"; f.updateUrl = kOrigin + "/tiko/"; }, kHint},
-      {"negative version part", [](SongFeed& f) { f.latestVersion = "1.-3"; f.updateUrl = kOrigin + "/tiko/"; }, kHint},
+      {"head before songs",
+       [](SongFeed& f) {
+         f.revision = 0;
+         f.songs->front().id = "X";
+       },
+       kHead},
+      {"update hint",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3.0";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       ""},
+      {"update hint of two parts",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       ""},
+      {"update hint of four parts",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3.0.7";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       ""},
+      {"version of one part",
+       [](SongFeed& f) {
+         f.latestVersion = "1";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       kHint},
+      {"version of five parts",
+       [](SongFeed& f) {
+         f.latestVersion = "1.2.3.4.5";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       kHint},
+      {"version with a letter",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3b";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       kHint},
+      {"negative version part",
+       [](SongFeed& f) {
+         f.latestVersion = "1.-3";
+         f.updateUrl = kOrigin + "/tiko/";
+       },
+       kHint},
       {"version without update page", [](SongFeed& f) { f.latestVersion = "1.3.0"; }, kHint},
       {"update page without version", [](SongFeed& f) { f.updateUrl = kOrigin + "/tiko/"; }, kHint},
-      {"update page with query", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = kOrigin + "/tiko/?x"; }, kHint},
-      {"update page on another port", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = "https://spiel.example.de:444/tiko/"; }, kHint},
-      {"update page over http", [](SongFeed& f) { f.latestVersion = "1.3.0"; f.updateUrl = "http://spiel.example.de/tiko/"; }, kHint},
+      {"update page with query",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3.0";
+         f.updateUrl = kOrigin + "/tiko/?x";
+       },
+       kHint},
+      {"update page on another port",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3.0";
+         f.updateUrl = "https://spiel.example.de:444/tiko/";
+       },
+       kHint},
+      {"update page over http",
+       [](SongFeed& f) {
+         f.latestVersion = "1.3.0";
+         f.updateUrl = "http://spiel.example.de/tiko/";
+       },
+       kHint},
       {"bad id", [&](SongFeed& f) { first(f).id = "Neu"; }, kSong},
       {"repeated id", [](SongFeed& f) { f.songs->push_back(f.songs->front()); }, kSong},
       {"title of 100 characters", [&](SongFeed& f) { first(f).title = std::string(99, 'a') + "ü"; }, ""},
@@ -225,35 +285,107 @@ TEST(CatalogRules, ValidateFeeds) {
       {"chart revisions absent", [&](SongFeed& f) { first(f).chartRevisions.reset(); }, kSong},
       {"upper-case recording id", [&](SongFeed& f) { first(f).recordingId = std::string(64, 'C'); }, kSong},
       {"package files absent", [&](SongFeed& f) { first(f).packageFiles.reset(); }, "Ungültiges Songpaket."},
-      {"package elsewhere", [&](SongFeed& f) { first(f).packageBase = "https://example.de/assets/spiel/x/"; }, "Ungültige Paketadresse."},
+      {"package elsewhere", [&](SongFeed& f) { first(f).packageBase = "https://example.de/assets/spiel/x/"; },
+       "Ungültige Paketadresse."},
       {"full charts", [&](SongFeed& f) { AddFullCharts(first(f)); }, ""},
-      {"two full charts", [&](SongFeed& f) { AddFullCharts(first(f)); first(f).fullCharts->pop_back(); }, kFull},
-      {"full revisions only", [&](SongFeed& f) { first(f).fullChartRevisions = std::vector<std::string>{"a", "b", "c"}; }, kFull},
-      {"unsafe full revision", [&](SongFeed& f) { AddFullCharts(first(f)); (*first(f).fullChartRevisions)[2] = "H"; }, kFull},
+      {"two full charts",
+       [&](SongFeed& f) {
+         AddFullCharts(first(f));
+         first(f).fullCharts->pop_back();
+       },
+       kFull},
+      {"full revisions only",
+       [&](SongFeed& f) {
+         first(f).fullChartRevisions = std::vector<std::string>{"a", "b", "c"};
+       },
+       kFull},
+      {"unsafe full revision",
+       [&](SongFeed& f) {
+         AddFullCharts(first(f));
+         (*first(f).fullChartRevisions)[2] = "H";
+       },
+       kFull},
       {"empty full lists", [&](SongFeed& f) { first(f).fullCharts = std::vector<std::string>{}; }, ""},
-      {"full chart of another song", [&](SongFeed& f) { AddFullCharts(first(f)); (*first(f).fullCharts)[1] = "Tiko/Charts/x-full-normal"; }, kFullMissing},
-      {"full charts out of order", [&](SongFeed& f) { AddFullCharts(first(f)); std::swap((*first(f).fullCharts)[0], (*first(f).fullCharts)[1]); }, kFullMissing},
+      {"full chart of another song",
+       [&](SongFeed& f) {
+         AddFullCharts(first(f));
+         (*first(f).fullCharts)[1] = "Tiko/Charts/x-full-normal";
+       },
+       kFullMissing},
+      {"full charts out of order",
+       [&](SongFeed& f) {
+         AddFullCharts(first(f));
+         std::swap((*first(f).fullCharts)[0], (*first(f).fullCharts)[1]);
+       },
+       kFullMissing},
       {"extreme", [&](SongFeed& f) { AddExtreme(first(f)); }, ""},
-      {"extreme without full", [&](SongFeed& f) { first(f).extremeChartRevision = "x-1"; first(f).fullExtremeChartRevision = "fx-1"; first(f).packageFiles->push_back(Entry("extreme.json")); first(f).packageFiles->push_back(Entry("full-extreme.json")); }, kExtreme},
-      {"one extreme revision", [&](SongFeed& f) { AddExtreme(first(f)); first(f).fullExtremeChartRevision = ""; }, kExtreme},
-      {"unsafe extreme revision", [&](SongFeed& f) { AddExtreme(first(f)); first(f).extremeChartRevision = "X"; }, kExtreme},
-      {"extreme file missing", [&](SongFeed& f) { AddFullCharts(first(f)); first(f).extremeChartRevision = "x-1"; first(f).fullExtremeChartRevision = "fx-1"; }, kExtreme},
-      {"arcade of 140.001 s", [&](SongFeed& f) { first(f).arcadeStart = 10; first(f).arcadeDuration = 140.001; }, ""},
-      {"arcade of 140.002 s", [&](SongFeed& f) { first(f).arcadeStart = 10; first(f).arcadeDuration = 140.002; }, kArcade},
+      {"extreme without full",
+       [&](SongFeed& f) {
+         first(f).extremeChartRevision = "x-1";
+         first(f).fullExtremeChartRevision = "fx-1";
+         first(f).packageFiles->push_back(Entry("extreme.json"));
+         first(f).packageFiles->push_back(Entry("full-extreme.json"));
+       },
+       kExtreme},
+      {"one extreme revision",
+       [&](SongFeed& f) {
+         AddExtreme(first(f));
+         first(f).fullExtremeChartRevision = "";
+       },
+       kExtreme},
+      {"unsafe extreme revision",
+       [&](SongFeed& f) {
+         AddExtreme(first(f));
+         first(f).extremeChartRevision = "X";
+       },
+       kExtreme},
+      {"extreme file missing",
+       [&](SongFeed& f) {
+         AddFullCharts(first(f));
+         first(f).extremeChartRevision = "x-1";
+         first(f).fullExtremeChartRevision = "fx-1";
+       },
+       kExtreme},
+      {"arcade of 140.001 s",
+       [&](SongFeed& f) {
+         first(f).arcadeStart = 10;
+         first(f).arcadeDuration = 140.001;
+       },
+       ""},
+      {"arcade of 140.002 s",
+       [&](SongFeed& f) {
+         first(f).arcadeStart = 10;
+         first(f).arcadeDuration = 140.002;
+       },
+       kArcade},
       {"arcade of 120 s", [&](SongFeed& f) { first(f).arcadeDuration = 120; }, ""},
       {"arcade below 120 s", [&](SongFeed& f) { first(f).arcadeDuration = 119.9; }, kArcade},
-      {"arcade 0.001 s past the end", [&](SongFeed& f) { first(f).duration = 160; first(f).arcadeStart = 30; first(f).arcadeDuration = 130.001; }, ""},
-      {"arcade 0.002 s past the end", [&](SongFeed& f) { first(f).duration = 160; first(f).arcadeStart = 30; first(f).arcadeDuration = 130.002; }, kArcade},
+      {"arcade 0.001 s past the end",
+       [&](SongFeed& f) {
+         first(f).duration = 160;
+         first(f).arcadeStart = 30;
+         first(f).arcadeDuration = 130.001;
+       },
+       ""},
+      {"arcade 0.002 s past the end",
+       [&](SongFeed& f) {
+         first(f).duration = 160;
+         first(f).arcadeStart = 30;
+         first(f).arcadeDuration = 130.002;
+       },
+       kArcade},
       {"negative arcade start", [&](SongFeed& f) { first(f).arcadeStart = -0.5; }, kArcade},
       {"arcade start not finite", [&](SongFeed& f) { first(f).arcadeStart = INFINITY; }, kArcade},
       {"arcade start without cut", [&](SongFeed& f) { first(f).arcadeStart = 500; }, ""},
       {"package revision of another song", [&](SongFeed& f) { first(f).packageRevision = "andere-r1"; }, kRevision},
       {"package revision without dash", [&](SongFeed& f) { first(f).packageRevision = first(f).id + "r1"; }, kRevision},
-      {"shared package revision", [](SongFeed& f) {
+      {"shared package revision",
+       [](SongFeed& f) {
          Song second = FeedSong("neu-zwei");
          second.packageRevision = "neu-r1";
          f.songs->push_back(second);
-       }, kRevision},
+       },
+       kRevision},
       {"unsafe chart revision", [&](SongFeed& f) { (*first(f).chartRevisions)[1] = "N"; }, kRevision},
       {"new song without page", [&](SongFeed& f) { first(f).website = ""; }, kPage},
       {"page on another host", [&](SongFeed& f) { first(f).website = "https://example.de/song/x"; }, kPage},
@@ -261,37 +393,108 @@ TEST(CatalogRules, ValidateFeeds) {
       {"page with dot segments", [&](SongFeed& f) { first(f).website = kOrigin + "/song/../admin"; }, kPage},
       {"page with backslash", [&](SongFeed& f) { first(f).website = kOrigin + "/song/a\\b"; }, kPage},
       {"charts-only package", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; }, ""},
-      {"charts-only at unlock level 0 of a built-in at 0", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).unlockLevel = 0; }, kIdentity},
-      {"charts-only with page", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).website = kOrigin + "/song/k"; }, ""},
-      {"charts-only with outside page", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).website = "https://open.spotify.com/track/x"; }, kPage},
-      {"changed title", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).title = "Neuer Titel"; }, kIdentity},
-      {"changed web id", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).webId = "ffffffffffffffff"; }, kIdentity},
-      {"changed recording", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).recordingId = kDigest; }, kIdentity},
-      {"duration within 0.001 s", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).duration = 180.0009; }, ""},
-      {"duration off by 0.002 s", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).duration = 180.002; }, kIdentity},
-      {"changed unlock level", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).unlockLevel = 4; }, kIdentity},
-      {"charts-only for a packaged built-in", [&](SongFeed& f) {
+      {"charts-only at unlock level 0 of a built-in at 0",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).unlockLevel = 0;
+       },
+       kIdentity},
+      {"charts-only with page",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).website = kOrigin + "/song/k";
+       },
+       ""},
+      {"charts-only with outside page",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).website = "https://open.spotify.com/track/x";
+       },
+       kPage},
+      {"changed title",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).title = "Neuer Titel";
+       },
+       kIdentity},
+      {"changed web id",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).webId = "ffffffffffffffff";
+       },
+       kIdentity},
+      {"changed recording",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).recordingId = kDigest;
+       },
+       kIdentity},
+      {"duration within 0.001 s",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).duration = 180.0009;
+       },
+       ""},
+      {"duration off by 0.002 s",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).duration = 180.002;
+       },
+       kIdentity},
+      {"changed unlock level",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).unlockLevel = 4;
+       },
+       kIdentity},
+      {"charts-only for a packaged built-in",
+       [&](SongFeed& f) {
          Song s = ChartsOnly(ostwind);
          s.backing = ostwind.backing;
          f.songs = {s};
-       }, kNoStems},
+       },
+       kNoStems},
       {"charts-only for a new song", [&](SongFeed& f) { first(f) = ChartsOnly(FeedSong("neu")); }, kNoStems},
-      {"charts-only with other stems", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).drums = "drums.ogg"; }, kNoStems},
-      {"charts-only with another cover", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).cover = "x"; }, kNoStems},
-      {"charts-only with two charts", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).charts.pop_back(); }, kNoStems},
-      {"charts-only with another fallback chart", [&](SongFeed& f) { f.songs = {ChartsOnly(ketra)}; first(f).charts[2] = "Tiko/Charts/x"; }, kFallback},
-      {"music package of a packaged built-in", [&](SongFeed& f) {
+      {"charts-only with other stems",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).drums = "drums.ogg";
+       },
+       kNoStems},
+      {"charts-only with another cover",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).cover = "x";
+       },
+       kNoStems},
+      {"charts-only with two charts",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).charts.pop_back();
+       },
+       kNoStems},
+      {"charts-only with another fallback chart",
+       [&](SongFeed& f) {
+         f.songs = {ChartsOnly(ketra)};
+         first(f).charts[2] = "Tiko/Charts/x";
+       },
+       kFallback},
+      {"music package of a packaged built-in",
+       [&](SongFeed& f) {
          Song s = ostwind;
          s.packageRevision = "ostwind-r2";
          s.packageBase = kOrigin + "/assets/spiel/songs/ostwind-r2/";
          f.songs = {s};
-       }, ""},
-      {"music package over built-in stems", [&](SongFeed& f) {
+       },
+       ""},
+      {"music package over built-in stems",
+       [&](SongFeed& f) {
          Song s = FeedSong("ketra-lom");
          s.recordingId = ketra.recordingId;
          s.unlockLevel = ketra.unlockLevel;
          f.songs = {s};
-       }, kStems},
+       },
+       kStems},
       {"music with other stem names", [&](SongFeed& f) { first(f).backing = "backing2.ogg"; }, kStems},
   };
   for (const auto& c : cases) {
@@ -329,7 +532,12 @@ TEST(CatalogRules, SamePackage) {
   AddExtreme(base);
   for (const auto& c : std::vector<Case>{
            {"identical", [](Song&) {}, true},
-           {"other title and page", [](Song& s) { s.title = "x"; s.website = ""; }, true},
+           {"other title and page",
+            [](Song& s) {
+              s.title = "x";
+              s.website = "";
+            },
+            true},
            {"other revision", [](Song& s) { s.packageRevision = "neu-r2"; }, false},
            {"charts only", [](Song& s) { s.chartsOnly = true; }, false},
            {"files absent", [](Song& s) { s.packageFiles.reset(); }, false},
@@ -384,7 +592,8 @@ TEST(CatalogRules, CanUpgrade) {
            {"other id", [](Song& s) { s.id = "alt"; }, 3, 4, false},
            {"other web id", [](Song& s) { s.webId = "ffffffffffffffff"; }, 3, 4, false},
            {"other recording", [](Song& s) { s.recordingId = kDigest; }, 3, 4, false},
-           {"files changed under the same package revision", [](Song& s) { s.packageFiles->front().bytes = 2; }, 3, 4, false},
+           {"files changed under the same package revision", [](Song& s) { s.packageFiles->front().bytes = 2; }, 3, 4,
+            false},
            {"duration within 0.001 s", [](Song& s) { s.duration += 0.0009; }, 3, 4, true},
            {"duration off by 0.001 s", [](Song& s) { s.duration += 0.001; }, 3, 4, false},
        }) {
@@ -492,7 +701,8 @@ TEST(CatalogRules, MergeReplacesBuiltInSongsAndAppendsNewOnes) {
 
 TEST(CatalogRules, FeedRecordKeepsItsFieldOrder) {
   const SongFeed feed = Feed({}, 2);
-  EXPECT_EQ(JsonWrite(feed), R"({"schema":1,"revision":2,"minVersionCode":100,"songs":[],"latestVersion":"","updateUrl":""})");
+  EXPECT_EQ(JsonWrite(feed),
+            R"({"schema":1,"revision":2,"minVersionCode":100,"songs":[],"latestVersion":"","updateUrl":""})");
   EXPECT_FALSE(JsonRead<SongFeed>(R"({"schema":1})").songs.has_value());
 }
 

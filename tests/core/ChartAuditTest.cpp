@@ -108,7 +108,11 @@ TEST(ChartAuditTest, ChartTheSessionRefusesYieldsOnlyItsMessage) {
       {"lane outside", [](ChartData& c) { (*c.notes)[1].lane = 4; }, "Invalid or unsorted chart note at 1"},
       {"NaN time", [](ChartData& c) { (*c.notes)[2].time = std::nan(""); }, "Invalid or unsorted chart note at 2"},
       {"unknown kind", [](ChartData& c) { (*c.notes)[0].kind = "drag"; }, "Unknown note: drag"},
-      {"short hold", [](ChartData& c) { (*c.notes)[0].kind = "hold"; (*c.notes)[0].end_time = 1.1; },
+      {"short hold",
+       [](ChartData& c) {
+         (*c.notes)[0].kind = "hold";
+         (*c.notes)[0].end_time = 1.1;
+       },
        "Invalid hold duration."},
   };
   for (const Case& c : cases) {
@@ -252,19 +256,19 @@ TEST(ChartAuditTest, CardSpacing) {
     bool fails;
   };
   const std::vector<Case> cases = {
-      {"tap", "tap", 0.48, false},      {"tap", "tap", 0.47, true},        {"tap", "small", 0.36, false},
-      {"tap", "small", 0.35, true},     {"small", "small", 0.24, false},  {"small", "small", 0.23, true},
+      {"tap", "tap", 0.48, false},  {"tap", "tap", 0.47, true},      {"tap", "small", 0.36, false},
+      {"tap", "small", 0.35, true}, {"small", "small", 0.24, false}, {"small", "small", 0.23, true},
   };
   for (const Case& c : cases) {
     for (const std::string revision : {"musical-6", "musical-8", "musical-5", ""}) {
-      ChartData chart = Plain({Note(0, 0, 1.0, c.firstKind), Note(1, 0, 1.0 + c.gap, c.secondKind)}, "extreme",
-                              revision);
+      ChartData chart =
+          Plain({Note(0, 0, 1.0, c.firstKind), Note(1, 0, 1.0 + c.gap, c.secondKind)}, "extreme", revision);
       const bool checked = revision == "musical-6" || revision == "musical-8";
-      const Texts expected = c.fails && checked
-                                 ? Texts{"Card spacing below 480 ms at " + NumberFormat::Invariant().Format(1.0 + c.gap)}
-                                 : Texts{};
-      EXPECT_EQ(ChartAudit::Validate(chart), expected) << c.firstKind << " " << c.secondKind << " " << c.gap << " "
-                                                       << revision;
+      const Texts expected =
+          c.fails && checked ? Texts{"Card spacing below 480 ms at " + NumberFormat::Invariant().Format(1.0 + c.gap)}
+                             : Texts{};
+      EXPECT_EQ(ChartAudit::Validate(chart), expected)
+          << c.firstKind << " " << c.secondKind << " " << c.gap << " " << revision;
     }
   }
 }
@@ -282,8 +286,8 @@ TEST(ChartAuditTest, HoldSwipeFinish) {
     int lane, direction;
     bool comfortable;
   };
-  const std::vector<Case> cases = {{0, 1, true},  {0, 2, true},  {1, 2, true},   {1, -1, false}, {2, 1, false},
-                                   {3, -1, true}, {0, -2, false}, {2, 2, true}};
+  const std::vector<Case> cases = {{0, 1, true},  {0, 2, true},  {1, 2, true},   {1, -1, false},
+                                   {2, 1, false}, {3, -1, true}, {0, -2, false}, {2, 2, true}};
   for (const Case& c : cases) {
     ChartData chart = Plain({Note(0, c.lane, 1.0, "hold_swipe", 2.0, c.direction)}, "normal", "musical-8");
     EXPECT_EQ(ChartAudit::Validate(chart), c.comfortable ? Texts{} : Texts{"Uncomfortable hold finish at 1"})
@@ -328,8 +332,8 @@ TEST(ChartAuditTest, ChordShapesAndKinds) {
   for (const Case& c : cases) {
     const double end = c.kind == "hold" ? 2.0 : 0.0;
     const int direction = c.kind == "swipe" ? 2 : 0;
-    ChartData chart = Plain({Note(0, c.a, 1.0, c.kind, end, direction), Note(1, c.b, 1.0005, c.kind, end, direction)},
-                            c.difficulty);
+    ChartData chart =
+        Plain({Note(0, c.a, 1.0, c.kind, end, direction), Note(1, c.b, 1.0005, c.kind, end, direction)}, c.difficulty);
     Texts expected;
     if (c.shapeFails) expected.push_back("Chord must be a symmetric two-thumb pair at 1");
     if (c.kindFails) expected.push_back("Chord kinds or release times differ at 1");
@@ -343,8 +347,7 @@ TEST(ChartAuditTest, ChordShapesAndKinds) {
 
 TEST(ChartAuditTest, ChordRecovery) {
   // Normal needs 0.5 s before and after a chord.
-  EXPECT_EQ(ChartAudit::Validate(Plain({Note(4, 1, 1.5), Note(5, 0, 2.0), Note(6, 3, 2.0), Note(9, 2, 2.5)})),
-            Texts{});
+  EXPECT_EQ(ChartAudit::Validate(Plain({Note(4, 1, 1.5), Note(5, 0, 2.0), Note(6, 3, 2.0), Note(9, 2, 2.5)})), Texts{});
   EXPECT_EQ(ChartAudit::Validate(Plain({Note(4, 1, 1.6), Note(5, 0, 2.0), Note(6, 3, 2.0), Note(9, 2, 2.4)})),
             (Texts{"Chord recovery missing at 2 (note 4)", "Chord recovery missing at 2 (note 9)"}));
   // A hold before the chord counts from its end.
@@ -382,10 +385,14 @@ TEST(ChartAuditTest, Slides) {
       {"moving", slide({0, 0.2, 0.3}, {0, 0, 1}), "normal", {}},
       {"easy", slide({0, 0.2, 0.3}, {0, 0, 1}), "easy", {"Gleitnoten erst ab Normal bei 1.000 s."}},
       {"still", slide({0, 1}, {0, 0}), "normal", {"Gleitnote ohne Bewegung bei 1.000 s."}},
-      {"early", slide({0, 0.15, 0.3}, {0, 0, 1}), "hard",
+      {"early",
+       slide({0, 0.15, 0.3}, {0, 0, 1}),
+       "hard",
        {"Gleitnote bewegt sich zu früh nach dem Anschlag bei 1.000 s."}},
       {"jump", slide({0, 0.3, 0.35}, {0, 0, 1}), "hard", {"Gleitnote springt zu schnell bei 1.000 s."}},
-      {"from the head", slide({0, 0.05}, {0, 1}), "easy",
+      {"from the head",
+       slide({0, 0.05}, {0, 1}),
+       "easy",
        {"Gleitnoten erst ab Normal bei 1.000 s.", "Gleitnote bewegt sich zu früh nach dem Anschlag bei 1.000 s.",
         "Gleitnote springt zu schnell bei 1.000 s."}},
   };
@@ -401,8 +408,16 @@ TEST(ChartAuditTest, VocalEvidence) {
   const std::vector<Case> cases = {
       {"two words", [](ChartData& c) { c.vocal_words->pop_back(); }},
       {"other source", [](ChartData& c) { c.vocal_source_sha256 = "cd"; }},
-      {"no digests", [](ChartData& c) { c.vocal_source_sha256.reset(); c.source_sha256.reset(); }},
-      {"empty digests", [](ChartData& c) { c.vocal_source_sha256 = ""; c.source_sha256 = ""; }},
+      {"no digests",
+       [](ChartData& c) {
+         c.vocal_source_sha256.reset();
+         c.source_sha256.reset();
+       }},
+      {"empty digests",
+       [](ChartData& c) {
+         c.vocal_source_sha256 = "";
+         c.source_sha256 = "";
+       }},
       {"no phrases", [](ChartData& c) { c.vocal_phrases.reset(); }},
       {"two attacks", [](ChartData& c) { c.vocal_attacks->pop_back(); }},
   };
@@ -418,26 +433,28 @@ TEST(ChartAuditTest, VocalEvidence) {
 
 TEST(ChartAuditTest, VocalRecords) {
   ChartData chart = Vocal();
-  chart.vocal_words->push_back({2.5, 2.4, 0.1, 0.5});            // ends before it starts
-  chart.vocal_words->push_back({2.0, 2.2, 0.2, 0.5});            // earlier than the word before
-  chart.vocal_words->push_back({3.5, 3.7, 0.2, 1.5});            // confidence above 1
-  chart.vocal_phrases->push_back({4.0, 120.002});                // past the chart
-  chart.vocal_phrases->push_back({-0.1, 0.2});                   // before the chart
+  chart.vocal_words->push_back({2.5, 2.4, 0.1, 0.5});  // ends before it starts
+  chart.vocal_words->push_back({2.0, 2.2, 0.2, 0.5});  // earlier than the word before
+  chart.vocal_words->push_back({3.5, 3.7, 0.2, 1.5});  // confidence above 1
+  chart.vocal_phrases->push_back({4.0, 120.002});      // past the chart
+  chart.vocal_phrases->push_back({-0.1, 0.2});         // before the chart
   chart.vocal_attacks->push_back(std::nan(""));
   chart.vocal_attacks->push_back(121);
-  EXPECT_EQ(ChartAudit::Validate(chart),
-            (Texts{"Invalid measured vocal word.", "Invalid measured vocal word.", "Invalid measured vocal word.",
-                   "Invalid vocal phrase.", "Invalid vocal phrase.", "Invalid vocal attack.", "Invalid vocal attack."}));
+  EXPECT_EQ(
+      ChartAudit::Validate(chart),
+      (Texts{"Invalid measured vocal word.", "Invalid measured vocal word.", "Invalid measured vocal word.",
+             "Invalid vocal phrase.", "Invalid vocal phrase.", "Invalid vocal attack.", "Invalid vocal attack."}));
 }
 
 TEST(ChartAuditTest, VocalNotes) {
   ChartData hold = Vocal();
   (*hold.notes)[2] = Note(2, 1, 3.0, "hold", 4.0);
-  hold.vocal_words->push_back({3.3, 3.5, 0.2, 0.9});  // rapid, inside the hold
-  hold.vocal_words->push_back({3.5, 3.9, 0.4, 0.9});  // long enough
-  hold.vocal_words->push_back({3.6, 3.8, 0.2, 0.9});  // rapid
+  hold.vocal_words->push_back({3.3, 3.5, 0.2, 0.9});   // rapid, inside the hold
+  hold.vocal_words->push_back({3.5, 3.9, 0.4, 0.9});   // long enough
+  hold.vocal_words->push_back({3.6, 3.8, 0.2, 0.9});   // rapid
   hold.vocal_words->push_back({3.98, 4.1, 0.1, 0.9});  // too close to the release
-  EXPECT_EQ(ChartAudit::Validate(hold), (Texts{"Hold crosses rapid vocal words at 3", "Hold crosses rapid vocal words at 3"}));
+  EXPECT_EQ(ChartAudit::Validate(hold),
+            (Texts{"Hold crosses rapid vocal words at 3", "Hold crosses rapid vocal words at 3"}));
 
   ChartData breath = Vocal();
   breath.phrase_breaths = std::vector<MusicalSpan>{{1.9, 2.1}, {2.9995, 3.5}};
@@ -448,8 +465,8 @@ TEST(ChartAuditTest, VocalNotes) {
   EXPECT_EQ(ChartAudit::Validate(loose), Texts{"Vocal alignment below 85 percent."});
   // A beat close enough aligns it again. The reach is the distance between the two times: 2.045001
   // lies 0.04500100000000007 s from 2.0 in doubles, just beyond it.
-  for (const auto& [beat, aligned] : std::vector<std::pair<double, bool>>{
-           {2.045, true}, {1.955, true}, {2.045001, false}, {1.954999, false}}) {
+  for (const auto& [beat, aligned] :
+       std::vector<std::pair<double, bool>>{{2.045, true}, {1.955, true}, {2.045001, false}, {1.954999, false}}) {
     loose.beat_times = std::vector<double>{beat};
     EXPECT_EQ(ChartAudit::Validate(loose), aligned ? Texts{} : Texts{"Vocal alignment below 85 percent."}) << beat;
   }
@@ -459,8 +476,8 @@ TEST(ChartAuditTest, VocalNotes) {
 }
 
 TEST(ChartAuditTest, EveryRuleAddsItsEntryAndGoesOn) {
-  ChartData chart = Plain({Note(0, 0, 1.0, "small"), Note(1, 1, 1.1, "small"), Note(2, 1, 1.2, "small")}, "normal",
-                          "musical-6");
+  ChartData chart =
+      Plain({Note(0, 0, 1.0, "small"), Note(1, 1, 1.1, "small"), Note(2, 1, 1.2, "small")}, "normal", "musical-6");
   EXPECT_EQ(ChartAudit::Validate(chart),
             (Texts{"Kleine Tasten erst ab Schwer bei 1.000 s.", "Kleine Tasten erst ab Schwer bei 1.100 s.",
                    "Daumen 1 ist bei 1.100 s noch belegt (Note 1).", "Card spacing below 480 ms at 1.2",

@@ -47,9 +47,8 @@ TEST(ChartDataTest, ReadsKeysAndKeepsAbsentArraysAbsent) {
 TEST(ChartDataTest, WritesKeysInDeclaredOrder) {
   NoteData note;
   note.kind = "tap";
-  EXPECT_EQ(JsonWrite(note),
-            R"({"id":0,"lane":0,"event_id":0,"time":0.0,"kind":"tap","voice":null,"end_time":0.0,)"
-            R"("direction":0,"path_t":null,"path_x":null})");
+  EXPECT_EQ(JsonWrite(note), R"({"id":0,"lane":0,"event_id":0,"time":0.0,"kind":"tap","voice":null,"end_time":0.0,)"
+                             R"("direction":0,"path_t":null,"path_x":null})");
   auto text = JsonWrite(ChartData{});
   EXPECT_LT(text.find("\"song_id\""), text.find("\"instrument_attacks\""));
   EXPECT_LT(text.find("\"vocal_source_sha256\""), text.find("\"vocal_words\""));

@@ -80,8 +80,8 @@ TEST(ChartFlowRefinerTest, ChordNotesKeepTheirLanesAndEndTheThumbRun) {
 
 TEST(ChartFlowRefinerTest, NoteWithoutAFreeLaneKeepsItsLane) {
   // By 1.455 s every lane took a note less than 0.48 s before.
-  ChartData chart = Plain({Note(0, 3, 1.0), Note(1, 3, 1.01), Note(2, 3, 1.23), Note(3, 3, 1.235), Note(4, 3, 1.455)},
-                          "extreme");
+  ChartData chart =
+      Plain({Note(0, 3, 1.0), Note(1, 3, 1.01), Note(2, 3, 1.23), Note(3, 3, 1.235), Note(4, 3, 1.455)}, "extreme");
   EXPECT_EQ(Lanes(ChartFlowRefiner::Refine(chart)), (std::vector<int>{1, 2, 0, 3, 3}));
 }
 
@@ -128,8 +128,8 @@ TEST(ChartFlowRefinerTest, LongRepeatingPatternsAreBroken) {
 
 TEST(ChartFlowRefinerTest, ResultTheAuditRefusesIsUndone) {
   // Re-laned, the first tap would take lane 1 and crowd the chord that follows on it.
-  ChartData chart = Plain({Note(0, 0, 1.0), Note(1, 1, 1.35), Note(2, 3, 1.35), Note(3, 3, 1.95, "hold_swipe", 2.95, 2)},
-                          "extreme");
+  ChartData chart =
+      Plain({Note(0, 0, 1.0), Note(1, 1, 1.35), Note(2, 3, 1.35), Note(3, 3, 1.95, "hold_swipe", 2.95, 2)}, "extreme");
   chart.chart_revision = "musical-8";
   ASSERT_TRUE(ChartAudit::Validate(chart).empty());
   ChartFlowRefiner::Refine(chart);

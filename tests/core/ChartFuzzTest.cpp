@@ -84,9 +84,17 @@ class Hostile {
 
   ChartData Chart() {
     static const std::vector<std::string> difficulties = {"easy", "normal", "hard", "extreme", "", "Hard"};
-    static const std::vector<std::string> revisions = {"full-1", "arcade-1", "arcade-2", "full-vocal-1",
-                                                       "arcade-vocal-2", "full-stem-1", "arcade-stem-1",
-                                                       "musical-4", "musical-6", "musical-8", ""};
+    static const std::vector<std::string> revisions = {"full-1",
+                                                       "arcade-1",
+                                                       "arcade-2",
+                                                       "full-vocal-1",
+                                                       "arcade-vocal-2",
+                                                       "full-stem-1",
+                                                       "arcade-stem-1",
+                                                       "musical-4",
+                                                       "musical-6",
+                                                       "musical-8",
+                                                       ""};
     ChartData chart;
     chart.duration = Time(Pick<double>({30.0, 60.0, 125.0}));
     if (Spoiled(0.05)) chart.duration = Pick<double>({0.0, -5.0});
@@ -112,7 +120,8 @@ class Hostile {
     }
     if (Chance(0.6)) {
       std::vector<SongSection> sections;
-      for (int i = Int(0, 4); i > 0; --i) sections.push_back({"Teil", Time(Real(0, duration)), Time(Real(0, duration)), 0.5f});
+      for (int i = Int(0, 4); i > 0; --i)
+        sections.push_back({"Teil", Time(Real(0, duration)), Time(Real(0, duration)), 0.5f});
       chart.sections = sections;
     }
     chart.beat_times = Times(Int(0, 40), duration);

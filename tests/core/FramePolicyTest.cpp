@@ -14,11 +14,11 @@ TEST(FramePolicy, TargetDividesTheRefreshIntoTheBand) {
     double refresh;
     int cap120, cap60;
   };
-  for (auto c : {Case{30, 30, 30}, Case{59.94, 60, 60}, Case{60, 60, 60}, Case{72, 72, 36}, Case{90, 90, 45},
-                 Case{120, 120, 60}, Case{120.0001, 120, 60}, Case{144, 72, 48}, Case{165, 83, 55},
-                 Case{240, 120, 60}, Case{500, 100, 56}, Case{29.9, 60, 60}, Case{501, 60, 60},
-                 Case{std::numeric_limits<double>::quiet_NaN(), 60, 60},
-                 Case{std::numeric_limits<double>::infinity(), 60, 60}}) {
+  for (auto c :
+       {Case{30, 30, 30}, Case{59.94, 60, 60}, Case{60, 60, 60}, Case{72, 72, 36}, Case{90, 90, 45}, Case{120, 120, 60},
+        Case{120.0001, 120, 60}, Case{144, 72, 48}, Case{165, 83, 55}, Case{240, 120, 60}, Case{500, 100, 56},
+        Case{29.9, 60, 60}, Case{501, 60, 60}, Case{std::numeric_limits<double>::quiet_NaN(), 60, 60},
+        Case{std::numeric_limits<double>::infinity(), 60, 60}}) {
     EXPECT_EQ(FramePolicy::Target(c.refresh), c.cap120) << c.refresh;
     EXPECT_EQ(FramePolicy::Target(c.refresh, 120), c.cap120) << c.refresh;
     EXPECT_EQ(FramePolicy::Target(c.refresh, 90), c.cap120) << c.refresh;

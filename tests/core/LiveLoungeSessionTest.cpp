@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "base/Errors.h"
 #include <gmock/gmock.h>
+#include "base/Errors.h"
 
 namespace tiko {
 namespace {

@@ -67,8 +67,7 @@ TEST(LyricTimeline, RejectsUnusableData) {
            Case{"no word list", noWords, "Invalid lyric data"},
            Case{"no phrase list", noPhrases, "Invalid lyric data"},
            Case{"phrases out of order", Lyrics({}, {Phrase(5, 6), Phrase(4, 7)}), "Invalid lyric data"},
-           Case{"phrase start NaN",
-                Lyrics({}, {Phrase(std::numeric_limits<double>::quiet_NaN(), 1), Phrase(4, 7)}),
+           Case{"phrase start NaN", Lyrics({}, {Phrase(std::numeric_limits<double>::quiet_NaN(), 1), Phrase(4, 7)}),
                 "Invalid lyric data"},
            Case{"word index 12 of 12", Lyrics(std::vector<LyricWord>(12, Word(0, 1)), {Phrase(0, 1, {0, 12})}),
                 "Invalid lyric word reference"},
@@ -86,17 +85,16 @@ TEST(LyricTimeline, PhraseAtPrefersMainLinesThenLaterStarts) {
     double time;
     int phrase;
   };
-  for (auto c : {Case{0.5, -1}, Case{1, 0}, Case{4, 0} /* ad-lib started later, main line wins */,
-                 Case{10.28, 0}, Case{10.29, -1}, Case{12.2, 3}, Case{12.6, 4} /* later start, first on a tie */,
-                 Case{20, -1}})
+  for (auto c : {Case{0.5, -1}, Case{1, 0}, Case{4, 0} /* ad-lib started later, main line wins */, Case{10.28, 0},
+                 Case{10.29, -1}, Case{12.2, 3}, Case{12.6, 4} /* later start, first on a tie */, Case{20, -1}})
     EXPECT_EQ(timeline.PhraseAt(c.time), c.phrase) << c.time;
   LyricTimeline adlibOnly(Lyrics({}, {Phrase(1, 3, {}, true), Phrase(2, 3, {}, true)}));
   EXPECT_EQ(adlibOnly.PhraseAt(2.5), 1);
 }
 
 TEST(LyricTimeline, NextPhraseSkipsHiddenAndAdlibLines) {
-  LyricTimeline timeline(Lyrics({}, {Phrase(1, 2), Phrase(3, 4, {}, false, false), Phrase(5, 6, {}, true),
-                                     Phrase(7, 8)}));
+  LyricTimeline timeline(
+      Lyrics({}, {Phrase(1, 2), Phrase(3, 4, {}, false, false), Phrase(5, 6, {}, true), Phrase(7, 8)}));
   EXPECT_EQ(timeline.NextPhrase(0), 0);
   EXPECT_EQ(timeline.NextPhrase(0.9995), 3);  // the first line starts within a millisecond
   EXPECT_EQ(timeline.NextPhrase(1), 3);

@@ -161,7 +161,7 @@ TEST(MedleyPlan, ShortRoomShortensTheFadeAndTheCrossfade) {
   first.vocal_phrases = std::vector<MusicalSpan>{MusicalSpan{0.26, 10}, MusicalSpan{21, 34.5}};
   first.vocal_words = std::vector<VocalWord>{VocalWord{10.27, 20, 9.73, 1}, VocalWord{36, 50, 14, 1}};
   MedleyPlan plan(sources, "d", "hard");
-  EXPECT_NEAR(plan.FadeIns()[0], 0.2, 1e-12);  // the first word starts 0.2 s after the boundary at 0
+  EXPECT_NEAR(plan.FadeIns()[0], 0.2, 1e-12);     // the first word starts 0.2 s after the boundary at 0
   EXPECT_NEAR(plan.Durations()[0], 35.0, 1e-12);  // the bar line in the gap 34.56 .. 35.94
   // The hook ends 0.44 s after the last word before it; the next hook fades in over 0.35 s.
   EXPECT_NEAR(plan.FadeOuts()[0], 0.35, 1e-12);
@@ -190,7 +190,8 @@ TEST(MedleyPlan, Failures) {
   nanDuration[0].duration = std::nan("");
   for (const auto& c : {
            Case{"two charts", {Plain("a", "r"), Plain("b", "r")}, "A gig needs three charts."},
-           Case{"four charts", {Plain("a", "r"), Plain("b", "r"), Plain("c", "r"), Plain("d", "r")},
+           Case{"four charts",
+                {Plain("a", "r"), Plain("b", "r"), Plain("c", "r"), Plain("d", "r")},
                 "A gig needs three charts."},
            Case{"36.1 s", shortFirst, "The hook needs a complete recording."},
            Case{"NaN duration", nanDuration, "The hook needs a complete recording."},

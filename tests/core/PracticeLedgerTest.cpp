@@ -15,7 +15,8 @@ TEST(PracticeLedger, KeyJoinsTheNineValuesInvariantly) {
   EXPECT_EQ(PracticeLedger::Key("song", "rec", "full-2", 3, false, 12.5, 0.1, 30, 42),
             "song|rec|full-2|3|full|12.5|0.1|30|42");
   EXPECT_EQ(PracticeLedger::Key("a", "", "r", 0, true, 0, -2, 1.0 / 3, 0), "a||r|0|arcade|0|-2|0.3333333333333333|0");
-  EXPECT_EQ(PracticeLedger::Key("s", "r", "v", -1, true, 0.00001, 1e20, -0.5, -3), "s|r|v|-1|arcade|1E-05|1E+20|-0.5|-3");
+  EXPECT_EQ(PracticeLedger::Key("s", "r", "v", -1, true, 0.00001, 1e20, -0.5, -3),
+            "s|r|v|-1|arcade|1E-05|1E+20|-0.5|-3");
 }
 
 TEST(PracticeLedger, FirstAttemptHasNoPrevious) {

@@ -39,9 +39,9 @@ TEST(PracticeWindow, HoldsCarryTheAudioOnUntilTheyEnd) {
     double duration;
     double audioEnd;
   };
-  for (const auto& c : {Case{"hold", "hold", 60, 30.4}, Case{"slide", "slide", 60, 30.4},
-                        Case{"hold-swipe", "hold_swipe", 60, 30.65}, Case{"limited by the chart", "hold_swipe", 30.5, 30.5},
-                        Case{"tap", "tap", 60, 20.4}}) {
+  for (const auto& c :
+       {Case{"hold", "hold", 60, 30.4}, Case{"slide", "slide", 60, 30.4}, Case{"hold-swipe", "hold_swipe", 60, 30.65},
+        Case{"limited by the chart", "hold_swipe", 30.5, 30.5}, Case{"tap", "tap", 60, 20.4}}) {
     PracticeWindow window(Chart(c.duration, {Note(10), Note(19, c.kind, 30)}), 10, 20);
     EXPECT_DOUBLE_EQ(window.AudioEnd(), c.audioEnd) << c.name;
     EXPECT_DOUBLE_EQ(window.AudioStart(), 9.25) << c.name;

@@ -18,9 +18,9 @@ TEST(Progression, MedalEdges) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  for (auto c : {Case{98.99, 0, 3}, Case{99, 1, 3}, Case{99, 0, 4}, Case{100, 0, 4}, Case{95, 3, 3},
-                 Case{94.99, 0, 2}, Case{85, 0, 2}, Case{84.99, 0, 1}, Case{70, 0, 1}, Case{69.99, 0, 0},
-                 Case{0, 0, 0}, Case{nan, 0, 0}, Case{inf, 0, 0}}) {
+  for (auto c : {Case{98.99, 0, 3}, Case{99, 1, 3}, Case{99, 0, 4}, Case{100, 0, 4}, Case{95, 3, 3}, Case{94.99, 0, 2},
+                 Case{85, 0, 2}, Case{84.99, 0, 1}, Case{70, 0, 1}, Case{69.99, 0, 0}, Case{0, 0, 0}, Case{nan, 0, 0},
+                 Case{inf, 0, 0}}) {
     EXPECT_EQ(Progression::Medal(c.accuracy, c.misses), c.medal) << c.accuracy << " / " << c.misses;
   }
 }
@@ -89,10 +89,9 @@ TEST(Progression, BetterHitsForMedal) {
   struct Case {
     int plus, perfect, good, misses, medal, answer;
   };
-  for (auto c : {Case{0, 0, 10, 0, 4, 10}, Case{90, 0, 0, 10, 4, 10}, Case{0, 10, 0, 0, 1, 0},
-                 Case{0, 0, 0, 0, 3, 0}, Case{5, 0, 0, 5, 0, 0}, Case{5, 0, 0, 5, 5, 0},
-                 Case{0, 0, 0, 10, 1, 7}, Case{0, 100, 0, 0, 4, 75}, Case{0, 100, 0, 0, 3, 0},
-                 Case{0, 10, 0, 0, 4, 8}, Case{9, 0, 1, 0, 3, 0}, Case{0, 0, 1, 0, 4, 1}}) {
+  for (auto c : {Case{0, 0, 10, 0, 4, 10}, Case{90, 0, 0, 10, 4, 10}, Case{0, 10, 0, 0, 1, 0}, Case{0, 0, 0, 0, 3, 0},
+                 Case{5, 0, 0, 5, 0, 0}, Case{5, 0, 0, 5, 5, 0}, Case{0, 0, 0, 10, 1, 7}, Case{0, 100, 0, 0, 4, 75},
+                 Case{0, 100, 0, 0, 3, 0}, Case{0, 10, 0, 0, 4, 8}, Case{9, 0, 1, 0, 3, 0}, Case{0, 0, 1, 0, 4, 1}}) {
     EXPECT_EQ(Progression::BetterHitsForMedal(c.plus, c.perfect, c.good, c.misses, c.medal), c.answer)
         << c.plus << " " << c.perfect << " " << c.good << " " << c.misses << " medal " << c.medal;
   }
@@ -127,8 +126,8 @@ TEST(BackstageRules, StreakAndEncore) {
   struct Case {
     int in, out;
   };
-  for (auto c : {Case{-3, 5}, Case{0, 5}, Case{1, 5}, Case{2, 10}, Case{6, 30}, Case{7, 50}, Case{8, 5},
-                 Case{14, 50}, Case{15, 5}}) {
+  for (auto c : {Case{-3, 5}, Case{0, 5}, Case{1, 5}, Case{2, 10}, Case{6, 30}, Case{7, 50}, Case{8, 5}, Case{14, 50},
+                 Case{15, 5}}) {
     EXPECT_EQ(BackstageRules::DayReward(c.in), c.out) << c.in;
   }
   for (auto c : {Case{0, 0}, Case{2, 3}, Case{3, 4}, Case{5, 6}, Case{10, 13}, Case{-2, -3}}) {

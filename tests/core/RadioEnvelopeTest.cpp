@@ -21,7 +21,8 @@ TEST(RadioEnvelope, DecodeReadsLittleEndianValuesUpToTheCeiling) {
   EXPECT_EQ(values[0], 2.0);
   EXPECT_EQ(values[1], 32768.0 / 65535.0 * 2.0);
   EXPECT_EQ(values[2], 0.0);
-  for (const auto& bad : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{1}, std::vector<std::uint8_t>{1, 2, 3}}) {
+  for (const auto& bad :
+       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{1}, std::vector<std::uint8_t>{1, 2, 3}}) {
     try {
       RadioEnvelope::Decode(bad);
       ADD_FAILURE() << bad.size();

@@ -27,7 +27,8 @@ struct Mix {
       }
     }
     for (auto [from, to] : tones)
-      for (auto i = static_cast<std::size_t>(from * kRate); i < static_cast<std::size_t>(to * kRate) && i < pcm.size(); ++i)
+      for (auto i = static_cast<std::size_t>(from * kRate); i < static_cast<std::size_t>(to * kRate) && i < pcm.size();
+           ++i)
         pcm[i] += static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 700 * i / kRate));
     return pcm;
   }
@@ -74,9 +75,8 @@ TEST(RadioOnsets, KicksAreFoundWithinTwentyMillisecondsAfterTheSettling) {
   ASSERT_FALSE(onsets.Beats.empty());
   EXPECT_GE(onsets.Beats.front(), 3.8);
   for (double beat : onsets.Beats) {
-    double nearest = *std::min_element(kicks.begin(), kicks.end(), [&](double a, double b) {
-      return std::abs(a - beat) < std::abs(b - beat);
-    });
+    double nearest = *std::min_element(kicks.begin(), kicks.end(),
+                                       [&](double a, double b) { return std::abs(a - beat) < std::abs(b - beat); });
     EXPECT_GE(beat, nearest);
     EXPECT_LE(beat - nearest, 0.02);
   }

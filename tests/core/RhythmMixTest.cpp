@@ -22,7 +22,7 @@ TEST(RhythmMixTest, MissDucksAndRecovers) {
     float backing, cutoff, gain;
   };
   const std::vector<Case> cases = {
-      {10.1, 0.35f, 3500, 0.3f},  {10.25, 0.35f, 3500, 0.3f},  {10.34, 0.675f, 12750, 0.57f},
+      {10.1, 0.35f, 3500, 0.3f},   {10.25, 0.35f, 3500, 0.3f}, {10.34, 0.675f, 12750, 0.57f},
       {10.43, 1.0f, 22000, 0.84f}, {11, 1.0f, 22000, 0.84f},
   };
   for (const Case& c : cases) {

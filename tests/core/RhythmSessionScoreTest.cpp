@@ -146,10 +146,10 @@ TEST(RhythmSessionScoreTest, HoldAcrossTheSectionEndDelaysTheBonus) {
 }
 
 TEST(RhythmSessionScoreTest, ReferenceCoversEveryKind) {
-  RhythmSession session = Session({Note(0, 0, 1.0), Note(1, 1, 1.0, "small"), Note(2, 2, 1.5, "swipe", 0, 1),
-                                   Note(3, 3, 2.0, "hold_swipe", 3.0, -2),
-                                   SlideNote(4, 0, 2.0, 3.5, {0, 0.5, 0.6, 1.5}, {0, 0, 1, 1}),
-                                   Note(5, 1, 4.0, "hold", 4.6)});
+  RhythmSession session =
+      Session({Note(0, 0, 1.0), Note(1, 1, 1.0, "small"), Note(2, 2, 1.5, "swipe", 0, 1),
+               Note(3, 3, 2.0, "hold_swipe", 3.0, -2), SlideNote(4, 0, 2.0, 3.5, {0, 0.5, 0.6, 1.5}, {0, 0, 1, 1}),
+               Note(5, 1, 4.0, "hold", 4.6)});
   // Play it the way the replay does and compare.
   session.Tap(0, 1.0);
   session.Tap(1, 1.0);
@@ -247,8 +247,14 @@ int PlainReplay(const ChartData& chart) {
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
   auto gesture = [&replay](int contact, int direction, double t) {
-    replay.Move(contact, direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0,
-                direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0, t);
+    replay.Move(contact,
+                direction == 1    ? 0.3
+                : direction == -1 ? -0.3
+                                  : 0,
+                direction == 2    ? 0.3
+                : direction == -2 ? -0.3
+                                  : 0,
+                t);
   };
   int next = 0;
   for (double t : times) {

@@ -184,10 +184,10 @@ TEST(RhythmSessionTest, WindowEdgesForEveryKind) {
     double error;
     Grade head;  // None: outside the note's window
   };
-  const std::vector<Offset> offsets{{-0.2105, Grade::None}, {-0.2095, Grade::Good},        {-0.0755, Grade::Good},
-                                    {-0.0745, Grade::Perfect}, {-0.0355, Grade::Perfect},  {-0.0345, Grade::PerfectPlus},
-                                    {0.0345, Grade::PerfectPlus}, {0.0355, Grade::Perfect}, {0.0745, Grade::Perfect},
-                                    {0.0755, Grade::Good},       {0.3395, Grade::Good},    {0.3405, Grade::None}};
+  const std::vector<Offset> offsets{
+      {-0.2105, Grade::None},    {-0.2095, Grade::Good},        {-0.0755, Grade::Good},       {-0.0745, Grade::Perfect},
+      {-0.0355, Grade::Perfect}, {-0.0345, Grade::PerfectPlus}, {0.0345, Grade::PerfectPlus}, {0.0355, Grade::Perfect},
+      {0.0745, Grade::Perfect},  {0.0755, Grade::Good},         {0.3395, Grade::Good},        {0.3405, Grade::None}};
   const std::vector<NoteData> kinds{Note(0, 0, 2.0, "tap"),
                                     Note(0, 0, 2.0, "small"),
                                     Note(0, 0, 2.0, "hold", 3.0),

@@ -197,7 +197,7 @@ TEST(RhythmSessionTouchTest, FingerThatTappedMaySwipeALaterSwipe) {
 
   RhythmSession waiting = Session({Note(0, 0, 3.0, "swipe", 0, 2)});
   EXPECT_EQ(waiting.Press(1, 0, 2.6).Grade, Grade::None);  // not in reach yet, finger kept
-  waiting.Move(1, 0, 0.3, 3.0);                             // down 0.4 s before: too early
+  waiting.Move(1, 0, 0.3, 3.0);                            // down 0.4 s before: too early
   EXPECT_EQ(waiting.StateAt(0), NoteState::Pending);
 
   RhythmSession pre = Session({Note(0, 0, 3.0, "swipe", 0, 2)});

@@ -16,11 +16,20 @@ TEST(ScoreChaseTest, Thresholds) {
     int maximum, medal, threshold;
   };
   const std::vector<Case> cases = {
-      {1000, 4, 990}, {1000, 3, 950}, {1000, 2, 850}, {1000, 1, 700}, {1000, 0, 700}, {1000, 9, 700},
-      {1001, 4, 991}, {11650, 3, 11068}, {std::numeric_limits<int>::max(), 4, 2126008811},
-      {0, 2, std::numeric_limits<int>::max()}, {-5, 4, std::numeric_limits<int>::max()},
+      {1000, 4, 990},
+      {1000, 3, 950},
+      {1000, 2, 850},
+      {1000, 1, 700},
+      {1000, 0, 700},
+      {1000, 9, 700},
+      {1001, 4, 991},
+      {11650, 3, 11068},
+      {std::numeric_limits<int>::max(), 4, 2126008811},
+      {0, 2, std::numeric_limits<int>::max()},
+      {-5, 4, std::numeric_limits<int>::max()},
   };
-  for (const Case& c : cases) EXPECT_EQ(ScoreChase::Threshold(c.maximum, c.medal), c.threshold) << c.maximum << " " << c.medal;
+  for (const Case& c : cases)
+    EXPECT_EQ(ScoreChase::Threshold(c.maximum, c.medal), c.threshold) << c.maximum << " " << c.medal;
 }
 
 TEST(ScoreChaseTest, Medals) {
@@ -28,11 +37,12 @@ TEST(ScoreChaseTest, Medals) {
     int score, maximum, misses, medal;
   };
   const std::vector<Case> cases = {
-      {995, 1000, 1, 3}, {995, 1000, 0, 4}, {699, 1000, 0, 0}, {700, 1000, 3, 1},
+      {995, 1000, 1, 3}, {995, 1000, 0, 4}, {699, 1000, 0, 0},  {700, 1000, 3, 1},
       {850, 1000, 0, 2}, {990, 1000, 0, 4}, {1200, 1000, 0, 4}, {500, 0, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ScoreChase::Medal(c.score, c.maximum, c.misses), c.medal) << c.score << " " << c.maximum << " " << c.misses;
+    EXPECT_EQ(ScoreChase::Medal(c.score, c.maximum, c.misses), c.medal)
+        << c.score << " " << c.maximum << " " << c.misses;
 }
 
 TEST(ScoreChaseTest, SessionMedalAgrees) {

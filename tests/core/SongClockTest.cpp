@@ -53,7 +53,8 @@ TEST(SongClock, WithPrerollRunsBeforeTheAnchor) {
     SongClock clock;
     clock.SetRate(rate);
     clock.Schedule(10, 5, true);
-    for (double d : {0.0, 7.0, 10.0, 13.0}) EXPECT_DOUBLE_EQ(clock.AudioTime(d), 5 - (10 - d) * rate) << rate << " " << d;
+    for (double d : {0.0, 7.0, 10.0, 13.0})
+      EXPECT_DOUBLE_EQ(clock.AudioTime(d), 5 - (10 - d) * rate) << rate << " " << d;
     EXPECT_TRUE(clock.IsAdvancing(7));
   }
 }

@@ -101,8 +101,9 @@ TEST(SongConnections, FindsTheFirstEntryOfAnId) {
   EXPECT_EQ(links.FindByWeb("fedcba9876543210")->title, "Zweite");
   EXPECT_EQ(links.FindByWeb("ketra-lom"), nullptr);
   EXPECT_EQ(links.spotifyArtist, "https://open.spotify.com/artist/a");
-  EXPECT_EQ(JsonWrite(*links.Find("nebel")),
-            R"({"gameId":"nebel","webId":"0123456789abcdef","website":"","spotify":"","spotifyLabel":"","releaseNote":"","youtube":"","title":"Dritte"})");
+  EXPECT_EQ(
+      JsonWrite(*links.Find("nebel")),
+      R"({"gameId":"nebel","webId":"0123456789abcdef","website":"","spotify":"","spotifyLabel":"","releaseNote":"","youtube":"","title":"Dritte"})");
 }
 
 }  // namespace

@@ -41,14 +41,29 @@ TEST(SongPackage, SafeIdsAndNames) {
     bool id, name;
   };
   for (const auto& c : {
-           Case{"a", true, false}, Case{"neon-r3", true, false}, Case{"9lives", true, false},
-           Case{"-a", false, false}, Case{"A", false, false}, Case{"a_b", false, false}, Case{"", false, false},
-           Case{std::string(80, 'a'), true, false}, Case{std::string(81, 'a'), false, false},
-           Case{"a\n", false, false}, Case{" a", false, false}, Case{"a.json", false, true},
-           Case{"easy.json", false, true}, Case{"drums.ogg", false, true}, Case{"easy.JSON", false, false},
-           Case{".json", false, false}, Case{"-x.json", false, false}, Case{"a b.json", false, false},
-           Case{"a.json\n", false, false}, Case{"a.mp3", false, false}, Case{"../a.json", false, false},
-           Case{std::string(80, 'a') + ".json", false, true}, Case{std::string(81, 'a') + ".ogg", false, false},
+           Case{"a", true, false},
+           Case{"neon-r3", true, false},
+           Case{"9lives", true, false},
+           Case{"-a", false, false},
+           Case{"A", false, false},
+           Case{"a_b", false, false},
+           Case{"", false, false},
+           Case{std::string(80, 'a'), true, false},
+           Case{std::string(81, 'a'), false, false},
+           Case{"a\n", false, false},
+           Case{" a", false, false},
+           Case{"a.json", false, true},
+           Case{"easy.json", false, true},
+           Case{"drums.ogg", false, true},
+           Case{"easy.JSON", false, false},
+           Case{".json", false, false},
+           Case{"-x.json", false, false},
+           Case{"a b.json", false, false},
+           Case{"a.json\n", false, false},
+           Case{"a.mp3", false, false},
+           Case{"../a.json", false, false},
+           Case{std::string(80, 'a') + ".json", false, true},
+           Case{std::string(81, 'a') + ".ogg", false, false},
        }) {
     EXPECT_EQ(SongPackage::SafeId(c.text), c.id) << c.text;
     EXPECT_EQ(SongPackage::SafeName(c.text), c.name) << c.text;
@@ -86,8 +101,13 @@ TEST(SongPackage, ManifestRules) {
       {"charts only one byte over", chartsOnlyOver, true, kBase, "neon-r3", incomplete},
       {"no files", std::nullopt, false, kBase, "neon-r3", broken},
       {"four files", with([](Files& f) { f.pop_back(); }), false, kBase, "neon-r3", broken},
-      {"seventeen files", with([](Files& f) { for (int i = 0; i < 12; ++i) f.push_back(Entry("x" + std::to_string(i) + ".json")); }), false, kBase, "neon-r3", broken},
-      {"an empty stem in charts only is a bad entry first", Files{Entry("easy.json"), Entry("normal.json"), Entry("hard.json"), Entry("backing.ogg", 0)}, true, kBase, "neon-r3", entry},
+      {"seventeen files", with([](Files& f) {
+         for (int i = 0; i < 12; ++i) f.push_back(Entry("x" + std::to_string(i) + ".json"));
+       }),
+       false, kBase, "neon-r3", broken},
+      {"an empty stem in charts only is a bad entry first",
+       Files{Entry("easy.json"), Entry("normal.json"), Entry("hard.json"), Entry("backing.ogg", 0)}, true, kBase,
+       "neon-r3", entry},
       {"charts only with two files", Files{Entry("easy.json"), Entry("normal.json")}, true, kBase, "neon-r3", broken},
       {"unsafe revision", FullPackage(), false, kBase, "Neon-r3", broken},
       {"revision with a line end", FullPackage(), false, kBase, "neon-r3\n", broken},
@@ -100,7 +120,8 @@ TEST(SongPackage, ManifestRules) {
       {"user information", FullPackage(), false, "https://me@spiel.example.de/assets/spiel/neon/", "neon-r3", address},
       {"outside the package path", FullPackage(), false, "https://spiel.example.de/assets/other/", "neon-r3", address},
       {"no closing slash", FullPackage(), false, "https://spiel.example.de/assets/spiel/neon", "neon-r3", address},
-      {"dot-dot segment", FullPackage(), false, "https://spiel.example.de/assets/spiel/../private/", "neon-r3", address},
+      {"dot-dot segment", FullPackage(), false, "https://spiel.example.de/assets/spiel/../private/", "neon-r3",
+       address},
       {"dot segment", FullPackage(), false, "https://spiel.example.de/assets/spiel/./neon/", "neon-r3", address},
       {"percent escape", FullPackage(), false, "https://spiel.example.de/assets/spiel/%2e%2e/x/", "neon-r3", address},
       {"backslash", FullPackage(), false, "https://spiel.example.de/assets/spiel/neon\\x/", "neon-r3", address},
@@ -114,13 +135,32 @@ TEST(SongPackage, ManifestRules) {
       {"package over 64 MiB", with([](Files& f) { f[3].bytes = 67'108'864; }), false, kBase, "neon-r3", incomplete},
       {"upper-case digest", with([](Files& f) { f[2].sha256 = std::string(64, 'A'); }), false, kBase, "neon-r3", entry},
       {"short digest", with([](Files& f) { f[2].sha256 = std::string(63, 'a'); }), false, kBase, "neon-r3", entry},
-      {"full extreme alone", with([](Files& f) { f.push_back(Entry("full-extreme.json")); }), false, kBase, "neon-r3", extreme},
-      {"both extremes", with([](Files& f) { f.push_back(Entry("full-extreme.json")); f.push_back(Entry("extreme.json")); }), false, kBase, "neon-r3", ""},
-      {"two of three full charts", with([](Files& f) { f.push_back(Entry("full-easy.json")); f.push_back(Entry("full-normal.json")); }), false, kBase, "neon-r3", full},
-      {"all three full charts", with([](Files& f) { for (auto n : {"full-easy.json", "full-normal.json", "full-hard.json"}) f.push_back(Entry(n)); }), false, kBase, "neon-r3", ""},
-      {"full charts without base charts", Files{Entry("full-easy.json"), Entry("full-normal.json"), Entry("full-hard.json"), Entry("backing.ogg"), Entry("drums.ogg")}, false, kBase, "neon-r3", incomplete},
+      {"full extreme alone", with([](Files& f) { f.push_back(Entry("full-extreme.json")); }), false, kBase, "neon-r3",
+       extreme},
+      {"both extremes", with([](Files& f) {
+         f.push_back(Entry("full-extreme.json"));
+         f.push_back(Entry("extreme.json"));
+       }),
+       false, kBase, "neon-r3", ""},
+      {"two of three full charts", with([](Files& f) {
+         f.push_back(Entry("full-easy.json"));
+         f.push_back(Entry("full-normal.json"));
+       }),
+       false, kBase, "neon-r3", full},
+      {"all three full charts", with([](Files& f) {
+         for (auto n : {"full-easy.json", "full-normal.json", "full-hard.json"}) f.push_back(Entry(n));
+       }),
+       false, kBase, "neon-r3", ""},
+      {"full charts without base charts",
+       Files{Entry("full-easy.json"), Entry("full-normal.json"), Entry("full-hard.json"), Entry("backing.ogg"),
+             Entry("drums.ogg")},
+       false, kBase, "neon-r3", incomplete},
       {"no drums", with([](Files& f) { f[4].name = "lyrics.json"; }), false, kBase, "neon-r3", incomplete},
-      {"other safe names are fine", with([](Files& f) { f.push_back(Entry("lyrics.json")); f.push_back(Entry("bonus-take.ogg")); }), false, kBase, "neon-r3", ""},
+      {"other safe names are fine", with([](Files& f) {
+         f.push_back(Entry("lyrics.json"));
+         f.push_back(Entry("bonus-take.ogg"));
+       }),
+       false, kBase, "neon-r3", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Verdict(c.files, c.chartsOnly, c.url, c.revision), c.message) << c.what;
@@ -129,7 +169,8 @@ TEST(SongPackage, ManifestRules) {
 
 TEST(SongPackage, ServerPortIsPartOfTheRule) {
   const GameServer local{"127.0.0.1", 8443};
-  EXPECT_NO_THROW(SongPackage::Validate("neon-r3", "https://127.0.0.1:8443/assets/spiel/neon/", FullPackage(), false, local));
+  EXPECT_NO_THROW(
+      SongPackage::Validate("neon-r3", "https://127.0.0.1:8443/assets/spiel/neon/", FullPackage(), false, local));
   EXPECT_THROW(SongPackage::Validate("neon-r3", "https://127.0.0.1/assets/spiel/neon/", FullPackage(), false, local),
                InvalidData);
 }
@@ -178,7 +219,8 @@ TEST_F(PackageFolders, VerifyChecksSizeThenDigest) {
 TEST_F(PackageFolders, PathsOfTheLayout) {
   EXPECT_EQ(SongPackage::PackageFolder("/data", "neon-r3"), "/data/songs/neon-r3");
   EXPECT_EQ(SongPackage::StagingFolder("/data", "neon-r3"), "/data/songs/neon-r3.partial");
-  EXPECT_EQ(SongPackage::SetAsideFolder("/data", "neon-r3", 639000000000000000), "/data/songs/neon-r3.invalid-639000000000000000");
+  EXPECT_EQ(SongPackage::SetAsideFolder("/data", "neon-r3", 639000000000000000),
+            "/data/songs/neon-r3.invalid-639000000000000000");
   EXPECT_THROW(SongPackage::PackageFolder("/data", "../etc"), ArgumentError);
   EXPECT_THROW(SongPackage::StagingFolder("/data", ""), ArgumentError);
   EXPECT_EQ(SongPackage::AudioStamp(kDigest, 1234, 5678), kDigest + "|1234|5678");
@@ -196,13 +238,13 @@ TEST_F(PackageFolders, ReusesAVerifiedCopyInOrdinalOrder) {
 }
 
 TEST_F(PackageFolders, IneligibleFoldersAreSkipped) {
-  Install("neon-r1", kRecording + "\n");           // marker with a line end: 65 bytes
-  Install("neon-r2", std::string(64, 'f'));        // another recording
-  Install("neon-r3", "");                          // no marker
-  Install("neon-r4.partial");                      // staging folder
-  Install("neon-r5.invalid-639000000000000000");   // set aside
-  Install("neonx-r1");                             // another song
-  Install("Neon-r6");                              // not a safe id
+  Install("neon-r1", kRecording + "\n");          // marker with a line end: 65 bytes
+  Install("neon-r2", std::string(64, 'f'));       // another recording
+  Install("neon-r3", "");                         // no marker
+  Install("neon-r4.partial");                     // staging folder
+  Install("neon-r5.invalid-639000000000000000");  // set aside
+  Install("neonx-r1");                            // another song
+  Install("Neon-r6");                             // not a safe id
   EXPECT_EQ(Reuse(), std::nullopt);
   std::string good = Install("neon-r7");
   EXPECT_EQ(Reuse(), JoinPath(good, "backing.ogg"));

@@ -36,14 +36,14 @@ TEST(WeeklyRules, KeysAcrossTheMondayBoundary) {
     const char* key;
   };
   for (const auto& c : {
-           Case{Utc(2026, 3, 2), "2026-03-02"},                 // Monday 00:00
-           Case{Utc(2026, 3, 4, 13, 5), "2026-03-02"},          // Wednesday
-           Case{Utc(2026, 3, 8, 23, 59, 59), "2026-03-02"},     // Sunday 23:59:59
-           Case{Utc(2026, 3, 9), "2026-03-09"},                 // next Monday 00:00
+           Case{Utc(2026, 3, 2), "2026-03-02"},              // Monday 00:00
+           Case{Utc(2026, 3, 4, 13, 5), "2026-03-02"},       // Wednesday
+           Case{Utc(2026, 3, 8, 23, 59, 59), "2026-03-02"},  // Sunday 23:59:59
+           Case{Utc(2026, 3, 9), "2026-03-09"},              // next Monday 00:00
            Case{DateTime::FromParts(2026, 3, 9, 0, 30, 0, DateTimeKind::Unspecified), "2026-03-09"},  // taken as UTC
            // Monday 00:30 in Berlin is Sunday 23:30 UTC: still the previous week.
            Case{DateTime::FromParts(2026, 3, 9, 0, 30, 0, DateTimeKind::Local), "2026-03-02"},
-           Case{Utc(2027, 1, 1, 12), "2026-12-28"},             // 1 January in a week of the year before
+           Case{Utc(2027, 1, 1, 12), "2026-12-28"},  // 1 January in a week of the year before
            Case{Utc(2024, 12, 31), "2024-12-30"},
        }) {
     EXPECT_EQ(WeeklyRules::Key(c.moment, zone), c.key) << DayKey(c.moment);

@@ -4,7 +4,6 @@
 
 #include "base/TempFolder.h"
 
-
 #include <filesystem>
 #include <fstream>
 
@@ -21,9 +20,7 @@ namespace fs = std::filesystem;
 
 class AppDevicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(root / "content");
-  }
+  void SetUp() override { fs::create_directories(root / "content"); }
   std::unique_ptr<App> Make(std::vector<std::string> extra) {
     std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());

@@ -2,7 +2,6 @@
 
 #include "base/TempFolder.h"
 
-
 #include <filesystem>
 #include <fstream>
 
@@ -31,9 +30,7 @@ class Watcher : public Behaviour {
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(root);
-  }
+  void SetUp() override { fs::create_directories(root); }
 
   std::unique_ptr<App> Make(std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
@@ -111,7 +108,8 @@ TEST_F(AppTest, ClipboardAndAddressesAreRecordedHeadless) {
 
 TEST_F(AppTest, SettingsFileThenCommandLine) {
   fs::create_directories(root / "data");
-  std::ofstream(root / "data" / "settings.json") << R"({"serverHost":"files.example","serverPort":9000,"versionName":"2.3.4","dataDir":"/elsewhere"})";
+  std::ofstream(root / "data" / "settings.json")
+      << R"({"serverHost":"files.example","serverPort":9000,"versionName":"2.3.4","dataDir":"/elsewhere"})";
   auto app = Make({"--server-port", "9443", "--version-code", "17"});
   EXPECT_EQ(app->Settings().serverHost, "files.example");
   EXPECT_EQ(app->Settings().serverPort, 9443);
@@ -161,7 +159,8 @@ struct ArgumentCase {
 };
 
 TEST(LaunchOptionsTest, ReadsTheCommandLine) {
-  auto options = LaunchOptions::Parse({"--headless", "--fixed-step", "1/120", "--frames", "5", "--screenshot", "a.png"});
+  auto options =
+      LaunchOptions::Parse({"--headless", "--fixed-step", "1/120", "--frames", "5", "--screenshot", "a.png"});
   EXPECT_TRUE(options.headless);
   EXPECT_DOUBLE_EQ(*options.fixedStep, 1.0 / 120.0);
   EXPECT_EQ(*options.frames, 5);
@@ -226,7 +225,8 @@ TEST_F(AppTest, FrameRunsInItsOrder) {
   Object::Create("stepper")->AddComponent<Stepper>();
   app->PlatformEvent.Subscribe([&](const SDL_Event&) {});
   app->LayoutStep.Subscribe([&] { steps.push_back("layout"); });
-  app->OverlayRender.Subscribe([&] { steps.push_back(Graphics::Statistics().cameras > 0 ? "overlay after cameras" : "overlay"); });
+  app->OverlayRender.Subscribe(
+      [&] { steps.push_back(Graphics::Statistics().cameras > 0 ? "overlay after cameras" : "overlay"); });
   app->RunFrame();  // Start begins the routine; it waits for the next frame
   steps.clear();
   app->RunFrame();

@@ -31,10 +31,8 @@ TEST_F(CameraTest, PerspectiveProjectsKnownPoints) {
   camera->fieldOfView = 90;
   camera->SetAspect(1);
   const ProjectionCase cases[] = {
-      {"straight ahead", {0, 0, 10}, {0.5f, 0.5f, 10}},
-      {"top right corner", {10, 10, 10}, {1, 1, 10}},
-      {"bottom left corner", {-4, -4, 4}, {0, 0, 4}},
-      {"quarter left", {-5, 0, 10}, {0.25f, 0.5f, 10}},
+      {"straight ahead", {0, 0, 10}, {0.5f, 0.5f, 10}}, {"top right corner", {10, 10, 10}, {1, 1, 10}},
+      {"bottom left corner", {-4, -4, 4}, {0, 0, 4}},   {"quarter left", {-5, 0, 10}, {0.25f, 0.5f, 10}},
       {"behind", {0, 0, -3}, {0.5f, 0.5f, -3}},
   };
   for (const auto& c : cases) {

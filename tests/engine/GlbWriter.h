@@ -17,7 +17,7 @@ struct GlbMesh {
   std::vector<float> baseColor{1, 1, 1, 1};
   std::vector<float> positions;  // x, y, z in glTF's right-handed axes
   std::vector<float> normals;
-  std::vector<float> uvs;        // u, v with v = 0 at the image's top
+  std::vector<float> uvs;              // u, v with v = 0 at the image's top
   std::vector<std::uint16_t> indices;  // counter-clockwise front faces
   std::vector<float> translation{0, 0, 0};
   std::vector<float> rotation{0, 0, 0, 1};
@@ -40,8 +40,10 @@ inline std::vector<std::uint8_t> WriteGlb(const GlbMesh& mesh) {
   };
   auto addFloats = [&](const std::vector<float>& values, int components, const char* type) {
     int view = addView(values.data(), values.size() * 4, 34962);
-    nlohmann::json accessor = {{"bufferView", view}, {"componentType", 5126},
-                               {"count", values.size() / static_cast<std::size_t>(components)}, {"type", type}};
+    nlohmann::json accessor = {{"bufferView", view},
+                               {"componentType", 5126},
+                               {"count", values.size() / static_cast<std::size_t>(components)},
+                               {"type", type}};
     if (components == 3) {
       std::vector<float> lo(3, 1e30f), hi(3, -1e30f);
       for (std::size_t i = 0; i < values.size(); ++i) {
@@ -59,16 +61,19 @@ inline std::vector<std::uint8_t> WriteGlb(const GlbMesh& mesh) {
   if (!mesh.normals.empty()) attributes["NORMAL"] = addFloats(mesh.normals, 3, "VEC3");
   if (!mesh.uvs.empty()) attributes["TEXCOORD_0"] = addFloats(mesh.uvs, 2, "VEC2");
   int indexView = addView(mesh.indices.data(), mesh.indices.size() * 2, 34963);
-  accessors.push_back({{"bufferView", indexView}, {"componentType", 5123}, {"count", mesh.indices.size()}, {"type", "SCALAR"}});
+  accessors.push_back(
+      {{"bufferView", indexView}, {"componentType", 5123}, {"count", mesh.indices.size()}, {"type", "SCALAR"}});
   int indexAccessor = static_cast<int>(accessors.size()) - 1;
 
   nlohmann::json gltf = {
       {"asset", {{"version", "2.0"}}},
       {"scene", 0},
       {"scenes", {{{"nodes", {0}}}}},
-      {"nodes", {{{"name", mesh.nodeName}, {"mesh", 0}, {"translation", mesh.translation}, {"rotation", mesh.rotation}}}},
-      {"meshes", {{{"name", mesh.meshName},
-                   {"primitives", {{{"attributes", attributes}, {"indices", indexAccessor}, {"material", 0}}}}}}},
+      {"nodes",
+       {{{"name", mesh.nodeName}, {"mesh", 0}, {"translation", mesh.translation}, {"rotation", mesh.rotation}}}},
+      {"meshes",
+       {{{"name", mesh.meshName},
+         {"primitives", {{{"attributes", attributes}, {"indices", indexAccessor}, {"material", 0}}}}}}},
       {"materials", {{{"name", mesh.materialName}, {"pbrMetallicRoughness", {{"baseColorFactor", mesh.baseColor}}}}}},
       {"buffers", {{{"byteLength", bin.size()}}}},
       {"bufferViews", views},

@@ -39,11 +39,8 @@ TEST(MathsTest, EulerRotatesZThenXThenY) {
 
 TEST(MathsTest, EulerAnglesRoundTripInZeroTo360) {
   const Vector3 cases[][2] = {
-      {{30, 45, 60}, {30, 45, 60}},
-      {{-30, 0, 0}, {330, 0, 0}},
-      {{0, -90, 0}, {0, 270, 0}},
-      {{10, 200, 350}, {10, 200, 350}},
-      {{90, 30, 0}, {90, 30, 0}},
+      {{30, 45, 60}, {30, 45, 60}},     {{-30, 0, 0}, {330, 0, 0}}, {{0, -90, 0}, {0, 270, 0}},
+      {{10, 200, 350}, {10, 200, 350}}, {{90, 30, 0}, {90, 30, 0}},
   };
   for (const auto& c : cases) ExpectNear(Quaternion::Euler(c[0]).EulerAngles(), c[1], 2e-3f);
 }

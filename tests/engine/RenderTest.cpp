@@ -48,8 +48,9 @@ std::vector<std::uint8_t> CrateGlb() {
   for (Vector3 n : cube->Normals()) glb.normals.insert(glb.normals.end(), {-n.x, n.y, n.z});
   const auto& triangles = cube->GetTriangles(0);
   for (std::size_t i = 0; i < triangles.size(); i += 3)
-    glb.indices.insert(glb.indices.end(), {static_cast<std::uint16_t>(triangles[i]), static_cast<std::uint16_t>(triangles[i + 2]),
-                                           static_cast<std::uint16_t>(triangles[i + 1])});
+    glb.indices.insert(glb.indices.end(),
+                       {static_cast<std::uint16_t>(triangles[i]), static_cast<std::uint16_t>(triangles[i + 2]),
+                        static_cast<std::uint16_t>(triangles[i + 1])});
   // 45° about +y in glTF's right-handed frame.
   glb.rotation = {0, 0.38268343f, 0, 0.92387953f};
   return testing::WriteGlb(glb);
@@ -66,15 +67,13 @@ class RenderTest : public ::testing::Test {
     auto glb = CrateGlb();
     std::ofstream(root / "assets" / "Test" / "Crate.glb", std::ios::binary)
         .write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
-    app = std::make_unique<App>(AppIdentity{"EngineTests", "Render", "Render test"},
-                                LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "256x256",
-                                                      "--assets-dir", (root / "assets").string(), "--data-dir",
-                                                      (root / "data").string()}));
+    app = std::make_unique<App>(
+        AppIdentity{"EngineTests", "Render", "Render test"},
+        LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "256x256", "--assets-dir",
+                              (root / "assets").string(), "--data-dir", (root / "data").string()}));
     app->Start();
   }
-  void TearDown() override {
-    app.reset();
-  }
+  void TearDown() override { app.reset(); }
 
   Object* Quad(const char* name, Vector3 position, float size, std::shared_ptr<Material> material) {
     Object* o = Object::Create(name);

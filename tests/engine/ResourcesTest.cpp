@@ -2,7 +2,6 @@
 
 #include "base/TempFolder.h"
 
-
 #include <filesystem>
 #include <fstream>
 
@@ -33,12 +32,8 @@ class ResourcesTest : public ::testing::Test {
     Write("Game/pixel.png", std::string(png.begin(), png.end()));
     Resources::SetRoot(root / "Game");
   }
-  void TearDown() override {
-    Resources::SetRoot(previous);
-  }
-  void Write(const std::string& path, const std::string& text) {
-    std::ofstream(root / path, std::ios::binary) << text;
-  }
+  void TearDown() override { Resources::SetRoot(previous); }
+  void Write(const std::string& path, const std::string& text) { std::ofstream(root / path, std::ios::binary) << text; }
   tiko::TempFolder temp_;  // first member: removed after everything that uses it
   fs::path root{temp_.Path()};
   fs::path previous;
@@ -69,8 +64,8 @@ TEST_F(ResourcesTest, MissingIsNull) {
 }
 
 TEST_F(ResourcesTest, UnsafePathsAreRefused) {
-  const char* unsafe[] = {"../outside", "Text/../../outside", "/etc/passwd", "Text//hello", "", ".hidden",
-                          "Text\\hello", "Text/hel\nlo", "Text/hello/"};
+  const char* unsafe[] = {"../outside", "Text/../../outside", "/etc/passwd",  "Text//hello", "",
+                          ".hidden",    "Text\\hello",        "Text/hel\nlo", "Text/hello/"};
   tiko::LogCapture capture;
   for (const char* path : unsafe) {
     SCOPED_TRACE(path);
@@ -83,7 +78,9 @@ TEST_F(ResourcesTest, UnsafePathsAreRefused) {
 
 TEST_F(ResourcesTest, ShaderHeaderAndIncludes) {
   Write("Game/Common.glsl", "uniform vec4 _Shared;\n");
-  Write("Game/Glow.glsl", "// blend: additive\n// depth: test\n// cull: off\n// queue: 3100\n#include \"Common\"\nuniform float _Glow;\n");
+  Write(
+      "Game/Glow.glsl",
+      "// blend: additive\n// depth: test\n// cull: off\n// queue: 3100\n#include \"Common\"\nuniform float _Glow;\n");
   Write("Game/Bad.glsl", "// blend: sometimes\n");
   Write("Game/Lost.glsl", "#include \"Nowhere\"\n");
   auto shader = Resources::LoadShader("Glow");

@@ -52,7 +52,7 @@ TEST(WorkersTest, ExceptionsAndAborts) {
     return 0;
   });
   auto second = pool.Run<int>([](const JobBase&) { return 1; });
-  second->Abort();  // still queued behind the first: never runs
+  second->Abort();                                        // still queued behind the first: never runs
   EXPECT_THROW(first->Result(), tiko::InvalidOperation);  // not finished yet
   gate.set_value();
   while (!first->IsDone() || !second->IsDone()) std::this_thread::yield();

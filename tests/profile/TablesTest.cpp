@@ -130,21 +130,17 @@ TEST_P(WeeklyOffer, RotatesSevenEntriesAWeek) {
   EXPECT_EQ(ShopOffers::Key(Utc(c.year, c.month, c.day, c.hour, c.minute)), c.key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weeks, WeeklyOffer,
-                         ::testing::Values(WeekCase{2026, 1, 5, 0, 0, "note:obsidian"},
-                                           WeekCase{2026, 1, 11, 23, 59, "note:obsidian"},
-                                           WeekCase{2026, 1, 12, 0, 0, "pad:neon"},
-                                           WeekCase{2026, 1, 18, 23, 59, "pad:neon"},
-                                           WeekCase{2026, 1, 19, 0, 0, "finish:ember"},
-                                           WeekCase{2026, 1, 26, 12, 0, "room:club"},
-                                           WeekCase{2026, 2, 2, 0, 0, "note:emerald"},
-                                           WeekCase{2026, 2, 9, 0, 0, "hit:nova"},
-                                           WeekCase{2026, 1, 4, 23, 59, "room:laden"},
-                                           WeekCase{2025, 12, 29, 0, 0, "room:laden"}));
+INSTANTIATE_TEST_SUITE_P(
+    Weeks, WeeklyOffer,
+    ::testing::Values(WeekCase{2026, 1, 5, 0, 0, "note:obsidian"}, WeekCase{2026, 1, 11, 23, 59, "note:obsidian"},
+                      WeekCase{2026, 1, 12, 0, 0, "pad:neon"}, WeekCase{2026, 1, 18, 23, 59, "pad:neon"},
+                      WeekCase{2026, 1, 19, 0, 0, "finish:ember"}, WeekCase{2026, 1, 26, 12, 0, "room:club"},
+                      WeekCase{2026, 2, 2, 0, 0, "note:emerald"}, WeekCase{2026, 2, 9, 0, 0, "hit:nova"},
+                      WeekCase{2026, 1, 4, 23, 59, "room:laden"}, WeekCase{2025, 12, 29, 0, 0, "room:laden"}));
 
 TEST(ShopOffers, PricesInStepsOfFive) {
-  const std::vector<std::pair<int, int>> table = {{50, 35},  {60, 40},   {70, 50},   {80, 55},   {90, 65},
-                                                  {95, 65},  {100, 70},  {110, 75},  {120, 85},  {150, 105},
+  const std::vector<std::pair<int, int>> table = {{50, 35},   {60, 40},   {70, 50},  {80, 55},  {90, 65},
+                                                  {95, 65},   {100, 70},  {110, 75}, {120, 85}, {150, 105},
                                                   {160, 110}, {180, 125}, {200, 140}};
   for (const std::string& key : ShopOffers::List()) {
     int base = ShopOffers::BaseCost(key);

@@ -37,10 +37,12 @@ TEST(TikoAchievements, DailyGigRecordsOnlyCountForFlawlessAndDiamond) {
 
 TEST(TikoAchievements, GoldSongsAreDistinctSongs) {
   TikoProfile profile("/nowhere");
-  for (const char* key : {"a:easy:r1:score-5", "a:normal:r1:score-5", "a:hard:r1:score-5", "a:easy:r2:score-5", "a:easy"})
+  for (const char* key :
+       {"a:easy:r1:score-5", "a:normal:r1:score-5", "a:hard:r1:score-5", "a:easy:r2:score-5", "a:easy"})
     profile.records.push_back(MakeRecord(key, 96, 3));
   EXPECT_FALSE(profile.AchievementReady("gold"));
-  for (const char* song : {"b", "c", "d", "e"}) profile.records.push_back(MakeRecord(std::string(song) + ":easy", 96, 3));
+  for (const char* song : {"b", "c", "d", "e"})
+    profile.records.push_back(MakeRecord(std::string(song) + ":easy", 96, 3));
   EXPECT_TRUE(profile.AchievementReady("gold"));
   EXPECT_FALSE(profile.AchievementReady("gold20"));
   EXPECT_TRUE(profile.AchievementReady("hard"));
@@ -135,7 +137,8 @@ TEST(TikoAchievements, OverflowRaisesAfterTheIdsWereAdded) {
 std::vector<Song> Tour(int perChapter) {
   std::vector<Song> songs = {MakeSong("ketra-lom", 0), MakeSong("vind-rost", 1), MakeSong("samo-tirel-eng", 1)};
   for (int chapter = 2; chapter <= 6; ++chapter)
-    for (int i = 0; i < perChapter; ++i) songs.push_back(MakeSong("c" + std::to_string(chapter) + "-" + std::to_string(i), chapter));
+    for (int i = 0; i < perChapter; ++i)
+      songs.push_back(MakeSong("c" + std::to_string(chapter) + "-" + std::to_string(i), chapter));
   return songs;
 }
 
@@ -150,7 +153,8 @@ TEST(TikoChapterMastery, GoalsPerChapter) {
   profile.records.push_back(MakeRecord("samo-tirel-eng:easy", 50));
   EXPECT_TRUE(profile.ChapterStageReadyForProfile(1, &tour));
 
-  for (int i = 0; i < 4; ++i) profile.records.push_back(MakeRecord("c2-" + std::to_string(i) + ":hard", i < 3 ? 60 : 59.9));
+  for (int i = 0; i < 4; ++i)
+    profile.records.push_back(MakeRecord("c2-" + std::to_string(i) + ":hard", i < 3 ? 60 : 59.9));
   EXPECT_EQ(profile.ProfileChapterGoalDone(2, &tour), 3);
   EXPECT_FALSE(profile.ChapterStageReadyForProfile(2, &tour));
   profile.records.push_back(MakeRecord("c2-5:normal", 60));
@@ -172,7 +176,8 @@ TEST(TikoChapterMastery, GoalsPerChapter) {
 TEST(TikoChapterMastery, ClaimNeedsTwelveTourSongsAndPaysOnce) {
   TikoProfile profile("/nowhere");
   profile.vBalance = 0;
-  for (const char* song : {"ketra-lom", "vind-rost", "samo-tirel-eng"}) profile.records.push_back(MakeRecord(std::string(song) + ":easy", 96, 3));
+  for (const char* song : {"ketra-lom", "vind-rost", "samo-tirel-eng"})
+    profile.records.push_back(MakeRecord(std::string(song) + ":easy", 96, 3));
   auto eleven = Tour(2);
   eleven.pop_back();
   ASSERT_EQ(eleven.size(), 12u);

@@ -56,19 +56,18 @@ std::string WithEnvelope(const std::string& backup, const std::function<void(Jso
 TEST(TikoProfileArchive, RoundTripKeepsTheProgressAndDropsTheDeviceIdentity) {
   Backup backup;
   std::string text = backup.Text();
-  for (const char* secret : {"abcabcabcabcabcabcabcabcabcabcab", "eeeeeeeeeeeeeeeeeeee", "Nachtfalke", "voucher-context",
-                             "queuedqueued", "posted"})
+  for (const char* secret : {"abcabcabcabcabcabcabcabcabcabcab", "eeeeeeeeeeeeeeeeeeee", "Nachtfalke",
+                             "voucher-context", "queuedqueued", "posted"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   JsonValue envelope = JsonParse(text);
   EXPECT_EQ(envelope["schema"], 1);
   EXPECT_EQ(envelope["game"], "de.ostrabel.tiko");
   EXPECT_EQ(envelope["created"], "2026-11-18T12:00:00.0000000Z");
-  EXPECT_EQ(std::vector<std::string>({"schema", "game", "created", "payload", "sha256"}),
-            [&] {
-              std::vector<std::string> keys;
-              for (auto& [key, value] : envelope.items()) keys.push_back(key);
-              return keys;
-            }());
+  EXPECT_EQ(std::vector<std::string>({"schema", "game", "created", "payload", "sha256"}), [&] {
+    std::vector<std::string> keys;
+    for (auto& [key, value] : envelope.items()) keys.push_back(key);
+    return keys;
+  }());
 
   TempFolder other;
   DateTime created;
@@ -122,8 +121,8 @@ TEST(TikoProfileArchive, EachRefusalWithItsMessage) {
       {"schema 2", WithEnvelope(text, [](JsonValue& e) { e["schema"] = 2; }), incomplete},
       {"other game", WithEnvelope(text, [](JsonValue& e) { e["game"] = "de.ostrabel.other"; }), incomplete},
       {"empty payload", WithEnvelope(text, [](JsonValue& e) { e["payload"] = ""; }), incomplete},
-      {"edited payload",
-       WithEnvelope(text, [](JsonValue& e) { e["payload"] = e["payload"].get<std::string>() + " "; }), incomplete},
+      {"edited payload", WithEnvelope(text, [](JsonValue& e) { e["payload"] = e["payload"].get<std::string>() + " "; }),
+       incomplete},
       {"upper-case digest",
        WithEnvelope(text,
                     [](JsonValue& e) {
@@ -147,11 +146,9 @@ TEST(TikoProfileArchive, EachRefusalWithItsMessage) {
       {"competition entry",
        WithPayload(text, [](JsonValue& p) { p["competitionPending"] = JsonValue::array({JsonValue::object()}); }),
        "Die Sicherung enthält eine fremde Online-Wertung."},
-      {"accuracy 100.01",
-       WithPayload(text, [](JsonValue& p) { p["records"][0]["best_accuracy"] = 100.01; }),
+      {"accuracy 100.01", WithPayload(text, [](JsonValue& p) { p["records"][0]["best_accuracy"] = 100.01; }),
        "Die Sicherung enthält ungültige Rekorde."},
-      {"key of 241",
-       WithPayload(text, [](JsonValue& p) { p["records"][0]["key"] = std::string(241, 'k'); }),
+      {"key of 241", WithPayload(text, [](JsonValue& p) { p["records"][0]["key"] = std::string(241, 'k'); }),
        "Die Sicherung enthält ungültige Rekorde."},
       {"empty key", WithPayload(text, [](JsonValue& p) { p["records"][0]["key"] = ""; }),
        "Die Sicherung enthält ungültige Rekorde."},

@@ -67,18 +67,80 @@ TEST(TikoProfileFile, ConstructorWritesNothing) {
 }
 
 TEST(TikoProfileFile, EveryFieldIsWrittenInKeyOrder) {
-  const std::vector<std::string> keys = {
-      "arenaAlias", "arenaClient", "arenaToken", "arenaPending", "arenaHistory", "unlockedCosmetics", "encoreSongs",
-      "vipStages", "achievements", "playedSongs", "equippedNoteSkin", "equippedPadSkin", "equippedHitEffect",
-      "equippedStageTheme", "equippedCardFrame", "equippedFinish", "streakDays", "lastPlayedDay", "rescueDay",
-      "rescuePreviousDays", "maxPerfectPlus", "completedGigs", "competitionPending", "stageWishes", "customSetlist",
-      "equippedRoom", "unlockedRooms", "statsConsent", "version", "stageLyrics", "autoUpdateDownload", "branding",
-      "vBalance", "freeRun", "stageTheme", "arcadeMode", "openedSongs", "records", "runs", "favourites", "rewards",
-      "xp", "legacyDifficulties", "previews", "reducedEffects", "tutorialSeen", "seenSlides", "seenSmall",
-      "previewVolume", "cueVolume", "menuClicks", "selectedSong", "selectedDifficulty", "haptics", "hitAccents",
-      "hitPunch", "hapticStyle", "graphicsQuality", "limitTo60", "showPerformance", "approach", "volume", "offset",
-      "reaches", "seasonPass", "loungeNextWalletUtc", "loungeLastCreditUtc", "loungeLastCredit", "loungeLastBonus",
-      "loungeBalanceBefore", "loungeReviveVoucher", "loungeLastOrigin", "vWish", "weekly"};
+  const std::vector<std::string> keys = {"arenaAlias",
+                                         "arenaClient",
+                                         "arenaToken",
+                                         "arenaPending",
+                                         "arenaHistory",
+                                         "unlockedCosmetics",
+                                         "encoreSongs",
+                                         "vipStages",
+                                         "achievements",
+                                         "playedSongs",
+                                         "equippedNoteSkin",
+                                         "equippedPadSkin",
+                                         "equippedHitEffect",
+                                         "equippedStageTheme",
+                                         "equippedCardFrame",
+                                         "equippedFinish",
+                                         "streakDays",
+                                         "lastPlayedDay",
+                                         "rescueDay",
+                                         "rescuePreviousDays",
+                                         "maxPerfectPlus",
+                                         "completedGigs",
+                                         "competitionPending",
+                                         "stageWishes",
+                                         "customSetlist",
+                                         "equippedRoom",
+                                         "unlockedRooms",
+                                         "statsConsent",
+                                         "version",
+                                         "stageLyrics",
+                                         "autoUpdateDownload",
+                                         "branding",
+                                         "vBalance",
+                                         "freeRun",
+                                         "stageTheme",
+                                         "arcadeMode",
+                                         "openedSongs",
+                                         "records",
+                                         "runs",
+                                         "favourites",
+                                         "rewards",
+                                         "xp",
+                                         "legacyDifficulties",
+                                         "previews",
+                                         "reducedEffects",
+                                         "tutorialSeen",
+                                         "seenSlides",
+                                         "seenSmall",
+                                         "previewVolume",
+                                         "cueVolume",
+                                         "menuClicks",
+                                         "selectedSong",
+                                         "selectedDifficulty",
+                                         "haptics",
+                                         "hitAccents",
+                                         "hitPunch",
+                                         "hapticStyle",
+                                         "graphicsQuality",
+                                         "limitTo60",
+                                         "showPerformance",
+                                         "approach",
+                                         "volume",
+                                         "offset",
+                                         "reaches",
+                                         "seasonPass",
+                                         "loungeNextWalletUtc",
+                                         "loungeLastCreditUtc",
+                                         "loungeLastCredit",
+                                         "loungeLastBonus",
+                                         "loungeBalanceBefore",
+                                         "loungeReviveVoucher",
+                                         "loungeLastOrigin",
+                                         "vWish",
+                                         "weekly"};
   TempFolder folder;
   TikoProfile profile(folder.Path());
   test::Populate(profile);
@@ -293,7 +355,8 @@ TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, InterruptedSave,
-                         ::testing::Combine(::testing::Values(AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied,
+                         ::testing::Combine(::testing::Values(AtomicWriteStep::NextWritten,
+                                                              AtomicWriteStep::PreviousCopied,
                                                               AtomicWriteStep::Replaced, AtomicWriteStep::FolderSynced),
                                             ::testing::Bool()));
 
@@ -342,7 +405,8 @@ TEST(TikoProfileLedger, DuplicateKeysInAStoredListAreFine) {
 
 TEST(TikoProfileArena, IdentityIsRandomLowerCaseHex) {
   auto hex = [](const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
   };
   std::string client = TikoProfile::NewArenaClient();
   std::string token = TikoProfile::NewArenaToken();

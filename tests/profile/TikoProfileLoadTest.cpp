@@ -191,7 +191,8 @@ TEST(Load, VersionOnePassesEveryStep) {
   EXPECT_TRUE(p->Marked("v:medal:vind-rost:easy:arcade:4"));
   EXPECT_FALSE(p->Marked("v:clear:samo-tirel-eng"));
   std::int32_t trophies = 0;
-  for (const std::string& id : p->achievements) trophies += id == "spark" ? 15 : id == "flawless" ? 25 : id == "diamond" ? 50 : 0;
+  for (const std::string& id : p->achievements)
+    trophies += id == "spark" ? 15 : id == "flawless" ? 25 : id == "diamond" ? 50 : 0;
   EXPECT_EQ(p->vBalance, 45 + trophies);
   EXPECT_EQ(ReadText(setup.Path() + ".v1.backup", kMaxRead), FixtureText("profile-v1.json"));
   EXPECT_EQ(JsonParse(ReadText(setup.Path(), kMaxRead))["version"], 15);
@@ -301,7 +302,8 @@ TEST(ImportLegacy, NonFiniteNumbersAndACutOffRecord) {
   EXPECT_FLOAT_EQ(p.offset, 0);
   EXPECT_FLOAT_EQ(p.volume, 1);
   EXPECT_EQ(p.records.size(), 1u);
-  EXPECT_TRUE(log.Contains("Frühere Spielstände bleiben unverändert. Übernahme fehlgeschlagen: Incomplete legacy record"));
+  EXPECT_TRUE(
+      log.Contains("Frühere Spielstände bleiben unverändert. Übernahme fehlgeschlagen: Incomplete legacy record"));
   // What was imported is writable.
   EXPECT_NO_THROW(p.Save());
 }

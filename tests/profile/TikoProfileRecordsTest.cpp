@@ -19,7 +19,8 @@ TikoProfile WithRecords(std::vector<TikoRecord> records) {
 }
 
 TEST(TikoProfileRecords, LegacyAndCurrentRecordsMergeForTheSongBest) {
-  auto profile = WithRecords({MakeRecord("ketra-lom:hard", 80, 1, 2), MakeRecord("ketra-lom:hard:r2:score-5", 90, 2, 3)});
+  auto profile =
+      WithRecords({MakeRecord("ketra-lom:hard", 80, 1, 2), MakeRecord("ketra-lom:hard:r2:score-5", 90, 2, 3)});
   EXPECT_DOUBLE_EQ(profile.SongBest("ketra-lom", 2), 90);
   auto best = profile.Best("ketra-lom:hard:r2:score-5");
   ASSERT_TRUE(best);
@@ -69,16 +70,48 @@ TEST_P(RecordKeyMatching, ScoreBestAndBest) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordKeyMatching,
     ::testing::Values(
-        KeyCase{"OtherRevisionsCount", {Scored("a:hard:r1:score-5", 10), Scored("a:hard:r2:score-5", 20)}, "a:hard:r3:score-5", 20, 20},
-        KeyCase{"ScoreSystemsStayApart", {Scored("a:hard:r1:score-2", 30), Scored("a:hard:r1:score-5", 10)}, "a:hard:r1:score-5", 10, 30},
-        KeyCase{"KeyWithoutSystemIsTheFirstSystem", {Scored("a:hard:r1:score-2", 30), Scored("a:hard:r1:score-5", 10)}, "a:hard:r1", 30, 30},
-        KeyCase{"FullKeyTakesFullRecordsOnly", {Scored("a:easy:full-r1:score-5", 40), Scored("a:easy:r1:score-5", 50)}, "a:easy:full-r2:score-5", 40, 40},
-        KeyCase{"ArcadeKeyTakesArcadeRecordsOnly", {Scored("a:easy:full-r1:score-5", 40), Scored("a:easy:r1:score-5", 50)}, "a:easy:arcade-summary", 0, 50},
-        KeyCase{"PlainKeyTakesBoth", {Scored("a:easy:full-r1:score-5", 60), Scored("a:easy:r1:score-5", 50)}, "a:easy", 0, 60},
+        KeyCase{"OtherRevisionsCount",
+                {Scored("a:hard:r1:score-5", 10), Scored("a:hard:r2:score-5", 20)},
+                "a:hard:r3:score-5",
+                20,
+                20},
+        KeyCase{"ScoreSystemsStayApart",
+                {Scored("a:hard:r1:score-2", 30), Scored("a:hard:r1:score-5", 10)},
+                "a:hard:r1:score-5",
+                10,
+                30},
+        KeyCase{"KeyWithoutSystemIsTheFirstSystem",
+                {Scored("a:hard:r1:score-2", 30), Scored("a:hard:r1:score-5", 10)},
+                "a:hard:r1",
+                30,
+                30},
+        KeyCase{"FullKeyTakesFullRecordsOnly",
+                {Scored("a:easy:full-r1:score-5", 40), Scored("a:easy:r1:score-5", 50)},
+                "a:easy:full-r2:score-5",
+                40,
+                40},
+        KeyCase{"ArcadeKeyTakesArcadeRecordsOnly",
+                {Scored("a:easy:full-r1:score-5", 40), Scored("a:easy:r1:score-5", 50)},
+                "a:easy:arcade-summary",
+                0,
+                50},
+        KeyCase{"PlainKeyTakesBoth",
+                {Scored("a:easy:full-r1:score-5", 60), Scored("a:easy:r1:score-5", 50)},
+                "a:easy",
+                0,
+                60},
         KeyCase{"LegacyKeyIsNoScoreSystemMatch", {Scored("a:easy", 70)}, "a:easy:r1:score-2", 0, 70},
         KeyCase{"OtherDifficultyIsIgnored", {Scored("a:normal:r1:score-5", 70)}, "a:easy:r1:score-5", 0, std::nullopt},
-        KeyCase{"LongerSongIdIsAnotherSong", {Scored("ab:easy:r1:score-5", 70), Scored("a:easyish:r1:score-5", 5)}, "a:easy:r1:score-5", 0, std::nullopt},
-        KeyCase{"EncoreKeysStayApart", {Scored("a:easy:r1:encore:score-5", 80), Scored("a:easy:r1:score-5", 8)}, "a:easy:r1:encore:score-5", 80, 80},
+        KeyCase{"LongerSongIdIsAnotherSong",
+                {Scored("ab:easy:r1:score-5", 70), Scored("a:easyish:r1:score-5", 5)},
+                "a:easy:r1:score-5",
+                0,
+                std::nullopt},
+        KeyCase{"EncoreKeysStayApart",
+                {Scored("a:easy:r1:encore:score-5", 80), Scored("a:easy:r1:score-5", 8)},
+                "a:easy:r1:encore:score-5",
+                80,
+                80},
         KeyCase{"ShortKeyHasNoScoreBest", {Scored("a", 5)}, "a", 0, 5},
         KeyCase{"EmptyKeyHasNoBest", {Scored("a:easy", 5)}, "", 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -192,21 +225,22 @@ TEST_P(CanPlay, OpensDifficulties) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanPlay,
-    ::testing::Values(AccessCase{"EasyAlways", {}, {}, false, "x", 0, true},
-                      AccessCase{"NormalLocked", {MakeRecord("x:easy:r1:score-5", 74.9)}, {}, false, "x", 1, false},
-                      AccessCase{"NormalByEasy", {MakeRecord("x:easy:r1:score-5", 75)}, {}, false, "x", 1, true},
-                      AccessCase{"HardByNormal", {MakeRecord("x:normal:r1:score-5", 85)}, {}, false, "x", 2, true},
-                      AccessCase{"HardLocked", {MakeRecord("x:easy:r1:score-5", 100)}, {}, false, "x", 2, false},
-                      AccessCase{"VipNormal", {}, {"x:normal"}, false, "x", 1, true},
-                      AccessCase{"VipHard", {}, {"x:hard"}, false, "x", 2, true},
-                      AccessCase{"VipNormalNotHard", {}, {"x:normal"}, false, "x", 2, false},
-                      AccessCase{"VipNeverExtreme", {}, {"x:normal", "x:hard", "x:full"}, false, "x", 3, false},
-                      AccessCase{"ExtremeNotByGold", {MakeRecord("x:hard:r1:score-5", 97, 3)}, {}, false, "x", 3, false},
-                      AccessCase{"ExtremeByDiamond", {MakeRecord("x:hard:r1:score-5", 99, 4)}, {}, false, "x", 3, true},
-                      AccessCase{"LegacyStarterHard", {}, {}, true, "ketra-lom", 2, true},
-                      AccessCase{"LegacyOtherSongLocked", {}, {}, true, "x", 2, false},
-                      AccessCase{"StarterWithoutLegacyLocked", {}, {}, false, "ketra-lom", 1, false},
-                      AccessCase{"EncoreDoesNotOpen", {MakeRecord("x:easy:r1:encore:score-5", 100)}, {}, false, "x", 1, false}),
+    ::testing::Values(
+        AccessCase{"EasyAlways", {}, {}, false, "x", 0, true},
+        AccessCase{"NormalLocked", {MakeRecord("x:easy:r1:score-5", 74.9)}, {}, false, "x", 1, false},
+        AccessCase{"NormalByEasy", {MakeRecord("x:easy:r1:score-5", 75)}, {}, false, "x", 1, true},
+        AccessCase{"HardByNormal", {MakeRecord("x:normal:r1:score-5", 85)}, {}, false, "x", 2, true},
+        AccessCase{"HardLocked", {MakeRecord("x:easy:r1:score-5", 100)}, {}, false, "x", 2, false},
+        AccessCase{"VipNormal", {}, {"x:normal"}, false, "x", 1, true},
+        AccessCase{"VipHard", {}, {"x:hard"}, false, "x", 2, true},
+        AccessCase{"VipNormalNotHard", {}, {"x:normal"}, false, "x", 2, false},
+        AccessCase{"VipNeverExtreme", {}, {"x:normal", "x:hard", "x:full"}, false, "x", 3, false},
+        AccessCase{"ExtremeNotByGold", {MakeRecord("x:hard:r1:score-5", 97, 3)}, {}, false, "x", 3, false},
+        AccessCase{"ExtremeByDiamond", {MakeRecord("x:hard:r1:score-5", 99, 4)}, {}, false, "x", 3, true},
+        AccessCase{"LegacyStarterHard", {}, {}, true, "ketra-lom", 2, true},
+        AccessCase{"LegacyOtherSongLocked", {}, {}, true, "x", 2, false},
+        AccessCase{"StarterWithoutLegacyLocked", {}, {}, false, "ketra-lom", 1, false},
+        AccessCase{"EncoreDoesNotOpen", {MakeRecord("x:easy:r1:encore:score-5", 100)}, {}, false, "x", 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TikoProfileAccess, FullSong) {

@@ -51,7 +51,8 @@ ArenaReceipt Receipt(int cost, int reward, std::string tx = kTx) {
 }
 
 TEST(BackstageTransaction, FailedSaveRestoresEveryFieldInPlace) {
-  for (AtomicWriteStep step : {AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied, AtomicWriteStep::Replaced}) {
+  for (AtomicWriteStep step :
+       {AtomicWriteStep::NextWritten, AtomicWriteStep::PreviousCopied, AtomicWriteStep::Replaced}) {
     ProfileAt at;
     test::Populate(at.profile);
     at.profile.Save();

@@ -1,7 +1,7 @@
 #include "server/StandInServer.h"
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "base/TempFolder.h"
 
@@ -19,12 +19,11 @@ class StandInServerTest : public ::testing::Test {
     fs::create_directories(content_ / "assets");
     std::ofstream(content_ / "assets" / "feed.json") << R"({"songs":[]})";
     std::ofstream(content_ / "secret.txt") << "outside";
-    server_ = std::make_unique<StandInServer>(StandInServer::Options{(content_ / "assets").string(), "server-certs", 0});
+    server_ =
+        std::make_unique<StandInServer>(StandInServer::Options{(content_ / "assets").string(), "server-certs", 0});
     server_->Start();
   }
-  void TearDown() override {
-    server_.reset();
-  }
+  void TearDown() override { server_.reset(); }
   std::unique_ptr<httplib::SSLClient> Client(bool trusted = true) {
     auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
     client->enable_server_certificate_verification(true);

@@ -27,8 +27,9 @@ std::size_t OggRead(void* out, std::size_t size, std::size_t count, void* source
 
 int OggSeek(void* source, ogg_int64_t offset, int whence) {
   auto& stream = *static_cast<MemoryStream*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(stream.offset)
-                                                                   : static_cast<ogg_int64_t>(stream.size);
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<ogg_int64_t>(stream.offset)
+                                          : static_cast<ogg_int64_t>(stream.size);
   ogg_int64_t target = base + offset;
   if (target < 0 || target > static_cast<ogg_int64_t>(stream.size)) return -1;
   stream.offset = static_cast<std::size_t>(target);
@@ -43,7 +44,8 @@ PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
   MemoryStream stream{bytes, size};
   OggVorbis_File file;
   ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
-  if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) throw tiko::InvalidData("Not an Ogg Vorbis stream");
+  if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0)
+    throw tiko::InvalidData("Not an Ogg Vorbis stream");
   PcmData pcm;
   vorbis_info* info = ov_info(&file, -1);
   pcm.channels = info->channels;

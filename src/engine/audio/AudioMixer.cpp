@@ -32,7 +32,8 @@ std::array<float, AudioMixer::kSpectrumSize> BlackmanHarris() {
   const double n = AudioMixer::kSpectrumSize - 1;
   for (int i = 0; i < AudioMixer::kSpectrumSize; ++i) {
     double x = 2 * std::numbers::pi * i / n;
-    window[i] = static_cast<float>(0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
+    window[i] =
+        static_cast<float>(0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
   }
   return window;
 }
@@ -89,9 +90,7 @@ AudioMixer::Voice& AudioMixer::At(VoiceId voice) {
   return voices_[voice];
 }
 
-const AudioMixer::Voice& AudioMixer::At(VoiceId voice) const {
-  return const_cast<AudioMixer*>(this)->At(voice);
-}
+const AudioMixer::Voice& AudioMixer::At(VoiceId voice) const { return const_cast<AudioMixer*>(this)->At(voice); }
 
 VoiceId AudioMixer::CreateVoice() {
   std::lock_guard lock(mutex_);
@@ -231,8 +230,7 @@ std::array<float, AudioMixer::kTapSize> AudioMixer::OutputTap(VoiceId voice) con
   std::lock_guard lock(mutex_);
   const Voice& v = At(voice);
   std::array<float, kTapSize> tap{};
-  for (int i = 0; i < kTapSize; ++i)
-    tap[i] = v.history[(v.historyAt + kSpectrumSize - kTapSize + i) % kSpectrumSize];
+  for (int i = 0; i < kTapSize; ++i) tap[i] = v.history[(v.historyAt + kSpectrumSize - kTapSize + i) % kSpectrumSize];
   return tap;
 }
 
@@ -278,8 +276,8 @@ void AudioMixer::ReadStreamed(Voice& voice, float weight, float& left, float& ri
       voice.streamBase = voice.frame;
       voice.streamCount = 0;
     }
-    int pull = static_cast<int>(std::min<std::int64_t>(needEnd - (voice.streamBase + voice.streamCount),
-                                                      kStreamCapacity - voice.streamCount));
+    int pull = static_cast<int>(
+        std::min<std::int64_t>(needEnd - (voice.streamBase + voice.streamCount), kStreamCapacity - voice.streamCount));
     if (pull > 0) {
       float* into = voice.stream.data() + voice.streamCount * channels;
       std::fill(into, into + pull * channels, 0.0f);
@@ -333,8 +331,10 @@ void AudioMixer::RenderVoice(Voice& v, float* out, int frames) {
     }
     float weight = static_cast<float>(v.fraction / kFractionOne);
     float left = 0, right = 0;
-    if (streamed) ReadStreamed(v, weight, left, right);
-    else ReadPcm(*data, v, weight, left, right);
+    if (streamed)
+      ReadStreamed(v, weight, left, right);
+    else
+      ReadPcm(*data, v, weight, left, right);
     float gain = startGain + deltaGain * static_cast<float>(i - begin + 1);
     out[2 * i] += left * gain;
     out[2 * i + 1] += right * gain;

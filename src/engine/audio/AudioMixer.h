@@ -65,7 +65,7 @@ class AudioMixer {
   void Stop(VoiceId voice);
   void Pause(VoiceId voice);
   void Unpause(VoiceId voice);
-  bool IsPlaying(VoiceId voice) const;   // playing or waiting for its scheduled start
+  bool IsPlaying(VoiceId voice) const;    // playing or waiting for its scheduled start
   bool IsScheduled(VoiceId voice) const;  // waiting for its start
   // Plays a clip once over whatever the voice plays, at its own volume.
   void PlayOneShot(VoiceId voice, std::shared_ptr<AudioClip> clip, float volume);
@@ -87,8 +87,8 @@ class AudioMixer {
     Phase phase = Phase::Stopped;
     std::int64_t frame = 0;      // clip frame
     std::uint32_t fraction = 0;  // 32-bit fraction of a clip frame
-    double startTime = 0;  // DSP seconds; kept as time so a new output rate keeps it exact
-    double endTime = -1;   // -1: no end
+    double startTime = 0;        // DSP seconds; kept as time so a new output rate keeps it exact
+    double endTime = -1;         // -1: no end
     std::array<float, kSpectrumSize> history{};
     int historyAt = 0;
     // Streamed clips: frames pulled from the reader, starting at clip frame streamBase.

@@ -63,7 +63,8 @@ void SdlAudioOutput::Open() {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     error_ = SDL_GetError();
     tiko::LogWarning("Audio output could not open: " + error_);
@@ -87,7 +88,8 @@ void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {
   // The clock reads the start of the block being handed over; readers interpolate from here.
   output.callbackDsp_ = output.mixer_.DspTime();
   output.callbackNanos_ = SteadyNanos();
-  output.mixer_.Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * AudioMixer::kChannels));
+  output.mixer_.Render(reinterpret_cast<float*>(stream),
+                       bytes / static_cast<int>(sizeof(float) * AudioMixer::kChannels));
 }
 
 double SdlAudioOutput::DspNow() {

@@ -9,23 +9,32 @@ namespace {
 
 Key KeyFor(SDL_Keycode code) {
   switch (code) {
-    case SDLK_d: return Key::D;
-    case SDLK_f: return Key::F;
-    case SDLK_j: return Key::J;
-    case SDLK_k: return Key::K;
+    case SDLK_d:
+      return Key::D;
+    case SDLK_f:
+      return Key::F;
+    case SDLK_j:
+      return Key::J;
+    case SDLK_k:
+      return Key::K;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:  // the Android back key
       return Key::Escape;
-    default: return Key::None;
+    default:
+      return Key::None;
   }
 }
 
 int ButtonFor(std::uint8_t button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -38,7 +47,8 @@ Input::Input() {
 }
 
 void Input::BeginFrame() {
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(touches_,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (Touch& touch : touches_) {
     touch.phase = TouchPhase::Stationary;
     touch.deltaX = touch.deltaY = 0;
@@ -117,7 +127,8 @@ void Input::Apply(const InputEvent& event) {
       mouseHeld_[event.button] = event.kind == InputKind::MouseDown;
       (event.kind == InputKind::MouseDown ? mousePressed_ : mouseReleased_)[event.button] = true;
       break;
-    case InputKind::MouseMove: break;
+    case InputKind::MouseMove:
+      break;
     case InputKind::KeyDown:
     case InputKind::KeyUp: {
       int key = static_cast<int>(event.key);
@@ -136,7 +147,8 @@ void Input::Apply(const InputEvent& event) {
 
 Touch* Input::Find(std::int64_t finger) {
   for (Touch& touch : touches_)
-    if (touch.finger == finger && touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) return &touch;
+    if (touch.finger == finger && touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled)
+      return &touch;
   return nullptr;
 }
 

@@ -25,12 +25,12 @@ struct InputEvent {
   std::int64_t finger = 0;  // the platform's finger id (touches)
   int button = 0;           // 0 left, 1 right, 2 middle (mouse)
   Key key = Key::None;
-  float x = 0, y = 0;       // drawable pixels, bottom-left origin
-  double timestamp = 0;     // real-time seconds
+  float x = 0, y = 0;    // drawable pixels, bottom-left origin
+  double timestamp = 0;  // real-time seconds
 };
 
 struct Touch {
-  int index = 0;            // stable while the finger is down
+  int index = 0;  // stable while the finger is down
   std::int64_t finger = 0;
   TouchPhase phase = TouchPhase::Began;
   float x = 0, y = 0;

@@ -26,9 +26,14 @@ void AspectRatioFitter::SetLayoutVertical() { Apply(); }
 void AspectRatioFitter::Apply() {
   RectTransform& rect = *RectTransform::Of(Owner());
   switch (mode_) {
-    case AspectMode::None: return;
-    case AspectMode::WidthControlsHeight: rect.SetSizeWithCurrentAnchors(1, rect.Size().x / ratio_); return;
-    case AspectMode::HeightControlsWidth: rect.SetSizeWithCurrentAnchors(0, rect.Size().y * ratio_); return;
+    case AspectMode::None:
+      return;
+    case AspectMode::WidthControlsHeight:
+      rect.SetSizeWithCurrentAnchors(1, rect.Size().x / ratio_);
+      return;
+    case AspectMode::HeightControlsWidth:
+      rect.SetSizeWithCurrentAnchors(0, rect.Size().y * ratio_);
+      return;
     case AspectMode::FitInParent:
     case AspectMode::EnvelopeParent: {
       RectTransform* parent = rect.ParentRect();

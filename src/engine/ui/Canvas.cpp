@@ -201,7 +201,8 @@ void Canvas::PlaceRoot() {
   rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
   rect->SetPivot({0.5f, 0.5f});
   rect->SetSizeDelta(size);
-  Vector3 position{static_cast<float>(Graphics::ScreenWidth()) * 0.5f, static_cast<float>(Graphics::ScreenHeight()) * 0.5f, 0};
+  Vector3 position{static_cast<float>(Graphics::ScreenWidth()) * 0.5f,
+                   static_cast<float>(Graphics::ScreenHeight()) * 0.5f, 0};
   if (Owner().LocalPosition() != position) Owner().SetLocalPosition(position);
   if (Owner().LocalScale() != Vector3(scale, scale, scale)) Owner().SetLocalScale({scale, scale, scale});
   if (Owner().LocalRotation() != Quaternion()) Owner().SetLocalRotation(Quaternion());
@@ -310,7 +311,8 @@ void Canvas::RebuildBatch() {
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
     if (!object.ActiveInHierarchy()) return;
     for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
-      if (group->IsActiveAndEnabled()) ctx.alpha = group->IgnoreParentGroups() ? group->Alpha() : ctx.alpha * group->Alpha();
+      if (group->IsActiveAndEnabled())
+        ctx.alpha = group->IgnoreParentGroups() ? group->Alpha() : ctx.alpha * group->Alpha();
     }
     RectClip* clip = object.GetComponent<RectClip>();
     if (clip != nullptr && clip->IsActiveAndEnabled()) {
@@ -379,7 +381,8 @@ void Canvas::RenderAll() {
   glStencilMask(0xFF);
   glClearStencil(0);
   glClear(GL_STENCIL_BUFFER_BIT);
-  Matrix4x4 projection = Matrix4x4::Ortho(0, static_cast<float>(main.Width()), 0, static_cast<float>(main.Height()), -1e5f, 1e5f);
+  Matrix4x4 projection =
+      Matrix4x4::Ortho(0, static_cast<float>(main.Width()), 0, static_cast<float>(main.Height()), -1e5f, 1e5f);
   for (Canvas* canvas : canvases) canvas->Render(projection);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -11,7 +11,8 @@ void ContentSizeFitter::Changed() { Canvas::MarkStructureChanged(); }
 void ContentSizeFitter::Fit(int axis) {
   FitMode mode = axis == 0 ? horizontalFit : verticalFit;
   if (mode == FitMode::Unconstrained) return;
-  float size = mode == FitMode::MinSize ? LayoutUtility::MinSize(Owner(), axis) : LayoutUtility::PreferredSize(Owner(), axis);
+  float size =
+      mode == FitMode::MinSize ? LayoutUtility::MinSize(Owner(), axis) : LayoutUtility::PreferredSize(Owner(), axis);
   RectTransform::Of(Owner())->SetSizeWithCurrentAnchors(axis, size);
 }
 

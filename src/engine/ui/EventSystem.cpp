@@ -88,7 +88,9 @@ void EventSystem::UpdateHover(PointerEventData& data, Object* current) {
   Object* previous = data.pointerEnter.Get();
   if (previous == current) return;
   std::vector<Object*> oldChain = Chain(previous), newChain = Chain(current);
-  auto shared = [](const std::vector<Object*>& chain, Object* o) { return std::find(chain.begin(), chain.end(), o) != chain.end(); };
+  auto shared = [](const std::vector<Object*>& chain, Object* o) {
+    return std::find(chain.begin(), chain.end(), o) != chain.end();
+  };
   for (Object* o : oldChain) {
     if (shared(newChain, o)) break;
     Execute<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.OnPointerExit(data); });
@@ -117,8 +119,8 @@ void EventSystem::PointerDown(int pointerId, Vector2 screen) {
   data.rawPointerPress = current;
   data.pointerClick = click;
   data.pointerDrag = HandlerObject<DragHandler>(current);
-  Execute<InitializePotentialDragHandler>(data.pointerDrag.Get(),
-                                          [&](InitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data); });
+  Execute<InitializePotentialDragHandler>(
+      data.pointerDrag.Get(), [&](InitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data); });
 }
 
 void EventSystem::PointerMove(int pointerId, Vector2 screen) {
@@ -174,7 +176,9 @@ void EventSystem::Scroll(Vector2 screen, Vector2 delta) {
   data.scrollDelta = {};
 }
 
-void EventSystem::Submit() { Execute<SubmitHandler>(selected_.Get(), [](SubmitHandler& h) { h.OnSubmit(); }); }
+void EventSystem::Submit() {
+  Execute<SubmitHandler>(selected_.Get(), [](SubmitHandler& h) { h.OnSubmit(); });
+}
 
 void EventSystem::Move(MoveDirection direction) {
   Execute<MoveHandler>(selected_.Get(), [&](MoveHandler& h) { h.OnMove(direction); });
@@ -189,12 +193,24 @@ void EventSystem::Key(int key) {
   Execute<TextInputHandler>(selected_.Get(), [&](TextInputHandler& h) { used = h.OnKey(key); });
   if (used) return;
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: Submit(); break;
-    case SDLK_LEFT: Move(MoveDirection::Left); break;
-    case SDLK_RIGHT: Move(MoveDirection::Right); break;
-    case SDLK_UP: Move(MoveDirection::Up); break;
-    case SDLK_DOWN: Move(MoveDirection::Down); break;
-    default: break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      Submit();
+      break;
+    case SDLK_LEFT:
+      Move(MoveDirection::Left);
+      break;
+    case SDLK_RIGHT:
+      Move(MoveDirection::Right);
+      break;
+    case SDLK_UP:
+      Move(MoveDirection::Up);
+      break;
+    case SDLK_DOWN:
+      Move(MoveDirection::Down);
+      break;
+    default:
+      break;
   }
 }
 
@@ -222,10 +238,12 @@ void EventSystem::HandleSdlEvent(const SDL_Event& e) {
   float sx = ww > 0 ? static_cast<float>(Graphics::ScreenWidth()) / static_cast<float>(ww) : 1;
   float sy = wh > 0 ? static_cast<float>(Graphics::ScreenHeight()) / static_cast<float>(wh) : 1;
   auto mouse = [&](int x, int y) {
-    return Vector2(static_cast<float>(x) * sx, static_cast<float>(Graphics::ScreenHeight()) - static_cast<float>(y) * sy);
+    return Vector2(static_cast<float>(x) * sx,
+                   static_cast<float>(Graphics::ScreenHeight()) - static_cast<float>(y) * sy);
   };
   auto finger = [&](float x, float y) {
-    return Vector2(x * static_cast<float>(Graphics::ScreenWidth()), (1 - y) * static_cast<float>(Graphics::ScreenHeight()));
+    return Vector2(x * static_cast<float>(Graphics::ScreenWidth()),
+                   (1 - y) * static_cast<float>(Graphics::ScreenHeight()));
   };
   // Fingers get the lowest free index while they are down.
   auto fingerIndex = [this](SDL_FingerID id, bool keep) {
@@ -242,10 +260,12 @@ void EventSystem::HandleSdlEvent(const SDL_Event& e) {
   };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) PointerDown(-1, mouse(e.button.x, e.button.y));
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        PointerDown(-1, mouse(e.button.x, e.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) PointerUp(-1, mouse(e.button.x, e.button.y));
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        PointerUp(-1, mouse(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) PointerMove(-1, mouse(e.motion.x, e.motion.y));
@@ -257,12 +277,23 @@ void EventSystem::HandleSdlEvent(const SDL_Event& e) {
         Scroll(mouse(x, y), {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
       }
       break;
-    case SDL_FINGERDOWN: PointerDown(fingerIndex(e.tfinger.fingerId, true), finger(e.tfinger.x, e.tfinger.y)); break;
-    case SDL_FINGERMOTION: PointerMove(fingerIndex(e.tfinger.fingerId, true), finger(e.tfinger.x, e.tfinger.y)); break;
-    case SDL_FINGERUP: PointerUp(fingerIndex(e.tfinger.fingerId, false), finger(e.tfinger.x, e.tfinger.y)); break;
-    case SDL_TEXTINPUT: TextInput(e.text.text); break;
-    case SDL_KEYDOWN: Key(e.key.keysym.sym); break;
-    default: break;
+    case SDL_FINGERDOWN:
+      PointerDown(fingerIndex(e.tfinger.fingerId, true), finger(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      PointerMove(fingerIndex(e.tfinger.fingerId, true), finger(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      PointerUp(fingerIndex(e.tfinger.fingerId, false), finger(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_TEXTINPUT:
+      TextInput(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      Key(e.key.keysym.sym);
+      break;
+    default:
+      break;
   }
 }
 

@@ -91,9 +91,15 @@ class MeshModifier : public Behaviour {
 class Shadow : public MeshModifier {
  public:
   Color EffectColor() const { return effectColor_; }
-  void SetEffectColor(Color color) { effectColor_ = color; Refresh(); }
+  void SetEffectColor(Color color) {
+    effectColor_ = color;
+    Refresh();
+  }
   Vector2 EffectDistance() const { return effectDistance_; }
-  void SetEffectDistance(Vector2 distance) { effectDistance_ = distance; Refresh(); }
+  void SetEffectDistance(Vector2 distance) {
+    effectDistance_ = distance;
+    Refresh();
+  }
   // Multiply the shadow's alpha by the graphic's own vertex alpha.
   bool useGraphicAlpha = true;
   void ModifyMesh(VertexHelper& vh) override;

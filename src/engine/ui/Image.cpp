@@ -72,7 +72,8 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   // Nine-slice: four columns and rows of positions and uvs.
   const Sprite& s = *sprite_;
   Vector4 outer = s.OuterUv();
-  float tw = static_cast<float>(std::max(1, s.texture->Width())), th = static_cast<float>(std::max(1, s.texture->Height()));
+  float tw = static_cast<float>(std::max(1, s.texture->Width())),
+        th = static_cast<float>(std::max(1, s.texture->Height()));
   float scale = BorderScale();
   float left = s.border.x * scale, bottom = s.border.y * scale, right = s.border.z * scale, top = s.border.w * scale;
   // Borders wider than the rectangle shrink in proportion, so the corners never overlap.

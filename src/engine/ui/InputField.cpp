@@ -160,10 +160,15 @@ bool InputField::OnKey(int key) {
       return true;
     }
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: EndEdit(false); return true;
+    case SDLK_KP_ENTER:
+      EndEdit(false);
+      return true;
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: EndEdit(true); return true;
-    default: return false;
+    case SDLK_AC_BACK:
+      EndEdit(true);
+      return true;
+    default:
+      return false;
   }
 }
 

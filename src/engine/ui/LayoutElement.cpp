@@ -39,19 +39,25 @@ float Resolve(const Object& object, F read, float fallback) {
 }  // namespace
 
 float LayoutUtility::MinSize(const Object& object, int axis) {
-  return axis == 0 ? Resolve(object, [](const LayoutSource& s) { return s.MinWidth(); }, 0)
-                   : Resolve(object, [](const LayoutSource& s) { return s.MinHeight(); }, 0);
+  return axis == 0 ? Resolve(
+                         object, [](const LayoutSource& s) { return s.MinWidth(); }, 0)
+                   : Resolve(
+                         object, [](const LayoutSource& s) { return s.MinHeight(); }, 0);
 }
 
 float LayoutUtility::PreferredSize(const Object& object, int axis) {
-  float preferred = axis == 0 ? Resolve(object, [](const LayoutSource& s) { return s.PreferredWidth(); }, 0)
-                              : Resolve(object, [](const LayoutSource& s) { return s.PreferredHeight(); }, 0);
+  float preferred = axis == 0 ? Resolve(
+                                    object, [](const LayoutSource& s) { return s.PreferredWidth(); }, 0)
+                              : Resolve(
+                                    object, [](const LayoutSource& s) { return s.PreferredHeight(); }, 0);
   return std::max(preferred, MinSize(object, axis));
 }
 
 float LayoutUtility::FlexibleSize(const Object& object, int axis) {
-  return axis == 0 ? Resolve(object, [](const LayoutSource& s) { return s.FlexibleWidth(); }, 0)
-                   : Resolve(object, [](const LayoutSource& s) { return s.FlexibleHeight(); }, 0);
+  return axis == 0 ? Resolve(
+                         object, [](const LayoutSource& s) { return s.FlexibleWidth(); }, 0)
+                   : Resolve(
+                         object, [](const LayoutSource& s) { return s.FlexibleHeight(); }, 0);
 }
 
 bool LayoutUtility::Ignored(const Object& object) {

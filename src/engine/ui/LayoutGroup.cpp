@@ -25,7 +25,10 @@ void PlaceChild(RectTransform& child, int axis, float pos, std::optional<float> 
   Vector2 delta = child.SizeDelta();
   float length = size.value_or(Along(delta, axis));
   if (size) {
-    if (axis == 0) delta.x = *size; else delta.y = *size;
+    if (axis == 0)
+      delta.x = *size;
+    else
+      delta.y = *size;
     child.SetSizeDelta(delta);
   }
   Vector2 position = child.AnchoredPosition();

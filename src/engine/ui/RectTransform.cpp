@@ -135,7 +135,9 @@ std::array<Vector3, 4> RectTransform::WorldCorners() const {
           m.MultiplyPoint3x4({r.XMax(), r.YMax(), 0}), m.MultiplyPoint3x4({r.XMax(), r.y, 0})};
 }
 
-Vector3 RectTransform::LocalToWorld(Vector2 local) const { return Owner().LocalToWorld().MultiplyPoint3x4({local.x, local.y, 0}); }
+Vector3 RectTransform::LocalToWorld(Vector2 local) const {
+  return Owner().LocalToWorld().MultiplyPoint3x4({local.x, local.y, 0});
+}
 
 Vector2 RectTransform::WorldToLocal(Vector3 world) const {
   Vector3 local = Owner().WorldToLocal().MultiplyPoint3x4(world);

@@ -44,7 +44,10 @@ class RectTransform : public Behaviour {
 
   // The rectangle in local coordinates (the pivot at the origin).
   Rect GetRect() const;
-  Vector2 Size() const { Rect r = GetRect(); return {r.width, r.height}; }
+  Vector2 Size() const {
+    Rect r = GetRect();
+    return {r.width, r.height};
+  }
   // Corners in world space: lower left, upper left, upper right, lower right.
   std::array<Vector3, 4> WorldCorners() const;
   Vector3 LocalToWorld(Vector2 local) const;

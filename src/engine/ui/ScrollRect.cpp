@@ -107,7 +107,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   position += offset;
   if (movementType == MovementType::Elastic) {
     for (int axis : {0, 1}) {
-      if (Along(offset, axis) != 0) Along(position, axis) -= RubberDelta(Along(offset, axis), Along(view_.Size(), axis));
+      if (Along(offset, axis) != 0)
+        Along(position, axis) -= RubberDelta(Along(offset, axis), Along(view_.Size(), axis));
     }
   }
   SetContentPosition(position);

@@ -14,7 +14,10 @@ class RectTransform;
 
 enum class ScrollbarDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-class Scrollbar : public Selectable, public BeginDragHandler, public DragHandler, public InitializePotentialDragHandler {
+class Scrollbar : public Selectable,
+                  public BeginDragHandler,
+                  public DragHandler,
+                  public InitializePotentialDragHandler {
  public:
   tiko::Event<float> onValueChanged;
   RectTransform* handleRect = nullptr;

@@ -35,11 +35,21 @@ void Selectable::ApplyTint(bool instant) {
   if (g == nullptr || transition != Transition::ColorTint) return;
   Color goal;
   switch (CurrentState()) {
-    case SelectionState::Normal: goal = colors.normalColor; break;
-    case SelectionState::Highlighted: goal = colors.highlightedColor; break;
-    case SelectionState::Pressed: goal = colors.pressedColor; break;
-    case SelectionState::Selected: goal = colors.selectedColor; break;
-    case SelectionState::Disabled: goal = colors.disabledColor; break;
+    case SelectionState::Normal:
+      goal = colors.normalColor;
+      break;
+    case SelectionState::Highlighted:
+      goal = colors.highlightedColor;
+      break;
+    case SelectionState::Pressed:
+      goal = colors.pressedColor;
+      break;
+    case SelectionState::Selected:
+      goal = colors.selectedColor;
+      break;
+    case SelectionState::Disabled:
+      goal = colors.disabledColor;
+      break;
   }
   goal = goal * colors.colorMultiplier;
   if (!hasTint_ || instant || colors.fadeDuration <= 0) {

@@ -13,7 +13,6 @@
 
 namespace engine {
 
-
 struct ColorBlock {
   Color normalColor{1, 1, 1, 1};
   Color highlightedColor{0.9607843f, 0.9607843f, 0.9607843f, 1};

@@ -42,7 +42,9 @@ int Slider::Axis() const {
   return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0 : 1;
 }
 
-bool Slider::Reversed() const { return direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom; }
+bool Slider::Reversed() const {
+  return direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
+}
 
 void Slider::OnEnable() {
   Selectable::OnEnable();
@@ -53,7 +55,10 @@ void Slider::UpdateVisuals() {
   float t = NormalizedValue();
   int axis = Axis();
   auto along = [axis](Vector2 v, float value) {
-    if (axis == 0) v.x = value; else v.y = value;
+    if (axis == 0)
+      v.x = value;
+    else
+      v.y = value;
     return v;
   };
   if (fillRect != nullptr) {

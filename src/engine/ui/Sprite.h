@@ -15,9 +15,9 @@ class Texture;
 
 struct Sprite {
   std::shared_ptr<Texture> texture;
-  Rect rect;                       // in texture pixels
+  Rect rect;  // in texture pixels
   Vector2 pivot{0.5f, 0.5f};
-  Vector4 border;                  // left, bottom, right, top, in pixels
+  Vector4 border;  // left, bottom, right, top, in pixels
   float pixelsPerUnit = 100;
 
   // The whole texture, pivot in the middle.

@@ -28,7 +28,8 @@ std::shared_ptr<Texture2D> Text::AtlasTexture(int page) {
   GlyphAtlas& atlas = GlyphAtlas::Shared();
   auto& pages = PageTextures();
   if (page < 0 || page >= atlas.PageCount()) return nullptr;
-  if (pages.size() < static_cast<std::size_t>(atlas.PageCount())) pages.resize(static_cast<std::size_t>(atlas.PageCount()));
+  if (pages.size() < static_cast<std::size_t>(atlas.PageCount()))
+    pages.resize(static_cast<std::size_t>(atlas.PageCount()));
   AtlasPageTexture& entry = pages[static_cast<std::size_t>(page)];
   const GlyphAtlas::Page& source = atlas.GetPage(page);
   if (!entry.texture) {

@@ -30,9 +30,11 @@ void VertexHelper::AddVert(Vector3 position, Color32 color, Vector4 uv0, Vector4
 void VertexHelper::AddTriangle(int a, int b, int c) {
   int count = CurrentVertCount();
   for (int index : {a, b, c}) {
-    if (index < 0 || index >= count) throw tiko::ArgumentOutOfRange("index", "a triangle names a vertex that does not exist");
+    if (index < 0 || index >= count)
+      throw tiko::ArgumentOutOfRange("index", "a triangle names a vertex that does not exist");
   }
-  indices_.insert(indices_.end(), {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c)});
+  indices_.insert(indices_.end(),
+                  {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c)});
 }
 
 void VertexHelper::AddQuad(const UIVertex (&quad)[4]) {
@@ -55,7 +57,8 @@ void VertexHelper::Append(const VertexHelper& other) {
   std::size_t indexBase = indices_.size();
   vertices_.insert(vertices_.end(), other.vertices_.begin(), other.vertices_.end());
   for (std::uint32_t i : other.indices_) indices_.push_back(base + i);
-  if (!runs_.empty() && (other.runs_.empty() || other.runs_.front().firstIndex != 0)) runs_.push_back({indexBase, nullptr});
+  if (!runs_.empty() && (other.runs_.empty() || other.runs_.front().firstIndex != 0))
+    runs_.push_back({indexBase, nullptr});
   for (const TextureRun& run : other.runs_) runs_.push_back({indexBase + run.firstIndex, run.texture});
 }
 

@@ -27,8 +27,8 @@ struct UIVertex {
 class VertexHelper {
  public:
   struct TextureRun {
-    std::size_t firstIndex;             // into Indices()
-    std::shared_ptr<Texture> texture;   // null: the graphic's own
+    std::size_t firstIndex;            // into Indices()
+    std::shared_ptr<Texture> texture;  // null: the graphic's own
   };
 
   static Color32 ToColor32(Color color);

@@ -43,7 +43,8 @@ void WebRequest::Finish(WebState state, std::string error) {
 std::size_t WebRequest::OnData(char* data, std::size_t size, std::size_t count, void* self) {
   auto& request = *static_cast<WebRequest*>(self);
   std::size_t bytes = size * count;
-  if (request.options_.maxBytes > 0 && request.received_ + static_cast<std::int64_t>(bytes) > request.options_.maxBytes) {
+  if (request.options_.maxBytes > 0 &&
+      request.received_ + static_cast<std::int64_t>(bytes) > request.options_.maxBytes) {
     request.overCap_ = true;
     return 0;  // makes curl end the transfer with a write error
   }

@@ -87,7 +87,8 @@ std::vector<std::uint8_t> EncodeMp3(const std::vector<float>& stereo, int rate) 
   lame_init_params(lame);
   int frames = static_cast<int>(stereo.size()) / 2;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(1.25 * frames + 7200));
-  int written = lame_encode_buffer_interleaved_ieee_float(lame, stereo.data(), frames, bytes.data(), static_cast<int>(bytes.size()));
+  int written = lame_encode_buffer_interleaved_ieee_float(lame, stereo.data(), frames, bytes.data(),
+                                                          static_cast<int>(bytes.size()));
   written += lame_encode_flush(lame, bytes.data() + written, static_cast<int>(bytes.size()) - written);
   lame_close(lame);
   bytes.resize(written);

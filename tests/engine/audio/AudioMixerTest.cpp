@@ -108,7 +108,7 @@ TEST(AudioMixer, LoopsAndOneShotsOverlap) {
   rig.mixer.PlayOneShot(rig.voice, RampClip(10), 2.0f);
   auto left = rig.Render(256);
   EXPECT_FLOAT_EQ(left[0], 0.001f + 0.002f);
-  EXPECT_FLOAT_EQ(left[10], 0.011f);  // the one-shot ended
+  EXPECT_FLOAT_EQ(left[10], 0.011f);   // the one-shot ended
   EXPECT_FLOAT_EQ(left[100], 0.001f);  // wrapped
 }
 

@@ -5,11 +5,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/TestFonts.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTestApp.h"
 
 namespace engine {
@@ -62,9 +62,9 @@ TEST_F(UiTest, GalleryRendersPanelsTextMasksAndClips) {
   EXPECT_NEAR(faint.r, (255 + 9) / 2, 3);  // white at half alpha over ink
   // The mask's corner cuts the red child off; inside the mask the child shows.
   int mx = static_cast<int>(540 * 0.1f), my = static_cast<int>(960 * 0.35f);
-  EXPECT_LT(Pixel(mx + 1, my + 1).r, 40);    // outside the rounded corner: backdrop
-  EXPECT_GT(Pixel(mx + 40, my + 40).r, 200); // inside: the red child
-  EXPECT_LT(Pixel(mx - 5, my + 40).r, 40);   // left of the mask: nothing of the child
+  EXPECT_LT(Pixel(mx + 1, my + 1).r, 40);     // outside the rounded corner: backdrop
+  EXPECT_GT(Pixel(mx + 40, my + 40).r, 200);  // inside: the red child
+  EXPECT_LT(Pixel(mx - 5, my + 40).r, 40);    // left of the mask: nothing of the child
   // The clip fades the column out towards its top edge and cuts it off beyond.
   int cx = static_cast<int>(540 * 0.75f);
   int top = static_cast<int>(960 * 0.6f);
@@ -98,7 +98,8 @@ TEST_F(UiTest, ControlsGallery) {
   auto font = test::Barlow() ? test::Barlow() : test::DejaVu();
   Panel("Backdrop", canvasObject, Color(0.035f, 0.047f, 0.055f, 1), 0, 0, 1, 1);
   auto rounded = RoundedSprite();
-  auto label = [&](Object* parent, const std::string& value, int size, float x, float y, float w, float h, TextAnchor align) {
+  auto label = [&](Object* parent, const std::string& value, int size, float x, float y, float w, float h,
+                   TextAnchor align) {
     Text* t = Box("Text", parent, x, y, w, h)->Owner().AddComponent<Text>();
     t->SetFont(font);
     t->SetFontSize(size);
@@ -118,8 +119,8 @@ TEST_F(UiTest, ControlsGallery) {
   off->Owner().AddComponent<Button>()->SetInteractable(false);
   label(&off->Owner(), "Gesperrt 🔒", 36, 0, 0, 1, 1, TextAnchor::MiddleCenter);
   // Texts: wrapped and truncated, best fit, rich colour and size, markup shown as typed.
-  label(canvasObject, "Ein langer Satz, der umbricht und unten abgeschnitten wird, weil sein Kasten zu niedrig ist.", 40,
-        0.1f, 0.7f, 0.8f, 0.1f, TextAnchor::UpperLeft);
+  label(canvasObject, "Ein langer Satz, der umbricht und unten abgeschnitten wird, weil sein Kasten zu niedrig ist.",
+        40, 0.1f, 0.7f, 0.8f, 0.1f, TextAnchor::UpperLeft);
   Text* fit = label(canvasObject, "Bestmögliche Größe", 40, 0.1f, 0.62f, 0.4f, 0.06f, TextAnchor::MiddleLeft);
   fit->SetBestFit(true, 10, 120);
   Text* rich = label(canvasObject, "<color=#E8BA75>Gold</color> und <size=60>groß</size>", 40, 0.1f, 0.54f, 0.8f, 0.06f,

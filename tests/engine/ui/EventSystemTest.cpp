@@ -17,8 +17,8 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/TestFonts.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTestApp.h"
 
 namespace engine {
@@ -123,7 +123,7 @@ TEST_F(EventTest, CanvasGroupsDisableAndLetPointersThrough) {
   EXPECT_EQ(groupClicks, 1);
   group->SetInteractable(false);
   Tap(at);
-  EXPECT_EQ(groupClicks, 1);       // disabled: hit, but no click
+  EXPECT_EQ(groupClicks, 1);         // disabled: hit, but no click
   EXPECT_EQ(bodyClicks->clicks, 0);  // and the button still takes the tap
   group->SetInteractable(true);
   group->SetBlocksRaycasts(false);

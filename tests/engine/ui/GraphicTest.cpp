@@ -13,8 +13,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/Selectable.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/TestFonts.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTestApp.h"
 
 namespace engine {

@@ -7,8 +7,8 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/TestFonts.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTestApp.h"
 
 namespace engine {
@@ -75,7 +75,7 @@ TEST_F(UiTest, ScreenPointsOfARotatedRectangle) {
   EXPECT_NEAR(local->y, 240, 0.5);  // 60 screen pixels = 120 canvas units = 240 tilted units
   box->Owner().SetLocalEulerAngles({0, 0, 90});
   Frame();
-  EXPECT_TRUE(box->ContainsScreenPoint({400, 480}));   // 540 units wide turned upright: 240..720
+  EXPECT_TRUE(box->ContainsScreenPoint({400, 480}));  // 540 units wide turned upright: 240..720
   EXPECT_FALSE(box->ContainsScreenPoint({270, 250}));
 }
 

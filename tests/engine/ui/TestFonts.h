@@ -18,7 +18,8 @@ inline std::shared_ptr<Font> DejaVu() {
 // Null when setup has not fetched the fonts yet.
 inline std::shared_ptr<Font> Barlow() {
   static std::shared_ptr<Font> font = []() -> std::shared_ptr<Font> {
-    for (const char* path : {"../asset-cache/fonts/Barlow_500Medium.ttf", "build/asset-cache/fonts/Barlow_500Medium.ttf"}) {
+    for (const char* path :
+         {"../asset-cache/fonts/Barlow_500Medium.ttf", "build/asset-cache/fonts/Barlow_500Medium.ttf"}) {
       if (std::filesystem::exists(path)) return Font::FromFile(path);
     }
     return nullptr;

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "base/Errors.h"
 #include <unistd.h>
+#include "base/Errors.h"
 
 #include "engine/ImageCodec.h"
 #include "engine/Resources.h"
+#include "engine/ui/TestFonts.h"
 #include "engine/ui/text/Font.h"
 #include "engine/ui/text/GlyphAtlas.h"
 #include "engine/ui/text/RichText.h"
 #include "engine/ui/text/TextLayout.h"
-#include "engine/ui/TestFonts.h"
 
 namespace engine {
 namespace {
@@ -130,7 +130,8 @@ TEST(TextLayoutTest, WrapsAtSpacesAndHardBreaks) {
 }
 
 TEST(TextLayoutTest, LinesMeasureWithoutTrailingSpaces) {
-  TextLayoutResult r = TextLayout::Build("alpha beta gamma", Settings(), Rect(0, 0, Width("alpha beta") + 1, 1000), nullptr);
+  TextLayoutResult r =
+      TextLayout::Build("alpha beta gamma", Settings(), Rect(0, 0, Width("alpha beta") + 1, 1000), nullptr);
   ASSERT_EQ(r.lines.size(), 2u);
   EXPECT_NEAR(r.lines[0].width, Width("alpha beta"), 1e-3);
   EXPECT_NEAR(r.lines[1].width, Width("gamma"), 1e-3);
@@ -351,7 +352,8 @@ TEST(GlyphAtlasTest, FallbackGlyphsRenderIntoTheAtlas) {
     for (int x = 0; x < n; ++x) {
       const std::uint8_t* p = &pixels[(static_cast<std::size_t>(n - 1 - y) * n + x) * 4];
       for (int c = 0; c < 3; ++c) {
-        image[(static_cast<std::size_t>(y) * n + x) * 3 + c] = static_cast<std::uint8_t>((p[c] * p[3] + 40 * (255 - p[3])) / 255);
+        image[(static_cast<std::size_t>(y) * n + x) * 3 + c] =
+            static_cast<std::uint8_t>((p[c] * p[3] + 40 * (255 - p[3])) / 255);
       }
     }
   }

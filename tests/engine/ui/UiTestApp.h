@@ -79,7 +79,8 @@ class UiTest : public ::testing::Test {
 
   static Color32 Pixel(int x, int y) {
     auto pixels = Graphics::ReadScreenPixels();
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Graphics::ScreenWidth()) + static_cast<std::size_t>(x)];
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Graphics::ScreenWidth()) +
+                  static_cast<std::size_t>(x)];
   }
 
   static void Screenshot(const std::string& name) {

@@ -23,7 +23,8 @@ class WebClientTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(folder_ / "content");
     std::ofstream(folder_ / "content" / "feed.json") << std::string(1000, 'x');
-    server_ = std::make_unique<StandInServer>(StandInServer::Options{(folder_ / "content").string(), "server-certs", 0});
+    server_ =
+        std::make_unique<StandInServer>(StandInServer::Options{(folder_ / "content").string(), "server-certs", 0});
     server_->Start();
     client_ = std::make_unique<WebClient>(server_->CaFile());
   }
@@ -85,14 +86,14 @@ TEST_F(WebClientTest, DownloadsToAFileAndRemovesItOnEveryFailure) {
     std::int64_t maxBytes;
     double timeout;
   };
-  for (const auto& c : {Case{"size cap", Fault{}, 999, 10}, Case{"status", Fault{.status = 500}, 0, 10},
-                        Case{"redirect", Fault{.redirectTo = Url("/feed.json")}, 0, 10},
-                        Case{"truncated", Fault{.truncateAfter = 10}, 0, 10},
-                        Case{"time-out", Fault{.delayMs = 800}, 0, 0.2}}) {
+  for (const auto& c :
+       {Case{"size cap", Fault{}, 999, 10}, Case{"status", Fault{.status = 500}, 0, 10},
+        Case{"redirect", Fault{.redirectTo = Url("/feed.json")}, 0, 10},
+        Case{"truncated", Fault{.truncateAfter = 10}, 0, 10}, Case{"time-out", Fault{.delayMs = 800}, 0, 0.2}}) {
     server_->ClearFaults();
     server_->SetFault("/feed", c.fault);
-    auto failed = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = c.timeout, .maxBytes = c.maxBytes,
-                                 .toFile = target});
+    auto failed = client_->Send(
+        {.url = Url("/feed.json"), .timeoutSeconds = c.timeout, .maxBytes = c.maxBytes, .toFile = target});
     Wait(failed);
     EXPECT_FALSE(failed->Succeeded()) << c.name;
     EXPECT_FALSE(fs::exists(target)) << c.name;

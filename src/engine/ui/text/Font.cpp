@@ -76,8 +76,9 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
     font->descender_ = -font->unitsPerEm_ / 5;
   }
 
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->bytes_.data()),
-                                   static_cast<unsigned>(font->bytes_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(font->bytes_.data()), static_cast<unsigned>(font->bytes_.size()),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* hbFace = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   font->shaper_ = hb_font_create(hbFace);
@@ -109,7 +110,9 @@ bool Font::HasGlyph(char32_t c) const {
 
 float Font::Ascent(float size) const { return static_cast<float>(ascender_) * size / static_cast<float>(unitsPerEm_); }
 
-float Font::Descent(float size) const { return static_cast<float>(-descender_) * size / static_cast<float>(unitsPerEm_); }
+float Font::Descent(float size) const {
+  return static_cast<float>(-descender_) * size / static_cast<float>(unitsPerEm_);
+}
 
 float Font::LineHeight(float size) const {
   return static_cast<float>(ascender_ - descender_ + lineGap_) * size / static_cast<float>(unitsPerEm_);
@@ -122,8 +125,8 @@ const std::vector<std::shared_ptr<Font>>& Font::Fallbacks() const {
 const std::vector<std::shared_ptr<Font>>& Font::DefaultFallbacks() {
   if (!DefaultChainSet()) {
     DefaultChainSet() = true;
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}) {
+    for (const char* path :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}) {
       try {
         DefaultChain().push_back(FromFile(path));
       } catch (const tiko::Error& error) {

@@ -43,7 +43,10 @@ class Font {
   float UnitsPerEm() const { return static_cast<float>(unitsPerEm_); }
 
   // The faces tried, in order, for characters this one lacks. Unset, the defaults are used.
-  void SetFallbacks(std::vector<std::shared_ptr<Font>> fallbacks) { fallbacks_ = std::move(fallbacks); hasOwnFallbacks_ = true; }
+  void SetFallbacks(std::vector<std::shared_ptr<Font>> fallbacks) {
+    fallbacks_ = std::move(fallbacks);
+    hasOwnFallbacks_ = true;
+  }
   const std::vector<std::shared_ptr<Font>>& Fallbacks() const;
   // The chain every font falls back to unless it has its own; first use loads DejaVu Sans and
   // Noto Color Emoji from the system's font folder (a missing file is skipped with a warning).

@@ -143,7 +143,8 @@ GlyphAtlas::Entry GlyphAtlas::Place(const Bitmap& bitmap) {
     Page page;
     page.pixels.assign(static_cast<std::size_t>(kPageSize) * kPageSize * 4, 0);
     // Transparent white, so filtering at glyph edges never pulls in black.
-    for (std::size_t i = 0; i < page.pixels.size(); i += 4) page.pixels[i] = page.pixels[i + 1] = page.pixels[i + 2] = 255;
+    for (std::size_t i = 0; i < page.pixels.size(); i += 4)
+      page.pixels[i] = page.pixels[i + 1] = page.pixels[i + 2] = 255;
     pages_.push_back(std::move(page));
     shelfX_ = shelfY_ = shelfHeight_ = 0;
     ++generation_;

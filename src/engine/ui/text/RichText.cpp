@@ -84,13 +84,25 @@ StyledText RichText::Parse(std::string_view text, bool rich) {
     bool applied = false;
     if (tag) {
       switch (tag->kind) {
-        case Tag::OpenSize: sizes.push_back(tag->size); applied = true; break;
-        case Tag::OpenColor: colors.push_back(tag->color); applied = true; break;
+        case Tag::OpenSize:
+          sizes.push_back(tag->size);
+          applied = true;
+          break;
+        case Tag::OpenColor:
+          colors.push_back(tag->color);
+          applied = true;
+          break;
         case Tag::CloseSize:
-          if (!sizes.empty()) { sizes.pop_back(); applied = true; }
+          if (!sizes.empty()) {
+            sizes.pop_back();
+            applied = true;
+          }
           break;
         case Tag::CloseColor:
-          if (!colors.empty()) { colors.pop_back(); applied = true; }
+          if (!colors.empty()) {
+            colors.pop_back();
+            applied = true;
+          }
           break;
       }
     }

@@ -19,8 +19,8 @@ struct StyledSpan {
 };
 
 struct StyledText {
-  std::string visible;             // the text without its markup
-  std::vector<StyledSpan> spans;   // cover `visible` in order, without gaps
+  std::string visible;            // the text without its markup
+  std::vector<StyledSpan> spans;  // cover `visible` in order, without gaps
 };
 
 class RichText {

@@ -29,8 +29,8 @@ struct ShapedGlyph {
 struct Cluster {
   std::size_t begin = 0, end = 0;  // byte range in the visible text
   std::vector<ShapedGlyph> glyphs;
-  std::vector<float> advances;     // per glyph, in ems
-  float advance = 0;               // in ems
+  std::vector<float> advances;  // per glyph, in ems
+  float advance = 0;            // in ems
   std::optional<int> size;
   std::optional<Color> color;
   bool space = false;
@@ -43,8 +43,8 @@ bool IsBreakingSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u20
 // Characters that belong to the face of the character before them: joiners, variation selectors,
 // combining marks, skin tones, keycaps; so an emoji sequence stays in one face.
 bool JoinsPrevious(char32_t c) {
-  return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x0300 && c <= 0x036F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-         c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+  return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x0300 && c <= 0x036F) ||
+         (c >= 0x1F3FB && c <= 0x1F3FF) || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 const Font* FaceFor(const Font& primary, char32_t c) {
@@ -103,7 +103,8 @@ void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStar
 }
 
 // Splits a paragraph into runs by face, then shapes each run.
-Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t paragraphStart, const StyledText& styled) {
+Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t paragraphStart,
+                         const StyledText& styled) {
   Paragraph clusters;
   std::size_t runStart = 0;
   const Font* runFace = nullptr;
@@ -169,9 +170,9 @@ Flow FlowLines(const Shaped& shaped, int baseSize, bool wrap, float width) {
   for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p) {
     const Paragraph& clusters = shaped.paragraphs[p];
     std::size_t lineStart = 0;
-    float lineWidth = 0;       // up to the end of the last word placed
-    float pendingSpace = 0;    // spaces after that word
-    bool placedWord = false;   // the current line holds a word
+    float lineWidth = 0;      // up to the end of the last word placed
+    float pendingSpace = 0;   // spaces after that word
+    bool placedWord = false;  // the current line holds a word
     std::size_t i = 0;
     auto newLine = [&](std::size_t at) {
       flow.lines.push_back({&clusters, shaped.paragraphStarts[p], lineStart, at});
@@ -280,17 +281,31 @@ int BestFitSize(const Shaped& shaped, const TextSettings& settings, Rect rect) {
 
 float HorizontalFactor(TextAnchor a) {
   switch (a) {
-    case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter: return 0.5f;
-    case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight: return 1.0f;
-    default: return 0.0f;
+    case TextAnchor::UpperCenter:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::LowerCenter:
+      return 0.5f;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight:
+      return 1.0f;
+    default:
+      return 0.0f;
   }
 }
 
 float VerticalFactor(TextAnchor a) {  // 0 top, 0.5 middle, 1 bottom
   switch (a) {
-    case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: return 0.5f;
-    case TextAnchor::LowerLeft: case TextAnchor::LowerCenter: case TextAnchor::LowerRight: return 1.0f;
-    default: return 0.0f;
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
+      return 0.5f;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
+      return 1.0f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -315,7 +330,8 @@ void EmitQuads(const PlacedLine& line, float x, float baselineY, int baseSize, c
         quad.max.x = quad.min.x + static_cast<float>(entry.width) * unitsPerPixel;
         quad.min.y = quad.max.y - static_cast<float>(entry.height) * unitsPerPixel;
         quad.uvMin = {static_cast<float>(entry.x) / kPage, static_cast<float>(entry.y) / kPage};
-        quad.uvMax = {static_cast<float>(entry.x + entry.width) / kPage, static_cast<float>(entry.y + entry.height) / kPage};
+        quad.uvMax = {static_cast<float>(entry.x + entry.width) / kPage,
+                      static_cast<float>(entry.y + entry.height) / kPage};
         quad.page = entry.page;
         quad.color = entry.color ? Color(1, 1, 1, color.a) : color;
         out.push_back(quad);

@@ -18,7 +18,17 @@ namespace engine {
 class Font;
 class GlyphAtlas;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
 
@@ -45,7 +55,7 @@ struct GlyphQuad {
   Vector2 min, max;      // lower-left and upper-right corner
   Vector2 uvMin, uvMax;  // on the atlas page
   int page = 0;
-  Color color;           // the vertex colour (colour glyphs: white with the text's alpha)
+  Color color;  // the vertex colour (colour glyphs: white with the text's alpha)
 };
 
 struct TextLine {
@@ -57,14 +67,14 @@ struct TextLine {
 };
 
 struct TextLayoutResult {
-  std::string visible;             // the text without markup
-  std::vector<TextLine> lines;     // the lines shown (after truncation)
-  std::vector<GlyphQuad> quads;    // empty when laid out without an atlas
-  int fontSize = 0;                // the size used (best fit's choice)
-  float width = 0;                 // widest shown line
-  float height = 0;                // from the first line's top to the last line's bottom
-  bool truncated = false;          // lines were cut off at the bottom
-  bool wordsBroken = false;        // a word wider than the box was broken between characters
+  std::string visible;           // the text without markup
+  std::vector<TextLine> lines;   // the lines shown (after truncation)
+  std::vector<GlyphQuad> quads;  // empty when laid out without an atlas
+  int fontSize = 0;              // the size used (best fit's choice)
+  float width = 0;               // widest shown line
+  float height = 0;              // from the first line's top to the last line's bottom
+  bool truncated = false;        // lines were cut off at the bottom
+  bool wordsBroken = false;      // a word wider than the box was broken between characters
 };
 
 class TextLayout {
