@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/ChartAudit.h"
-#include "core/ChartFlowRefiner.h"
+#include "core/chart/ChartAudit.h"
+#include "core/chart/ChartFlowRefiner.h"
 
 namespace {
 

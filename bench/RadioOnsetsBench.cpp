@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/RadioOnsets.h"
+#include "core/radio/RadioOnsets.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/RhythmSession.h"
+#include "core/session/RhythmSession.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "content/Artwork.h"
 #include "content/Parallel.h"
 #include "content/Sounds.h"
-#include "core/ArtistChallenge.h"
-#include "core/RadioEnvelope.h"
-#include "core/RhythmSession.h"
+#include "core/radio/RadioEnvelope.h"
+#include "core/session/ArtistChallenge.h"
+#include "core/session/RhythmSession.h"
 #include "profile/ArtistMark.h"
 
 namespace tiko::content {

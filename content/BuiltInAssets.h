@@ -8,7 +8,7 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/TextPainter.h"
-#include "core/Catalog.h"
+#include "core/catalog/Catalog.h"
 
 namespace tiko::content {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/SongFacts.h"
-#include "core/ChartData.h"
+#include "core/chart/ChartData.h"
 
 namespace tiko::content {
 

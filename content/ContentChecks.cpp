@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "content/ChartMaker.h"
-#include "core/CatalogRules.h"
-#include "core/ChartAudit.h"
-#include "core/ChartFlowRefiner.h"
-#include "core/LyricTimeline.h"
-#include "core/MedleyPlan.h"
-#include "core/RhythmSession.h"
+#include "core/catalog/CatalogRules.h"
+#include "core/chart/ChartAudit.h"
+#include "core/chart/ChartFlowRefiner.h"
+#include "core/chart/MedleyPlan.h"
+#include "core/lyrics/LyricTimeline.h"
+#include "core/session/RhythmSession.h"
 
 namespace tiko::content {
 

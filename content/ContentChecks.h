@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "content/GeneratedSong.h"
-#include "core/Catalog.h"
-#include "core/ChartData.h"
-#include "core/GameServer.h"
-#include "core/LyricData.h"
-#include "core/SongFeed.h"
+#include "core/catalog/Catalog.h"
+#include "core/catalog/GameServer.h"
+#include "core/catalog/SongFeed.h"
+#include "core/chart/ChartData.h"
+#include "core/lyrics/LyricData.h"
 
 namespace tiko::content {
 

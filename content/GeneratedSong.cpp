@@ -6,7 +6,7 @@
 #include "base/Errors.h"
 #include "base/Sha256.h"
 #include "content/ChartMaker.h"
-#include "core/RadioEnvelope.h"
+#include "core/radio/RadioEnvelope.h"
 
 namespace tiko::content {
 namespace {

@@ -10,9 +10,9 @@
 #include "content/AudioCodecs.h"
 #include "content/SongFacts.h"
 #include "content/SongPlan.h"
-#include "core/ChartData.h"
-#include "core/LyricData.h"
-#include "core/Song.h"
+#include "core/catalog/Song.h"
+#include "core/chart/ChartData.h"
+#include "core/lyrics/LyricData.h"
 
 namespace tiko::content {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameServer.h"
+#include "core/catalog/GameServer.h"
 
 namespace tiko::content {
 

@@ -8,11 +8,11 @@
 #include "content/BuiltInAssets.h"
 #include "content/Parallel.h"
 #include "content/SeededRandom.h"
-#include "core/AppUpdateInfo.h"
-#include "core/AppUpdateRules.h"
-#include "core/RadioEnvelope.h"
-#include "core/SongFeed.h"
-#include "core/SongPackage.h"
+#include "core/catalog/AppUpdateInfo.h"
+#include "core/catalog/AppUpdateRules.h"
+#include "core/catalog/SongFeed.h"
+#include "core/catalog/SongPackage.h"
+#include "core/radio/RadioEnvelope.h"
 
 namespace tiko::content {
 namespace {

@@ -10,8 +10,8 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/TextPainter.h"
-#include "core/GameServer.h"
-#include "core/Song.h"
+#include "core/catalog/GameServer.h"
+#include "core/catalog/Song.h"
 
 namespace tiko::content {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Camera.h"
-#include "engine/Graphics.h"
-#include "engine/Renderer.h"
-#include "engine/Time.h"
+#include "engine/app/App.h"
+#include "engine/app/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Renderer.h"
 
 namespace {
 

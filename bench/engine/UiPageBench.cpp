@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Texture2D.h"
+#include "engine/app/App.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Image.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/Log.h"
-#include "engine/App.h"
-#include "engine/Camera.h"
-#include "engine/Object.h"
+#include "engine/app/App.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Object.h"
 
 int main(int argc, char** argv) {
   try {

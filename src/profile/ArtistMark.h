@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ArtistTempo.h"
+#include "core/session/ArtistTempo.h"
 
 namespace tiko {
 

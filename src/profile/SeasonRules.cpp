@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/TimeZone.h"
-#include "core/WeeklyRules.h"
+#include "core/progression/WeeklyRules.h"
 #include "profile/TikoListeningRooms.h"
 #include "profile/TikoRun.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/Numbers.h"
 #include "base/TimeZone.h"
-#include "core/WeeklyRules.h"
+#include "core/progression/WeeklyRules.h"
 #include "profile/BackstageStyles.h"
 #include "profile/TikoListeningRooms.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/Json.h"
 #include "base/Log.h"
-#include "core/SongPackage.h"
+#include "core/catalog/SongPackage.h"
 
 namespace tiko {
 namespace {

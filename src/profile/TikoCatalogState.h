@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/Catalog.h"
-#include "core/Song.h"
+#include "core/catalog/Catalog.h"
+#include "core/catalog/Song.h"
 
 namespace tiko {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/Files.h"
-#include "core/CompetitionSubmission.h"
+#include "core/online/CompetitionSubmission.h"
 #include "profile/ArenaPending.h"
 #include "profile/ArenaWalletEntry.h"
 #include "profile/TikoCatalogState.h"

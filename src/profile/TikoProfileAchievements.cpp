@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "base/Numbers.h"
-#include "core/Song.h"
+#include "core/catalog/Song.h"
 #include "profile/RecordKey.h"
 #include "profile/TikoAchievements.h"
 #include "profile/TikoChapterMastery.h"

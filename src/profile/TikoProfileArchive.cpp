@@ -8,7 +8,7 @@
 #include "base/Sha256.h"
 #include "base/Text.h"
 #include "base/TimeZone.h"
-#include "core/ArenaRules.h"
+#include "core/online/ArenaRules.h"
 #include "profile/TikoProfileSnapshot.h"
 
 namespace tiko {

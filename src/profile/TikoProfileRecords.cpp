@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/Numbers.h"
-#include "core/Progression.h"
+#include "core/progression/Progression.h"
 #include "profile/RecordKey.h"
 #include "profile/TikoProfile.h"
 

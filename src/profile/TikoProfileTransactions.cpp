@@ -4,8 +4,8 @@
 
 #include "base/Clock.h"
 #include "base/Numbers.h"
-#include "core/BackstageRules.h"
-#include "core/CurrencyRules.h"
+#include "core/progression/BackstageRules.h"
+#include "core/progression/CurrencyRules.h"
 #include "profile/BackstageStyles.h"
 #include "profile/ShopOffers.h"
 #include "profile/TextLists.h"

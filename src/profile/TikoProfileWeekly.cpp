@@ -4,9 +4,9 @@
 
 #include "base/Clock.h"
 #include "base/Numbers.h"
-#include "core/BackstageRules.h"
-#include "core/Song.h"
-#include "core/WeeklyRules.h"
+#include "core/catalog/Song.h"
+#include "core/progression/BackstageRules.h"
+#include "core/progression/WeeklyRules.h"
 #include "profile/SeasonRules.h"
 #include "profile/TextLists.h"
 #include "profile/TikoListeningRooms.h"

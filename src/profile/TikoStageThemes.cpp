@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/CurrencyRules.h"
+#include "core/progression/CurrencyRules.h"
 #include "profile/TikoChapterMastery.h"
 #include "profile/TikoProfile.h"
 

@@ -4,8 +4,8 @@
 
 #include "base/Json.h"
 #include "content/BuiltContent.h"
-#include "core/ArtistChallenge.h"
-#include "core/Catalog.h"
+#include "core/catalog/Catalog.h"
+#include "core/session/ArtistChallenge.h"
 #include "profile/TikoArtistChallenge.h"
 
 namespace tiko::content {

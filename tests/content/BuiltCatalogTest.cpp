@@ -8,11 +8,11 @@
 #include "base/Sha256.h"
 #include "content/AudioCodecs.h"
 #include "content/BuiltContent.h"
-#include "core/Catalog.h"
-#include "core/ChartData.h"
-#include "core/LyricData.h"
-#include "core/LyricTimeline.h"
-#include "core/RhythmSession.h"
+#include "core/catalog/Catalog.h"
+#include "core/chart/ChartData.h"
+#include "core/lyrics/LyricData.h"
+#include "core/lyrics/LyricTimeline.h"
+#include "core/session/RhythmSession.h"
 
 namespace tiko::content {
 namespace {

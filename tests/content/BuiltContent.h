@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Files.h"
-#include "core/GameServer.h"
+#include "core/catalog/GameServer.h"
 
 namespace tiko::content::testing {
 

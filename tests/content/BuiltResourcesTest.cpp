@@ -14,7 +14,7 @@
 #include "base/Json.h"
 #include "content/AudioCodecs.h"
 #include "content/BuiltContent.h"
-#include "core/Catalog.h"
+#include "core/catalog/Catalog.h"
 
 namespace tiko::content {
 namespace {

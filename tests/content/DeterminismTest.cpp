@@ -9,7 +9,7 @@
 #include "content/BuiltContent.h"
 #include "content/GeneratedSong.h"
 #include "content/SongPlan.h"
-#include "core/Catalog.h"
+#include "core/catalog/Catalog.h"
 
 namespace tiko::content {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Song.h"
+#include "core/catalog/Song.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::test {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CurrencyRules.h"
-#include "core/Progression.h"
-#include "core/Song.h"
+#include "core/catalog/Song.h"
+#include "core/progression/CurrencyRules.h"
+#include "core/progression/Progression.h"
 #include "profile/ProfileTestClock.h"
 #include "profile/ProfileTestData.h"
 #include "profile/TikoRun.h"

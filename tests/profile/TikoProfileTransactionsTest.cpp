@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/Log.h"
-#include "core/ArenaReceipt.h"
-#include "core/ArenaRules.h"
-#include "core/ArenaSubmission.h"
-#include "core/CompetitionReceipt.h"
-#include "core/LiveLoungeSession.h"
+#include "core/online/ArenaReceipt.h"
+#include "core/online/ArenaRules.h"
+#include "core/online/ArenaSubmission.h"
+#include "core/online/CompetitionReceipt.h"
+#include "core/online/LiveLoungeSession.h"
 #include "profile/BackstageStyles.h"
 #include "profile/ProfileTestClock.h"
 #include "profile/ProfileTestData.h"

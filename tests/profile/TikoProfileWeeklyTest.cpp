@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/TimeZone.h"
-#include "core/Song.h"
-#include "core/WeeklyRules.h"
+#include "core/catalog/Song.h"
+#include "core/progression/WeeklyRules.h"
 #include "profile/ProfileTestClock.h"
 #include "profile/ProfileTestData.h"
 #include "profile/SeasonRules.h"

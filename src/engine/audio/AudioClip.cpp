@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "base/Errors.h"
-#include "engine/Workers.h"
+#include "engine/app/Workers.h"
 
 namespace engine {
 

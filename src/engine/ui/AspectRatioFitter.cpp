@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 

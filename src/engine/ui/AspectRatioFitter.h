@@ -3,7 +3,7 @@
 // large as fits inside the parent, or covering the parent entirely (the overhang is cropped by
 // whatever clips the parent).
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/LayoutElement.h"
 
 namespace engine {

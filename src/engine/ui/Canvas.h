@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
-#include "engine/Vector4.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector4.h"
+#include "engine/scene/Behaviour.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 // interactable disables the selectables below it; one that does not block raycasts lets pointers
 // pass through everything below it.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // Sizes its own object from the layout sizes of its object (a layout group or a text): per axis
 // unconstrained, the minimum or the preferred size.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/LayoutElement.h"
 
 namespace engine {

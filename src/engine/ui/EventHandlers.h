@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/Ref.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 

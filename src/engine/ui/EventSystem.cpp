@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Graphics.h"
+#include "engine/app/App.h"
+#include "engine/render/Graphics.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"

@@ -14,8 +14,8 @@
 #include <map>
 
 #include "base/Event.h"
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/EventHandlers.h"
 
 union SDL_Event;

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "base/Log.h"
-#include "engine/Material.h"
-#include "engine/Object.h"
-#include "engine/Resources.h"
-#include "engine/Shader.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/Resources.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Geometry.h"
+#include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/VertexHelper.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Texture.h"
-#include "engine/Texture2D.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 

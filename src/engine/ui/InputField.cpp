@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "base/Text.h"
-#include "engine/Object.h"
-#include "engine/Time.h"
+#include "engine/app/Time.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {

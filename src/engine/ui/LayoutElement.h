@@ -3,7 +3,7 @@
 // groups, layout elements) reports minimum, preferred and flexible sizes per axis; the component
 // of highest priority that sets a value (≥ 0) wins. LayoutElement overrides them by hand.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace engine {
 

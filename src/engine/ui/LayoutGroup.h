@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/text/TextLayout.h"
 

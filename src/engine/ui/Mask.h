@@ -5,8 +5,8 @@
 //   RectClip: the object's rectangle, with soft edges that fade content out over a width in canvas
 //     units (in screen space; a rotated clip clips to the box around its corners).
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {

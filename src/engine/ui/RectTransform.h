@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/Behaviour.h"
-#include "engine/Geometry.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/Behaviour.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/Mathf.h"
-#include "engine/Object.h"
-#include "engine/Time.h"
+#include "engine/app/Time.h"
+#include "engine/math/Mathf.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "base/Event.h"
-#include "engine/Behaviour.h"
-#include "engine/Geometry.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Mathf.h"
-#include "engine/Object.h"
+#include "engine/math/Mathf.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "engine/ui/Selectable.h"
 
-#include "engine/Object.h"
-#include "engine/Time.h"
+#include "engine/app/Time.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 

@@ -5,9 +5,9 @@
 // unscaled seconds. The tint multiplies the graphic's colour without changing it.
 
 #include "base/Event.h"
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Ref.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Graphic.h"
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "engine/Geometry.h"
-#include "engine/Vector2.h"
-#include "engine/Vector4.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector4.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/text/Font.h"

@@ -2,7 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Numbers.h"
-#include "engine/Mathf.h"
+#include "engine/math/Mathf.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Routine.h"
+#include "engine/scene/Routine.h"
 
 namespace engine {
 

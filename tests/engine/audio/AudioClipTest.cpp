@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Workers.h"
+#include "engine/app/Workers.h"
 
 #include <chrono>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "engine/Time.h"
+#include "engine/app/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <optional>
 
-#include "engine/Material.h"
-#include "engine/Shader.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"

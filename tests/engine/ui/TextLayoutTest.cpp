@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include "base/Errors.h"
 
-#include "engine/ImageCodec.h"
-#include "engine/Resources.h"
+#include "engine/assets/ImageCodec.h"
+#include "engine/assets/Resources.h"
 #include "engine/ui/TestFonts.h"
 #include "engine/ui/text/Font.h"
 #include "engine/ui/text/GlyphAtlas.h"

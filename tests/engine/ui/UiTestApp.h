@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Graphics.h"
-#include "engine/Object.h"
-#include "engine/Resources.h"
-#include "engine/Texture2D.h"
+#include "engine/app/App.h"
+#include "engine/assets/Resources.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

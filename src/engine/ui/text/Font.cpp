@@ -12,7 +12,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/Log.h"
-#include "engine/Resources.h"
+#include "engine/assets/Resources.h"
 
 namespace engine {
 

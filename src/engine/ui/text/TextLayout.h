@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Geometry.h"
-#include "engine/Vector2.h"
+#include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
 
 namespace engine {
 

@@ -1,0 +1,44 @@
+#pragma once
+// A 2D vector of floats: uv coordinates, viewport and screen points, sizes.
+
+#include <cmath>
+
+#include "engine/math/Mathf.h"
+
+namespace engine {
+
+struct Vector2 {
+  float x = 0, y = 0;
+
+  constexpr Vector2() = default;
+  constexpr Vector2(float xValue, float yValue) : x(xValue), y(yValue) {}
+
+  static constexpr Vector2 Zero() { return {0, 0}; }
+  static constexpr Vector2 One() { return {1, 1}; }
+
+  constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
+  constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
+  constexpr Vector2 operator-() const { return {-x, -y}; }
+  constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
+  constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
+  Vector2& operator+=(Vector2 o) { return *this = *this + o; }
+  Vector2& operator-=(Vector2 o) { return *this = *this - o; }
+  Vector2& operator*=(float s) { return *this = *this * s; }
+  constexpr bool operator==(const Vector2&) const = default;
+
+  float Magnitude() const { return std::sqrt(x * x + y * y); }
+  constexpr float SqrMagnitude() const { return x * x + y * y; }
+  Vector2 Normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? *this / m : Zero();
+  }
+  static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+  static float Distance(Vector2 a, Vector2 b) { return (a - b).Magnitude(); }
+  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+  static constexpr Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
+  static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+};
+
+inline constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// Triangle meshes kept on the CPU (readable at any time) and uploaded at the next draw after a
+// change. Streams: positions, normals, tangents, 8-bit colours and four uv channels of 2 or 4
+// components; sub-meshes of triangle indices (16-bit on the GPU when the vertices allow, else
+// 32-bit). Bounds are recalculated on request or set by hand. Front faces wind clockwise seen
+// from outside (left-handed).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector4.h"
+#include "engine/render/GlContext.h"
+
+namespace engine {
+
+enum class IndexFormat { UInt16, UInt32 };
+
+class Mesh {
+ public:
+  Mesh() = default;
+  explicit Mesh(std::string name) : name_(std::move(name)) {}
+  ~Mesh();
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  // The engine's unit cube centred on the origin (shared; do not change it).
+  static std::shared_ptr<Mesh> Cube();
+  // A unit quad in the xy plane facing −z (towards a default camera), uvs 0..1.
+  static std::shared_ptr<Mesh> Quad();
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  void SetVertices(std::vector<Vector3> vertices);
+  const std::vector<Vector3>& Vertices() const { return vertices_; }
+  int VertexCount() const { return static_cast<int>(vertices_.size()); }
+  void SetNormals(std::vector<Vector3> normals);
+  const std::vector<Vector3>& Normals() const { return normals_; }
+  void SetTangents(std::vector<Vector4> tangents);
+  const std::vector<Vector4>& Tangents() const { return tangents_; }
+  void SetColors(const std::vector<Color>& colors);
+  void SetColors32(std::vector<Color32> colors);
+  const std::vector<Color32>& Colors32() const { return colors_; }
+  void SetUVs(int channel, const std::vector<Vector2>& uvs);
+  void SetUVs(int channel, std::vector<Vector4> uvs);
+  // The channel as 2D coordinates (x, y of each entry).
+  std::vector<Vector2> GetUVs(int channel) const;
+  const std::vector<Vector4>& GetUVs4(int channel) const;
+  int UvComponents(int channel) const;
+
+  void SetSubMeshCount(int count);
+  int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  // Triangle indices of one sub-mesh; each must name a vertex (else ArgumentError).
+  void SetTriangles(std::span<const std::uint32_t> indices, int subMesh = 0, bool calculateBounds = true);
+  void SetTriangles(const std::vector<int>& indices, int subMesh = 0, bool calculateBounds = true);
+  const std::vector<std::uint32_t>& GetTriangles(int subMesh = 0) const;
+  IndexFormat GetIndexFormat() const { return indexFormat_; }
+  void SetIndexFormat(IndexFormat format);
+
+  const Bounds& GetBounds() const { return bounds_; }
+  void SetBounds(const Bounds& bounds) { bounds_ = bounds; }
+  void RecalculateBounds();
+  void RecalculateNormals();
+  // Hints that the mesh changes often (kept in a dynamic GPU buffer).
+  void MarkDynamic() { dynamic_ = true; }
+  void Clear();
+
+  // Uploads when changed and binds the vertex array; false for an empty mesh.
+  bool Bind();
+  // Draws one sub-mesh of the bound mesh, as many instances as asked.
+  void DrawSubMesh(int subMesh, int instances = 1);
+
+ private:
+  void Touch() { dirty_ = true; }
+  void Upload();
+  void ReleaseGl();
+
+  std::string name_;
+  std::vector<Vector3> vertices_;
+  std::vector<Vector3> normals_;
+  std::vector<Vector4> tangents_;
+  std::vector<Color32> colors_;
+  std::vector<Vector4> uvs_[4];
+  int uvComponents_[4] = {2, 2, 2, 2};
+  std::vector<std::vector<std::uint32_t>> subMeshes_{1};
+  IndexFormat indexFormat_ = IndexFormat::UInt16;
+  Bounds bounds_;
+  bool dynamic_ = false;
+  bool dirty_ = true;
+
+  GlName vao_;
+  GLuint buffers_[8] = {};
+  GLuint indexBuffer_ = 0;
+  std::vector<std::size_t> subMeshOffsets_;
+  bool gpuIndices32_ = false;
+};
+
+}  // namespace engine

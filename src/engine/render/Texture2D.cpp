@@ -1,0 +1,191 @@
+#include "engine/render/Texture2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Errors.h"
+#include "engine/assets/ImageCodec.h"
+
+namespace engine {
+namespace {
+
+std::size_t PixelCount(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+std::shared_ptr<Texture2D> Plain(Color32 color, const char* name) {
+  auto texture = std::make_shared<Texture2D>(4, 4);
+  std::vector<Color32> pixels(16, color);
+  texture->SetPixels32(pixels);
+  texture->SetName(name);
+  return texture;
+}
+
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) : format_(format), mipmaps_(mipmaps) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    throw tiko::ArgumentOutOfRange("width", "A texture is 1 to 16384 pixels on each side.");
+  width_ = width;
+  height_ = height;
+  pixels_.assign(PixelCount(width, height) * static_cast<std::size_t>(BytesPerPixel()), 0);
+}
+
+Texture2D::~Texture2D() {
+  if (name_gl_.Valid()) glDeleteTextures(1, &name_gl_.id);
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromImage(std::span<const std::uint8_t> bytes, bool mipmaps) {
+  DecodedImage image = ImageCodec::Decode(bytes);
+  auto format = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
+  auto texture = std::make_shared<Texture2D>(image.width, image.height, format, mipmaps);
+  // Files store the top row first; textures keep the bottom row first.
+  std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
+        texture->pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  return texture;
+}
+
+std::shared_ptr<Texture2D> Texture2D::White() {
+  static auto texture = Plain({255, 255, 255, 255}, "White");
+  return texture;
+}
+
+std::shared_ptr<Texture2D> Texture2D::Black() {
+  static auto texture = Plain({0, 0, 0, 255}, "Black");
+  return texture;
+}
+
+int Texture2D::BytesPerPixel() const {
+  switch (format_) {
+    case TextureFormat::RGBA8:
+      return 4;
+    case TextureFormat::RGB8:
+      return 3;
+    case TextureFormat::A8:
+      return 1;
+  }
+  return 4;
+}
+
+Color32 Texture2D::GetPixel32(int x, int y) const {
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
+  const std::uint8_t* p =
+      pixels_.data() +
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
+  switch (format_) {
+    case TextureFormat::RGBA8:
+      return {p[0], p[1], p[2], p[3]};
+    case TextureFormat::RGB8:
+      return {p[0], p[1], p[2], 255};
+    case TextureFormat::A8:
+      return {255, 255, 255, p[0]};
+  }
+  return {};
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v) const {
+  float fx = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(width_) - 0.5f;
+  float fy = std::clamp(v, 0.0f, 1.0f) * static_cast<float>(height_) - 0.5f;
+  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+  Color bottom = Color::LerpUnclamped(GetPixel(x0, y0), GetPixel(x0 + 1, y0), tx);
+  Color top = Color::LerpUnclamped(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), tx);
+  return Color::LerpUnclamped(bottom, top, ty);
+}
+
+void Texture2D::SetPixel(int x, int y, Color color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Color32 c = Color32::From(color);
+  std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
+  std::uint8_t* p =
+      pixels_.data() +
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp;
+  switch (format_) {
+    case TextureFormat::RGBA8:
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      break;
+    case TextureFormat::RGB8:
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      break;
+    case TextureFormat::A8:
+      p[0] = c.a;
+      break;
+  }
+}
+
+void Texture2D::SetPixels32(std::span<const Color32> pixels) {
+  if (pixels.size() != PixelCount(width_, height_))
+    throw tiko::ArgumentError("The pixel count does not match the texture size.");
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      SetPixel(x, y,
+               pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]
+                   .ToColor());
+  uploadDirty_ = true;
+}
+
+std::vector<Color32> Texture2D::GetPixels32() const {
+  std::vector<Color32> out;
+  out.reserve(PixelCount(width_, height_));
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) out.push_back(GetPixel32(x, y));
+  return out;
+}
+
+void Texture2D::SetPixelData(std::span<const std::uint8_t> data) {
+  if (data.size() != pixels_.size())
+    throw tiko::ArgumentError("The byte count does not match the texture size and format.");
+  std::copy(data.begin(), data.end(), pixels_.begin());
+  uploadDirty_ = true;
+}
+
+std::shared_ptr<Texture2D> Texture2D::Resized(int width, int height) const {
+  auto out = std::make_shared<Texture2D>(width, height, format_, mipmaps_);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+      float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+      out->SetPixel(x, y, GetPixelBilinear(u, v));
+    }
+  out->wrapU_ = wrapU_;
+  out->wrapV_ = wrapV_;
+  out->filter_ = filter_;
+  return out;
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeToPng() const {
+  std::size_t row = static_cast<std::size_t>(width_) * static_cast<std::size_t>(BytesPerPixel());
+  std::vector<std::uint8_t> flipped(pixels_.size());
+  for (int y = 0; y < height_; ++y)
+    std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
+                flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height_ - 1 - y)));
+  return ImageCodec::EncodePng(width_, height_, BytesPerPixel(), flipped);
+}
+
+std::uint32_t Texture2D::TextureId() {
+  if (!name_gl_.Valid()) {
+    name_gl_ = {};
+    glGenTextures(1, &name_gl_.id);
+    name_gl_.generation = GlContext::Generation();
+    uploadDirty_ = true;
+    samplingDirty_ = true;
+  }
+  if (uploadDirty_) {
+    glBindTexture(GL_TEXTURE_2D, name_gl_.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLenum format = format_ == TextureFormat::RGBA8 ? GL_RGBA : format_ == TextureFormat::RGB8 ? GL_RGB : GL_ALPHA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE,
+                 pixels_.data());
+    if (mipmaps_) glGenerateMipmap(GL_TEXTURE_2D);
+    uploadDirty_ = false;
+  }
+  if (samplingDirty_) ApplySampling(name_gl_.id, mipmaps_);
+  return name_gl_.id;
+}
+
+}  // namespace engine
