@@ -11,14 +11,31 @@ function(tiko_compile_options target)
   endif()
 endfunction()
 
-# A layer library made of every .cpp below its folder.
+# Every layer is included by its folder name ("core/session/RhythmSession.h"), but a target sees
+# only the layers it links: each layer gets an include root of its own in the build folder that
+# holds nothing but a link named like the layer to its source folder. A wrong include ("base" code
+# reaching for "profile/...") then fails to compile in the offending layer's own target.
+function(tiko_include_root target visibility dir)
+  get_filename_component(name ${dir} NAME)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  if(NOT IS_SYMLINK ${root}/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${dir} ${root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${visibility} ${root})
+endfunction()
+
+# A layer library made of every .cpp below its folder; a layer without code yet is an interface
+# target, so the layers above can already link it.
 function(tiko_layer target dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
-    return()  # the layer has no code yet
+    add_library(${target} INTERFACE)
+    tiko_include_root(${target} INTERFACE ${dir})
+    return()
   endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  tiko_include_root(${target} PUBLIC ${dir})
   tiko_compile_options(${target})
   if(TIKO_SANITIZE)
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
@@ -40,4 +57,14 @@ function(tiko_layer_tests layer label)
   tiko_compile_options(${target})
   gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# Links a layer to the layers below it, whether it has code yet or is still an interface target.
+function(tiko_layer_links target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
 endfunction()
