@@ -1,6 +1,6 @@
 #pragma once
 // Number rules shared by every layer: .NET-style rounding, checked 32-bit arithmetic that raises
-// OverflowError, and finiteness tests.
+// OverflowError, finiteness tests and clamping.
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,19 @@ namespace tiko {
 
 inline bool IsFinite(double value) noexcept { return std::isfinite(value); }
 inline bool IsFinite(float value) noexcept { return std::isfinite(value); }
+
+// value limited to [low, high], for low <= high. Unlike std::clamp a NaN comes out as high, so a
+// curve fed a broken time shows its end state instead of passing the NaN on.
+inline double Clamp(double value, double low, double high) noexcept {
+  const double capped = value < high ? value : high;
+  return low < capped ? capped : low;
+}
+inline float Clamp(float value, float low, float high) noexcept {
+  const float capped = value < high ? value : high;
+  return low < capped ? capped : low;
+}
+inline double Clamp01(double value) noexcept { return Clamp(value, 0.0, 1.0); }
+inline float Clamp01(float value) noexcept { return Clamp(value, 0.0f, 1.0f); }
 
 // Round to the nearest integer, halves to the even neighbour (Math.Round's default).
 double RoundHalfEven(double value) noexcept;
