@@ -3,8 +3,10 @@
 // OverflowError, finiteness tests and clamping.
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "base/Errors.h"
 
@@ -15,16 +17,15 @@ inline bool IsFinite(float value) noexcept { return std::isfinite(value); }
 
 // value limited to [low, high], for low <= high. Unlike std::clamp a NaN comes out as high, so a
 // curve fed a broken time shows its end state instead of passing the NaN on.
-inline double Clamp(double value, double low, double high) noexcept {
-  const double capped = value < high ? value : high;
+template <std::floating_point T>
+constexpr T Clamp(T value, std::type_identity_t<T> low, std::type_identity_t<T> high) noexcept {
+  const T capped = value < high ? value : high;
   return low < capped ? capped : low;
 }
-inline float Clamp(float value, float low, float high) noexcept {
-  const float capped = value < high ? value : high;
-  return low < capped ? capped : low;
+template <std::floating_point T>
+constexpr T Clamp01(T value) noexcept {
+  return Clamp(value, T{0}, T{1});
 }
-inline double Clamp01(double value) noexcept { return Clamp(value, 0.0, 1.0); }
-inline float Clamp01(float value) noexcept { return Clamp(value, 0.0f, 1.0f); }
 
 // Round to the nearest integer, halves to the even neighbour (Math.Round's default).
 double RoundHalfEven(double value) noexcept;
