@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
@@ -102,9 +102,10 @@ double SecondsOf(const std::string& command) {
 
 // Decoding a three-minute stem next to oggdec (vorbis-tools) on the same file; ratio = ours / theirs.
 void BM_OggDecodeThreeMinutes(benchmark::State& state) {
-  const std::string wav = "bench-stem.wav", ogg = "bench-stem.ogg";
+  const tiko::TempFolder folder;
+  const std::string wav = folder / "stem.wav", ogg = folder / "stem.ogg";
   WriteWav(wav, Tone(180, 2));
-  if (SecondsOf("oggenc -Q -q 4 -o " + ogg + " " + wav) < 0) {
+  if (SecondsOf("oggenc -Q -q 4 -o '" + ogg + "' '" + wav + "'") < 0) {
     state.SkipWithError("oggenc (vorbis-tools) is missing");
     return;
   }
@@ -118,12 +119,10 @@ void BM_OggDecodeThreeMinutes(benchmark::State& state) {
     benchmark::DoNotOptimize(pcm.samples.data());
   }
   double theirs = 1e9;
-  for (int run = 0; run < 3; ++run) theirs = std::min(theirs, SecondsOf("oggdec -Q -o /dev/null " + ogg));
+  for (int run = 0; run < 3; ++run) theirs = std::min(theirs, SecondsOf("oggdec -Q -o /dev/null '" + ogg + "'"));
   state.counters["ours_s"] = ours;
   state.counters["oggdec_s"] = theirs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;  // goal: at most 1.1
-  std::remove(wav.c_str());
-  std::remove(ogg.c_str());
 }
 BENCHMARK(BM_OggDecodeThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 

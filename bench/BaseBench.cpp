@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Sha256.h"
+#include "base/TempFolder.h"
 
 namespace {
 
@@ -27,9 +27,6 @@ constexpr std::size_t kPackageBytes = 64u << 20;
 class BigFile {
  public:
   BigFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tiko-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
     std::vector<std::uint8_t> bytes(kPackageBytes);
     std::uint32_t state = 2463534242u;
     for (auto& byte : bytes) {
@@ -38,20 +35,16 @@ class BigFile {
       state ^= state << 5;
       byte = static_cast<std::uint8_t>(state);
     }
-    path_ = tiko::JoinPath(folder_, "backing.ogg");
     tiko::WriteBytes(path_, bytes);
-    empty_ = tiko::JoinPath(folder_, "empty");
     tiko::WriteText(empty_, "");
-  }
-  ~BigFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   const std::string& Path() const { return path_; }
   const std::string& Empty() const { return empty_; }
 
  private:
-  std::string folder_, path_, empty_;
+  tiko::TempFolder folder_;  // declared first: the paths below are made from it
+  std::string path_ = folder_ / "backing.ogg";
+  std::string empty_ = folder_ / "empty";
 };
 
 const BigFile& PackageFile() {

@@ -1,9 +1,6 @@
 #pragma once
 // A profile far beyond what years of play leave: 2,000 records, 500 runs, 10,000 ledger keys.
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 
 #include "profile/TikoProfile.h"
@@ -36,22 +33,5 @@ inline void FillHeavyProfile(TikoProfile& profile) {
   }
   for (int i = 0; i < 10000; ++i) profile.rewards.push_back("v:medal:song-" + std::to_string(i) + ":hard:arcade:3");
 }
-
-// A temporary data folder, removed with everything in it.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tiko-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace tiko::bench

@@ -1,20 +1,17 @@
 // Crediting a song run into a heavy profile, snapshot and save included.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "HeavyProfile.h"
+#include "base/TempFolder.h"
 #include "profile/TikoProfile.h"
 
 namespace {
 
 using tiko::TikoProfile;
 using tiko::TikoRun;
-
-using tiko::bench::Folder;
 
 TikoRun NextRun(long number) {
   TikoRun run;
@@ -35,7 +32,7 @@ TikoRun NextRun(long number) {
 }
 
 void BM_AwardIntoHeavyProfile(benchmark::State& state) {
-  Folder folder;
+  tiko::TempFolder folder;
   TikoProfile profile(folder.Path());
   tiko::bench::FillHeavyProfile(profile);
   profile.Save();

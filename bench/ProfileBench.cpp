@@ -1,23 +1,20 @@
 // Saving a heavy profile, and marking the once-ledger at growing sizes.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "HeavyProfile.h"
 #include "base/Files.h"
+#include "base/TempFolder.h"
 #include "profile/TikoProfile.h"
 
 namespace {
 
 using tiko::TikoProfile;
 
-using tiko::bench::Folder;
-
 void BM_SaveHeavyProfile(benchmark::State& state) {
-  Folder folder;
+  tiko::TempFolder folder;
   TikoProfile profile(folder.Path());
   tiko::bench::FillHeavyProfile(profile);
   profile.Save();

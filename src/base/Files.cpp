@@ -316,7 +316,7 @@ bool IsInsideFolder(const std::string& root, const std::string& path) {
   std::string prefix = FullPath(root);
   if (prefix.back() != '/') prefix += '/';
   std::string full = FullPath(path);
-  return full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0;
+  return full.size() > prefix.size() && full.starts_with(prefix);
 }
 
 bool IsSafeId(std::string_view text) noexcept {

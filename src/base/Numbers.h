@@ -1,10 +1,12 @@
 #pragma once
 // Number rules shared by every layer: .NET-style rounding, checked 32-bit arithmetic that raises
-// OverflowError, and finiteness tests.
+// OverflowError, finiteness tests and clamping.
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "base/Errors.h"
 
@@ -12,6 +14,18 @@ namespace tiko {
 
 inline bool IsFinite(double value) noexcept { return std::isfinite(value); }
 inline bool IsFinite(float value) noexcept { return std::isfinite(value); }
+
+// value limited to [low, high], for low <= high. Unlike std::clamp a NaN comes out as high, so a
+// curve fed a broken time shows its end state instead of passing the NaN on.
+template <std::floating_point T>
+constexpr T Clamp(T value, std::type_identity_t<T> low, std::type_identity_t<T> high) noexcept {
+  const T capped = value < high ? value : high;
+  return low < capped ? capped : low;
+}
+template <std::floating_point T>
+constexpr T Clamp01(T value) noexcept {
+  return Clamp(value, T{0}, T{1});
+}
 
 // Round to the nearest integer, halves to the even neighbour (Math.Round's default).
 double RoundHalfEven(double value) noexcept;

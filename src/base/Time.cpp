@@ -1,5 +1,6 @@
 #include "base/Time.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 
@@ -13,8 +14,6 @@ constexpr std::int64_t kUnixMinSeconds = -kUnixEpochTicks / kTicksPerSecond;
 constexpr std::int64_t kUnixMaxSeconds = (kMaxTicks - kUnixEpochTicks) / kTicksPerSecond;
 // Days from 0001-01-01 to 1970-01-01.
 constexpr std::int64_t kEpochDay = kUnixEpochTicks / kTicksPerDay;
-
-std::int64_t Clamp(std::int64_t ticks) { return ticks < 0 ? 0 : (ticks > kMaxTicks ? kMaxTicks : ticks); }
 
 // Seconds since 1970-01-01 of a clock reading, rounded down.
 std::int64_t EpochSeconds(std::int64_t ticks) { return FloorDiv(ticks - kUnixEpochTicks, kTicksPerSecond); }
@@ -181,13 +180,14 @@ std::int32_t DateTime::OffsetIn(const TimeZone& zone) const {
 
 DateTime DateTime::ToUniversalTime(const TimeZone& zone) const {
   if (kind_ == DateTimeKind::Utc) return *this;
-  return DateTime(Clamp(ticks_ - std::int64_t{LocalOffset(zone)} * kTicksPerSecond), DateTimeKind::Utc, false);
+  return DateTime(std::clamp<std::int64_t>(ticks_ - std::int64_t{LocalOffset(zone)} * kTicksPerSecond, 0, kMaxTicks),
+                  DateTimeKind::Utc, false);
 }
 
 DateTime DateTime::ToLocalTime(const TimeZone& zone) const {
   if (kind_ == DateTimeKind::Local) return *this;
   std::int32_t offset = zone.OffsetAt(EpochSeconds(ticks_));
-  std::int64_t local = Clamp(ticks_ + std::int64_t{offset} * kTicksPerSecond);
+  std::int64_t local = std::clamp<std::int64_t>(ticks_ + std::int64_t{offset} * kTicksPerSecond, 0, kMaxTicks);
   auto mapping = zone.MapLocal(EpochSeconds(local));
   bool first = mapping.kind == TimeZone::LocalKind::Ambiguous && offset == mapping.earlierOffset;
   return DateTime(local, DateTimeKind::Local, first);

@@ -31,5 +31,22 @@ TEST(CheckedArithmetic, RaisesOverflowOutsideInt32) {
   EXPECT_EQ(SaturateToInt32(std::int64_t{1} << 40), 2147483647);
 }
 
+TEST(Clamping, KeepsTheRangeAndTurnsNaNIntoTheUpperEnd) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double value, clamped;
+  };
+  for (auto c :
+       {Case{"inside", 0.25, 0.25}, Case{"below", -3, -1}, Case{"above", 7, 2}, Case{"low end", -1, -1},
+        Case{"high end", 2, 2}, Case{"minus infinity", -kInf, -1}, Case{"infinity", kInf, 2}, Case{"NaN", kNaN, 2}})
+    EXPECT_EQ(Clamp(c.value, -1, 2), c.clamped) << c.name;
+  EXPECT_EQ(Clamp01(1.5f), 1.0f);
+  EXPECT_EQ(Clamp01(-0.5f), 0.0f);
+  EXPECT_EQ(Clamp01(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+  EXPECT_EQ(Clamp01(0.75), 0.75);
+}
+
 }  // namespace
 }  // namespace tiko

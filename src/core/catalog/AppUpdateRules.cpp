@@ -38,12 +38,6 @@ bool ReleaseName(std::string_view text) {
   return true;
 }
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
 std::string AppUpdateRules::ManifestUrl(const GameServer& server) {
@@ -65,8 +59,8 @@ bool AppUpdateRules::Valid(const AppUpdateInfo& info, const GameServer& server) 
   if (!IsSha256Hex(info.sha256)) return false;
   if (!ReleaseName(info.release)) return false;
   const std::string folder = PackageRoot(server) + info.release + "/";
-  if (!Trusted(info.downloadUrl, server) || !StartsWith(info.downloadUrl, folder) ||
-      !EndsWith(info.downloadUrl, ".apk"))
+  if (!Trusted(info.downloadUrl, server) || !info.downloadUrl.starts_with(folder) ||
+      !info.downloadUrl.ends_with(".apk"))
     return false;
   return Trusted(info.updateUrl, server) &&
          (info.updateUrl == DownloadPage(server) || info.updateUrl == folder + "android.html");

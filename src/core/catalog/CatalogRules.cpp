@@ -29,14 +29,6 @@ constexpr double kMaxArcade = 140.001;
 // Durations written by different tools may differ in the last digits.
 constexpr double kDurationSlack = 0.001;
 
-[[noreturn]] void Refuse(const char* message) { throw InvalidData(message); }
-
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 bool HasEntries(const std::optional<std::vector<std::string>>& list) { return list && !list->empty(); }
 
 bool AllSafeIds(const std::vector<std::string>& ids) {
@@ -68,13 +60,13 @@ bool ListsFile(const Song& song, std::string_view name) {
 void CheckHead(const SongFeed& feed) {
   if (feed.schema != 1 || feed.revision < 1 || feed.minVersionCode > CatalogRules::VersionCode || !feed.songs ||
       feed.songs->size() > CatalogRules::MaxSongs)
-    Refuse("Der Spielkatalog benötigt eine neuere App oder ist unvollständig.");
+    throw InvalidData("Der Spielkatalog benötigt eine neuere App oder ist unvollständig.");
 }
 
 void CheckUpdateHint(const SongFeed& feed, const GameServer& server) {
   if (feed.latestVersion.empty() && feed.updateUrl.empty()) return;
   if (!VersionNumber(feed.latestVersion) || !CatalogRules::SafeUpdateUrl(feed.updateUrl, server))
-    Refuse("Ungültiger Update-Hinweis.");
+    throw InvalidData("Ungültiger Update-Hinweis.");
 }
 
 // What the checks of one song remember of the songs before it.
@@ -90,16 +82,17 @@ void CheckIdentity(const Song& song, const Song* builtIn, const Seen& seen) {
   if (!SongPackage::SafeId(song.id) || seen.ids.count(song.id) > 0 || !title || Utf16Length(song.genre) > kMaxGenre ||
       !CatalogRules::SafeWebId(song.webId) || !duration || !unlock || !song.chartRevisions ||
       song.chartRevisions->size() != kLevelCount || !IsSha256Hex(song.recordingId))
-    Refuse("Ungültiger Song im Spielkatalog.");
+    throw InvalidData("Ungültiger Song im Spielkatalog.");
 }
 
 void CheckFullCharts(const Song& song) {
   if (!HasEntries(song.fullCharts) && !HasEntries(song.fullChartRevisions)) return;
-  if (!song.HasFullCharts() || !AllSafeIds(*song.fullChartRevisions)) Refuse("Ungültige vollständige Notenblätter.");
+  if (!song.HasFullCharts() || !AllSafeIds(*song.fullChartRevisions))
+    throw InvalidData("Ungültige vollständige Notenblätter.");
   for (std::size_t level = 0; level < kLevelCount; ++level) {
     const std::string suffix = std::string("full-") + kLevels[level];
     if ((*song.fullCharts)[level] != "Tiko/Charts/" + song.id + "-" + suffix || !ListsFile(song, suffix + ".json"))
-      Refuse("Vollständiger Song fehlt im Paket.");
+      throw InvalidData("Vollständiger Song fehlt im Paket.");
   }
 }
 
@@ -108,49 +101,49 @@ void CheckExtreme(const Song& song) {
   if (!song.HasExtreme() || !song.HasFullCharts() || !SongPackage::SafeId(song.extremeChartRevision) ||
       !SongPackage::SafeId(song.fullExtremeChartRevision) || !ListsFile(song, "extreme.json") ||
       !ListsFile(song, "full-extreme.json"))
-    Refuse("Ungültige Extrem-Notenblätter.");
+    throw InvalidData("Ungültige Extrem-Notenblätter.");
 }
 
 // An arcade duration of 0 means the cut is the whole song.
 void CheckArcade(const Song& song) {
   const bool finite = std::isfinite(song.arcadeStart) && std::isfinite(song.arcadeDuration);
-  if (!finite || song.arcadeStart < 0 || song.arcadeDuration < 0) Refuse("Ungültiger Arcade-Ausschnitt.");
+  if (!finite || song.arcadeStart < 0 || song.arcadeDuration < 0) throw InvalidData("Ungültiger Arcade-Ausschnitt.");
   if (song.arcadeDuration > 0 && (song.arcadeDuration < kMinArcade || song.arcadeDuration > kMaxArcade ||
                                   song.arcadeStart + song.arcadeDuration > song.duration + kDurationSlack))
-    Refuse("Ungültiger Arcade-Ausschnitt.");
+    throw InvalidData("Ungültiger Arcade-Ausschnitt.");
 }
 
 void CheckRevisions(const Song& song, const Seen& seen) {
-  if (!StartsWith(song.packageRevision, song.id + "-") || seen.packageRevisions.count(song.packageRevision) > 0 ||
+  if (!song.packageRevision.starts_with(song.id + "-") || seen.packageRevisions.count(song.packageRevision) > 0 ||
       !AllSafeIds(*song.chartRevisions))
-    Refuse("Ungültige Songfassung.");
+    throw InvalidData("Ungültige Songfassung.");
 }
 
 void CheckSongPage(const Song& song, const Song* builtIn, const GameServer& server) {
   if (builtIn && song.website.empty()) return;
-  if (!StartsWith(song.website, server.Origin() + "/song/") || !SongConnections::SafeUrl(song.website, server))
-    Refuse("Ungültige Songseite.");
+  if (!song.website.starts_with(server.Origin() + "/song/") || !SongConnections::SafeUrl(song.website, server))
+    throw InvalidData("Ungültige Songseite.");
 }
 
 void CheckBuiltInIdentity(const Song& song, const Song& builtIn) {
   if (song.webId != builtIn.webId || song.recordingId != builtIn.recordingId || song.title != builtIn.title ||
       song.unlockLevel != builtIn.unlockLevel || !(std::abs(song.duration - builtIn.duration) <= kDurationSlack))
-    Refuse("Die Song-Identität wurde verändert.");
+    throw InvalidData("Die Song-Identität wurde verändert.");
 }
 
 void CheckMusic(const Song& song, const Song* builtIn) {
   if (!song.chartsOnly) {
     // A built-in song without a package plays its built-in stems; a package may not swap them.
     if (song.backing != "backing.ogg" || song.drums != "drums.ogg" || (builtIn && builtIn->packageRevision.empty()))
-      Refuse("Ungültige Musikspuren.");
+      throw InvalidData("Ungültige Musikspuren.");
     return;
   }
   if (!builtIn || !builtIn->packageRevision.empty() || song.backing != builtIn->backing ||
       song.drums != builtIn->drums || song.cover != builtIn->cover || song.charts.size() != kLevelCount)
-    Refuse("Das Notenpaket hat keine passenden eingebauten Musikspuren.");
+    throw InvalidData("Das Notenpaket hat keine passenden eingebauten Musikspuren.");
   if (builtIn->charts.size() < kLevelCount ||
       !std::equal(song.charts.begin(), song.charts.end(), builtIn->charts.begin()))
-    Refuse("Ungültiger Notenblatt-Rückfall.");
+    throw InvalidData("Ungültiger Notenblatt-Rückfall.");
 }
 
 void CheckSong(const Song& song, const Catalog& embedded, const GameServer& server, const Seen& seen) {
@@ -186,7 +179,7 @@ bool CatalogRules::SafeUpdateUrl(std::string_view url, const GameServer& server)
   const auto address = CheckAddress(url, server.StrictRule());
   if (!address) return false;
   const std::string& path = address->path;
-  return path == "/tiko/" || (StartsWith(path, "/assets/spiel/") && EndsWith(path, "/android.html"));
+  return path == "/tiko/" || (path.starts_with("/assets/spiel/") && path.ends_with("/android.html"));
 }
 
 void CatalogRules::Validate(const SongFeed& feed, const Catalog& embedded, const GameServer& server) {
@@ -245,20 +238,21 @@ SongFeed CatalogRules::UpgradeKnown(const SongFeed& saved, const SongFeed& shipp
 SongFeed CatalogRules::Combine(const Catalog& embedded, const std::optional<SongFeed>& current,
                                const SongFeed& incoming, const GameServer& server) {
   Validate(incoming, embedded, server);
-  if (current && current->revision > incoming.revision) Refuse("Eine ältere Katalogfassung wurde abgewiesen.");
+  if (current && current->revision > incoming.revision)
+    throw InvalidData("Eine ältere Katalogfassung wurde abgewiesen.");
   std::vector<Song> songs = current ? current->songs.value_or(std::vector<Song>{}) : std::vector<Song>{};
   const int currentRevision = current ? current->revision : 0;
   for (const Song& song : *incoming.songs) {
     auto listed = std::find_if(songs.begin(), songs.end(), [&](const Song& s) { return s.id == song.id; });
     if (listed != songs.end()) {
       if (!CanUpgrade(*listed, song, currentRevision, incoming.revision))
-        Refuse("Eine vorhandene Songfassung wurde verändert.");
+        throw InvalidData("Eine vorhandene Songfassung wurde verändert.");
       *listed = song;
       continue;
     }
     const Song* builtIn = FindSong(embedded.songs, song.id);
     if (builtIn && !CanUpgrade(*builtIn, song, 0, incoming.revision))
-      Refuse("Eine vorhandene Songfassung wurde verändert.");
+      throw InvalidData("Eine vorhandene Songfassung wurde verändert.");
     songs.push_back(song);
   }
   SongFeed result{

@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view kChannelPath = "/@Ostrabel";
 constexpr std::size_t kVideoIdLength = 11;
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
 bool VideoIdChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
@@ -26,22 +24,22 @@ const SongConnection* FirstWith(const std::vector<SongConnection>& songs, std::s
 bool GameServerPage(const AddressParts& address) {
   // "https://host" asks for the root page just as "https://host/" does.
   const bool root = address.path.empty() || address.path == "/";
-  return (root && !address.query && !address.fragment) || StartsWith(address.path, "/song/");
+  return (root && !address.query && !address.fragment) || address.path.starts_with("/song/");
 }
 
 bool StreamingPage(const AddressParts& address) {
-  return StartsWith(address.path, "/track/") || StartsWith(address.path, "/artist/");
+  return address.path.starts_with("/track/") || address.path.starts_with("/artist/");
 }
 
 bool VideoPage(const AddressParts& address) {
   if (address.path == kChannelPath && !address.query && !address.fragment) return true;
   if (address.fragment) return false;
   constexpr std::string_view shorts = "/shorts/";
-  if (StartsWith(address.path, shorts))
+  if (address.path.starts_with(shorts))
     return !address.query && SongConnections::VideoId(std::string_view(address.path).substr(shorts.size()));
   if (address.path == "/watch" && address.query) {
     const std::string_view query = *address.query;
-    return StartsWith(query, "v=") && SongConnections::VideoId(query.substr(2));
+    return query.starts_with("v=") && SongConnections::VideoId(query.substr(2));
   }
   return false;
 }

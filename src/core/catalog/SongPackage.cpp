@@ -15,24 +15,16 @@ namespace {
 // A recording id has the form of a SHA-256 digest.
 constexpr std::size_t kDigestLength = 64;
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
 // The package folder address: https on the game server, no user information, query, fragment,
 // backslash, percent escape or dot segment, below "/assets/spiel/" and naming a folder.
 bool PackageAddress(std::string_view url, const GameServer& server) {
   auto address = CheckAddress(url, server.StrictRule());
   if (!address) return false;
-  return StartsWith(address->path, "/assets/spiel/") && EndsWith(address->path, "/");
+  return address->path.starts_with("/assets/spiel/") && address->path.ends_with("/");
 }
 
-[[noreturn]] void Refuse(const char* message) { throw InvalidData(message); }
-
 bool FolderOfSong(std::string_view name, std::string_view songId) {
-  return name.size() > songId.size() && StartsWith(name, songId) && name[songId.size()] == '-';
+  return name.size() > songId.size() && name.starts_with(songId) && name[songId.size()] == '-';
 }
 
 std::string_view NameOf(std::string_view path) {
@@ -71,7 +63,7 @@ bool SongPackage::SafeId(std::string_view id) noexcept { return IsSafeId(id); }
 
 bool SongPackage::SafeName(std::string_view name) noexcept {
   for (std::string_view extension : {std::string_view(".ogg"), std::string_view(".json")}) {
-    if (EndsWith(name, extension) && SafeId(name.substr(0, name.size() - extension.size()))) return true;
+    if (name.ends_with(extension) && SafeId(name.substr(0, name.size() - extension.size()))) return true;
   }
   return false;
 }
@@ -82,26 +74,26 @@ void SongPackage::Validate(std::string_view revision, std::string_view url,
   const std::size_t minFiles = chartsOnly ? 3 : 5;
   const std::size_t maxFiles = chartsOnly ? 8 : 16;
   if (!SafeId(revision) || !files || files->size() < minFiles || files->size() > maxFiles)
-    Refuse("Ungültiges Songpaket.");
-  if (!PackageAddress(url, server)) Refuse("Ungültige Paketadresse.");
+    throw InvalidData("Ungültiges Songpaket.");
+  if (!PackageAddress(url, server)) throw InvalidData("Ungültige Paketadresse.");
 
   std::set<std::string_view> names;
   std::int64_t sum = 0;
   for (const PackageFile& file : *files) {
     if (!SafeName(file.name) || !names.insert(file.name).second || file.bytes < 1 || file.bytes > MaxBytes ||
         !IsSha256Hex(file.sha256))
-      Refuse("Ungültige Paketdatei.");
-    if (chartsOnly && EndsWith(file.name, ".ogg")) Refuse("Notenpakete dürfen keine Musik ersetzen.");
+      throw InvalidData("Ungültige Paketdatei.");
+    if (chartsOnly && file.name.ends_with(".ogg")) throw InvalidData("Notenpakete dürfen keine Musik ersetzen.");
     sum += file.bytes;  // at most 16 entries of 64 MiB: far inside 64 bits
   }
   auto has = [&](std::string_view name) { return names.count(name) > 0; };
 
-  if (has("full-extreme.json") && !has("extreme.json")) Refuse("Extrem fehlt teilweise.");
+  if (has("full-extreme.json") && !has("extreme.json")) throw InvalidData("Extrem fehlt teilweise.");
   int fullCharts = has("full-easy.json") + has("full-normal.json") + has("full-hard.json");
-  if (fullCharts == 1 || fullCharts == 2) Refuse("Die vollständigen Notenblätter fehlen teilweise.");
+  if (fullCharts == 1 || fullCharts == 2) throw InvalidData("Die vollständigen Notenblätter fehlen teilweise.");
   bool baseCharts = has("easy.json") && has("normal.json") && has("hard.json");
   bool complete = chartsOnly ? sum <= MaxChartsOnlyBytes : has("backing.ogg") && has("drums.ogg") && sum <= MaxBytes;
-  if (!baseCharts || !complete) Refuse("Das Songpaket ist unvollständig.");
+  if (!baseCharts || !complete) throw InvalidData("Das Songpaket ist unvollständig.");
 }
 
 bool SongPackage::Verify(const std::string& path, const PackageFile& file) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/Numbers.h"
+
 namespace tiko {
 
 namespace {
@@ -17,12 +19,10 @@ constexpr double kFadeFrom = 0.72;
 constexpr double kShrinkFrom = 0.4;
 }  // namespace
 
-double FeedbackMotion::Clamp(double x) { return std::max(0.0, std::min(1.0, x)); }
-
 double FeedbackMotion::Smooth(double x) {
-  double v = Clamp(x);
+  double v = Clamp01(x);
   if (v >= 0.999999999999) return 1;
-  return Clamp(v * v * v * (v * (6 * v - 15) + 10));
+  return Clamp01(v * v * v * (v * (6 * v - 15) + 10));
 }
 
 FlightPose FeedbackMotion::Flight(double age, int /*direction*/) {
@@ -31,16 +31,16 @@ FlightPose FeedbackMotion::Flight(double age, int /*direction*/) {
 }
 
 double FeedbackMotion::RailProgress(double age) {
-  double p = Clamp(age / FlightSeconds);
+  double p = Clamp01(age / FlightSeconds);
   return p * p * (2 - p);
 }
 
 FlightPose FeedbackMotion::Impulse(double age, int direction) {
-  double p = Clamp(age / FlightSeconds);
+  double p = Clamp01(age / FlightSeconds);
   double fade = 1 - Smooth((p - kFadeFrom) / (1 - kFadeFrom));
   if (std::abs(direction) == 2) return FlightPose(0, 0, 0, 0, 0, kImpulseScale * fade, fade);
   double side = direction > 0 ? 1 : direction < 0 ? -1 : 0;
-  double x = Smooth(Clamp(age / LaneArrivalSeconds)) * side * kSlideDistance;
+  double x = Smooth(Clamp01(age / LaneArrivalSeconds)) * side * kSlideDistance;
   double scale = kImpulseScale * (1 - Smooth((p - kShrinkFrom) / (1 - kShrinkFrom)));
   return FlightPose(x, 0, 0, 0, 0, scale, fade);
 }

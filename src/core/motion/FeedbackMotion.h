@@ -23,7 +23,6 @@ class FeedbackMotion {
   static float HoldPulse(double beatPosition);
 
  private:
-  static double Clamp(double x);
   // Quintic smootherstep on the clamped value.
   static double Smooth(double x);
 };

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/Numbers.h"
+
 namespace tiko {
 
 namespace {
-float Clamp01(float value) { return std::max(0.0f, std::min(1.0f, value)); }
 constexpr float kContactSeconds = 0.24f;
 constexpr float kContactHeight = 0.006f;
 }  // namespace
@@ -22,7 +23,7 @@ float MotionLanguage::Blend(float value) {
   return v * v * (3.0f - 2.0f * v);
 }
 
-float MotionLanguage::Advance(float age, float deltaTime) { return age + std::max(0.0f, std::min(MaxStep, deltaTime)); }
+float MotionLanguage::Advance(float age, float deltaTime) { return age + Clamp(deltaTime, 0.0f, MaxStep); }
 
 float MotionLanguage::Contact(float seconds) {
   if (!(seconds >= 0.0f && seconds <= kContactSeconds)) return 0.0f;

@@ -13,8 +13,6 @@ constexpr double kTail = 0.4;
 // A hold-swipe's closing gesture needs a little longer to be heard out.
 constexpr double kSwipeTail = 0.65;
 constexpr double kEdge = 1e-6;
-
-double Clamp(double value, double low, double high) { return std::max(low, std::min(high, value)); }
 }  // namespace
 
 PracticeWindow::PracticeWindow(const ChartData& chart, double start, double end) {

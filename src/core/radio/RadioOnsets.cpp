@@ -294,7 +294,7 @@ NoteData& RadioOnsets::Add(int lane, double time, const std::string& kind, int d
   note.kind = kind;
   note.direction = direction;
   note.end_time = duration > 0 ? time + duration : 0;
-  note.voice = kind.rfind("hold", 0) == 0 ? "radio-sustain" : voice;
+  note.voice = kind.starts_with("hold") ? "radio-sustain" : voice;
   Ready.push_back(std::move(note));
   int thumb = ThumbOf(lane);
   laneLast_[lane] = time;

@@ -33,7 +33,7 @@ void RaiseGuarded(const char* step, F&& raise) {
   }
 }
 
-bool IsWebAddress(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+bool IsWebAddress(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ std::string Expand(const std::string& source, const std::string& shaderName,
   std::string line, out;
   while (std::getline(in, line)) {
     std::string trimmed = Trim(line);
-    if (trimmed.rfind("#include", 0) == 0) {
+    if (trimmed.starts_with("#include")) {
       auto open = trimmed.find('"');
       auto close = trimmed.rfind('"');
       if (open == std::string::npos || close <= open)

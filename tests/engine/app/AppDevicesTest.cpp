@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/app/App.h"
+#include "engine/app/HeadlessApp.h"
 #include "engine/app/Time.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
@@ -22,11 +23,7 @@ class AppDevicesTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(root / "content"); }
   std::unique_ptr<App> Make(std::vector<std::string> extra) {
-    std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto app = std::make_unique<App>(AppIdentity{"EngineTests", "Devices", "Devices"}, LaunchOptions::Parse(arguments));
-    app->Start();
-    return app;
+    return StartHeadless({"EngineTests", "Devices", "Devices"}, root, extra);
   }
   tiko::TempFolder temp_;  // first member: removed after everything that uses it
   fs::path root{temp_.Path()};

@@ -7,6 +7,7 @@
 
 #include "base/Errors.h"
 #include "engine/app/App.h"
+#include "engine/app/HeadlessApp.h"
 #include "engine/app/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -33,11 +34,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override { fs::create_directories(root); }
 
   std::unique_ptr<App> Make(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments{"--headless", "--data-dir", (root / "data").string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto app = std::make_unique<App>(AppIdentity{"EngineTests", "App", "App test"}, LaunchOptions::Parse(arguments));
-    app->Start();
-    return app;
+    return StartHeadless({"EngineTests", "App", "App test"}, root, extra);
   }
   tiko::TempFolder temp_;  // first member: removed after everything that uses it
   fs::path root{temp_.Path()};

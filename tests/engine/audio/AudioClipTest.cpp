@@ -1,98 +1,25 @@
 #include "engine/audio/AudioClip.h"
 
 #include <gtest/gtest.h>
-#include <lame/lame.h>
-#include <vorbis/vorbisenc.h>
-
-#include <cmath>
-#include <numbers>
-
-#include "engine/app/Workers.h"
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <thread>
+
+#include "content/AudioCodecs.h"
+#include "engine/app/Workers.h"
 
 namespace engine {
 namespace {
 
-std::vector<float> Sine(int frames, int rate, int channels) {
-  std::vector<float> samples;
+// A 440 Hz tone at half amplitude on every channel.
+tiko::content::Pcm Sine(int frames, int rate, int channels) {
+  tiko::content::Pcm pcm{rate, channels, {}};
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      samples.push_back(0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / rate)));
-  return samples;
-}
-
-std::vector<std::uint8_t> EncodeOgg(const std::vector<float>& interleaved, int rate, int channels) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, channels, rate, 0.4f);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 7);
-  std::vector<std::uint8_t> bytes;
-  auto flush = [&](bool all) {
-    ogg_page page;
-    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-      bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-      bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-    }
-  };
-  ogg_packet header, commentPacket, codebook;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebook);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentPacket);
-  ogg_stream_packetin(&stream, &codebook);
-  flush(true);
-  int frames = static_cast<int>(interleaved.size()) / channels;
-  for (int at = 0;; at += 1024) {
-    int now = std::max(0, std::min(1024, frames - at));  // 0 marks the end of the stream
-    if (now > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, now);
-      for (int i = 0; i < now; ++i)
-        for (int c = 0; c < channels; ++c) buffer[c][i] = interleaved[(at + i) * channels + c];
-    }
-    vorbis_analysis_wrote(&dsp, now);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        flush(false);
-      }
-    }
-    if (now <= 0) break;
-  }
-  flush(true);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return bytes;
-}
-
-std::vector<std::uint8_t> EncodeMp3(const std::vector<float>& stereo, int rate) {
-  lame_t lame = lame_init();
-  lame_set_in_samplerate(lame, rate);
-  lame_set_out_samplerate(lame, rate);
-  lame_set_num_channels(lame, 2);
-  lame_set_brate(lame, 128);
-  lame_init_params(lame);
-  int frames = static_cast<int>(stereo.size()) / 2;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(1.25 * frames + 7200));
-  int written = lame_encode_buffer_interleaved_ieee_float(lame, stereo.data(), frames, bytes.data(),
-                                                          static_cast<int>(bytes.size()));
-  written += lame_encode_flush(lame, bytes.data() + written, static_cast<int>(bytes.size()) - written);
-  lame_close(lame);
-  bytes.resize(written);
-  return bytes;
+      pcm.samples.push_back(0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / rate)));
+  return pcm;
 }
 
 double Rms(const std::vector<float>& samples) {
@@ -102,7 +29,7 @@ double Rms(const std::vector<float>& samples) {
 }
 
 TEST(AudioClip, DecodesOggVorbisOnAWorker) {
-  auto bytes = EncodeOgg(Sine(24000, 48000, 2), 48000, 2);
+  auto bytes = tiko::content::EncodeOgg(Sine(24000, 48000, 2), 0.4f, "stem");
   auto clip = AudioClip::FromBytes("stem", bytes);
   EXPECT_EQ(clip->LoadState(), ClipLoadState::NotLoaded);
   Workers workers(1);
@@ -120,7 +47,7 @@ TEST(AudioClip, DecodesOggVorbisOnAWorker) {
 }
 
 TEST(AudioClip, DecodesMp3) {
-  auto clip = AudioClip::FromBytes("preview", EncodeMp3(Sine(44100, 44100, 2), 44100));
+  auto clip = AudioClip::FromBytes("preview", tiko::content::EncodeMp3(Sine(44100, 44100, 2), 128));
   clip->LoadNow();
   ASSERT_EQ(clip->LoadState(), ClipLoadState::Loaded) << clip->LoadError();
   EXPECT_EQ(clip->Rate(), 44100);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/math/ExpectNear.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/Object.h"
@@ -7,12 +8,6 @@
 
 namespace engine {
 namespace {
-
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class CameraTest : public ::testing::Test {
  protected:
