@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/shell/LateOrder.h"
 #include "game/ui/MeshKit.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "game/ui/TikoMenuMotion.h"
@@ -81,6 +82,7 @@ void Collect(engine::Object& object, std::vector<T*>& into) {
 TikoMenuStudio* TikoMenuStudio::Attach(engine::Canvas& canvas, engine::RectTransform& menu) {
   engine::Object& canvasObject = canvas.Owner();
   auto* studio = canvasObject.AddComponent<TikoMenuStudio>();
+  studio->SetLateOrder(LateOrder::MenuStudio);
   studio->menu_ = &menu;
   studio->studio_ = StretchedPicture("Menu studio", canvasObject);
   studio->studio_->Owner().SetSiblingIndex(menu.Owner().SiblingIndex());
