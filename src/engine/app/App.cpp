@@ -240,7 +240,10 @@ void App::RunFrame() {
   AdvanceNullAudio();
   input_.BeginFrame();
   PollEvents();
-  script_.Deliver(input_, Time::RealTime());
+  while (auto event = script_.Next(Time::RealTime())) {
+    input_.Apply(*event);
+    RaiseGuarded("scripted input", [&] { ScriptedInput.Raise(*event); });
+  }
   scene_->RunUpdate();
   web_->Poll();
   scene_->RunRoutines();

@@ -80,6 +80,8 @@ class App {
   SDL_Window* Window() const { return window_; }
 
   tiko::Event<const SDL_Event&> PlatformEvent;
+  // Each scripted event right after Input has it, so scripted touches also press buttons.
+  tiko::Event<const InputEvent&> ScriptedInput;
   tiko::Event<> LayoutStep;
   tiko::Event<> OverlayRender;
 

@@ -213,10 +213,14 @@ void InputScript::Tap(std::int64_t finger, float x, float y, double at, double h
 }
 
 void InputScript::Deliver(Input& input, double realNow) {
-  while (!pending_.empty() && pending_.front().timestamp <= realNow) {
-    input.Apply(pending_.front());
-    pending_.pop_front();
-  }
+  while (auto event = Next(realNow)) input.Apply(*event);
+}
+
+std::optional<InputEvent> InputScript::Next(double realNow) {
+  if (pending_.empty() || pending_.front().timestamp > realNow) return std::nullopt;
+  InputEvent event = pending_.front();
+  pending_.pop_front();
+  return event;
 }
 
 }  // namespace engine

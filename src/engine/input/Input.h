@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 union SDL_Event;
@@ -90,6 +91,8 @@ class InputScript {
   void Tap(std::int64_t finger, float x, float y, double at, double hold = 0.05);
   // Applies every event whose timestamp is at or before realNow, in time order.
   void Deliver(Input& input, double realNow);
+  // Takes the earliest event whose timestamp is at or before realNow; none when none is due.
+  std::optional<InputEvent> Next(double realNow);
   bool Done() const noexcept { return pending_.empty(); }
 
  private:

@@ -266,6 +266,8 @@ void Canvas::RebuildBatch() {
     if (rescaled) graphic.SetVerticesDirty();
     const VertexHelper& vh = graphic.Mesh();
     if (vh.Indices().empty()) return;
+    std::shared_ptr<Texture> own;
+    if (!graphic.GuardedMainTexture(own)) return;
     const Matrix4x4& m = graphic.Owner().LocalToWorld();
     auto base = static_cast<std::uint32_t>(b.positions.size());
     Color tint = graphic.Tint();
@@ -278,7 +280,6 @@ void Canvas::RebuildBatch() {
     }
     std::shared_ptr<Material> material = graphic.GetMaterial() ? graphic.GetMaterial() : fallback;
     if (!material) return;
-    std::shared_ptr<Texture> own = graphic.MainTexture();
     const auto& runs = vh.TextureRuns();
     const auto& indices = vh.Indices();
     std::size_t runIndex = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What a pointer or key event carries, and the handler interfaces components implement to
 // receive them. An event goes to the nearest object up the tree from the one hit that has an
-// enabled handler of its kind; that handler consumes it.
+// enabled handler of its kind; every enabled handler of that kind on that object receives it, in
+// component order.
 
 #include <string>
 

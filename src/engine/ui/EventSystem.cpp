@@ -53,13 +53,17 @@ void EventSystem::OnEnable() {
   if (App* app = App::Current()) {
     hookedApp_ = app;
     token_ = app->PlatformEvent.Subscribe([this](const SDL_Event& e) { HandleSdlEvent(e); });
+    scriptToken_ = app->ScriptedInput.Subscribe([this](const InputEvent& e) { HandleInputEvent(e); });
   }
 }
 
 void EventSystem::OnDisable() {
   auto& list = Systems();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  if (hookedApp_ != nullptr && App::Current() == hookedApp_) hookedApp_->PlatformEvent.Unsubscribe(token_);
+  if (hookedApp_ != nullptr && App::Current() == hookedApp_) {
+    hookedApp_->PlatformEvent.Unsubscribe(token_);
+    hookedApp_->ScriptedInput.Unsubscribe(scriptToken_);
+  }
   hookedApp_ = nullptr;
 }
 
@@ -231,6 +235,70 @@ bool EventSystem::IsPointerOver(const Object& object) const {
   return false;
 }
 
+int EventSystem::FingerIndex(long long finger, bool keep) {
+  auto found = fingers_.find(finger);
+  int index = 0;
+  if (found != fingers_.end()) {
+    index = found->second;
+  } else {
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& p) { return p.second == index; })) ++index;
+    fingers_[finger] = index;
+  }
+  if (!keep) fingers_.erase(finger);
+  return index;
+}
+
+namespace {
+
+int KeyCode(engine::Key key) {
+  switch (key) {
+    case engine::Key::D:
+      return SDLK_d;
+    case engine::Key::F:
+      return SDLK_f;
+    case engine::Key::J:
+      return SDLK_j;
+    case engine::Key::K:
+      return SDLK_k;
+    case engine::Key::Escape:
+      return SDLK_ESCAPE;
+    default:
+      return SDLK_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+void EventSystem::HandleInputEvent(const InputEvent& e) {
+  Vector2 at{e.x, e.y};
+  switch (e.kind) {
+    case InputKind::TouchDown:
+      PointerDown(FingerIndex(e.finger, true), at);
+      break;
+    case InputKind::TouchMove:
+      PointerMove(FingerIndex(e.finger, true), at);
+      break;
+    case InputKind::TouchUp:
+    case InputKind::TouchCancel:
+      PointerUp(FingerIndex(e.finger, false), at);
+      break;
+    case InputKind::MouseDown:
+      if (e.button == 0) PointerDown(-1, at);
+      break;
+    case InputKind::MouseUp:
+      if (e.button == 0) PointerUp(-1, at);
+      break;
+    case InputKind::MouseMove:
+      PointerMove(-1, at);
+      break;
+    case InputKind::KeyDown:
+      Key(KeyCode(e.key));
+      break;
+    case InputKind::KeyUp:
+      break;
+  }
+}
+
 void EventSystem::HandleSdlEvent(const SDL_Event& e) {
   SDL_Window* window = App::Current() != nullptr ? App::Current()->Window() : nullptr;
   int ww = Graphics::ScreenWidth(), wh = Graphics::ScreenHeight();
@@ -245,19 +313,7 @@ void EventSystem::HandleSdlEvent(const SDL_Event& e) {
     return Vector2(x * static_cast<float>(Graphics::ScreenWidth()),
                    (1 - y) * static_cast<float>(Graphics::ScreenHeight()));
   };
-  // Fingers get the lowest free index while they are down.
-  auto fingerIndex = [this](SDL_FingerID id, bool keep) {
-    auto found = fingers_.find(id);
-    int index = 0;
-    if (found != fingers_.end()) {
-      index = found->second;
-    } else {
-      while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& p) { return p.second == index; })) ++index;
-      fingers_[id] = index;
-    }
-    if (!keep) fingers_.erase(id);
-    return index;
-  };
+  auto fingerIndex = [this](SDL_FingerID id, bool keep) { return FingerIndex(id, keep); };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)

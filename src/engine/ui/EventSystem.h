@@ -14,6 +14,7 @@
 #include <map>
 
 #include "base/Event.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/EventHandlers.h"
@@ -41,6 +42,8 @@ class EventSystem : public Behaviour {
   void Key(int key);
   // Handles an SDL event (mouse, finger, wheel, key, text input); others are ignored.
   void HandleSdlEvent(const SDL_Event& event);
+  // Handles a scripted event the same way (touches, the left mouse button, keys).
+  void HandleInputEvent(const InputEvent& event);
 
   Object* Selected() const { return selected_.Get(); }
   void SetSelected(Object* object);
@@ -57,14 +60,21 @@ class EventSystem : public Behaviour {
     }
     return nullptr;
   }
-  // Calls the handler of kind H on exactly this object; false when it has none.
+  // Calls every enabled handler of kind H on exactly this object, in component order (a press
+  // reaches both a button and the motion beside it); false when it has none. Indexing copes
+  // with handlers that add components; removal is deferred to the end of the frame.
   template <class H, class F>
   static bool Execute(Object* target, F call) {
     if (target == nullptr) return false;
-    H* handler = Find<H>(*target);
-    if (handler == nullptr) return false;
-    GuardedCall(*dynamic_cast<Component*>(handler), "interface event", [&] { call(*handler); });
-    return true;
+    bool handled = false;
+    const auto& components = target->Components();
+    for (size_t i = 0; i < components.size(); ++i) {
+      H* handler = EnabledHandler<H>(components[i].get());
+      if (handler == nullptr) continue;
+      handled = true;
+      GuardedCall(*components[i], "interface event", [&] { call(*handler); });
+    }
+    return handled;
   }
   // Calls the nearest handler up the tree; returns the object that took it.
   template <class H, class F>
@@ -80,17 +90,23 @@ class EventSystem : public Behaviour {
 
  private:
   template <class H>
+  static H* EnabledHandler(Component* component) {
+    auto* handler = dynamic_cast<H*>(component);
+    if (handler == nullptr || component->IsDestroying()) return nullptr;
+    auto* behaviour = dynamic_cast<Behaviour*>(component);
+    if (behaviour != nullptr && !behaviour->IsActiveAndEnabled()) return nullptr;
+    return handler;
+  }
+  template <class H>
   static H* Find(Object& object) {
     for (const auto& c : object.Components()) {
-      auto* handler = dynamic_cast<H*>(c.get());
-      if (handler == nullptr) continue;
-      auto* behaviour = dynamic_cast<Behaviour*>(c.get());
-      if (behaviour != nullptr && !behaviour->IsActiveAndEnabled()) continue;
-      return handler;
+      if (H* handler = EnabledHandler<H>(c.get())) return handler;
     }
     return nullptr;
   }
   PointerEventData& Data(int pointerId);
+  // Fingers get the lowest free pointer index while they are down.
+  int FingerIndex(long long finger, bool keep);
   void UpdateHover(PointerEventData& data, Object* current);
 
   std::map<int, PointerEventData> pointers_;
@@ -98,6 +114,7 @@ class EventSystem : public Behaviour {
   Ref<Object> selected_;
   App* hookedApp_ = nullptr;
   tiko::Event<const SDL_Event&>::Token token_ = 0;
+  tiko::Event<const InputEvent&>::Token scriptToken_ = 0;
 };
 
 }  // namespace engine

@@ -47,6 +47,21 @@ std::shared_ptr<Material> Graphic::DefaultMaterial() {
 
 std::shared_ptr<Texture> Graphic::MainTexture() const { return Texture2D::White(); }
 
+bool Graphic::GuardedMainTexture(std::shared_ptr<Texture>& texture) {
+  std::string_view failure;
+  try {
+    texture = MainTexture();
+    return true;
+  } catch (const std::exception& error) {
+    failure = error.what();
+    if (!textureFailureLogged_) ReportGuardedFailure(*this, "main texture", failure);
+  } catch (...) {
+    if (!textureFailureLogged_) ReportGuardedFailure(*this, "main texture", "unknown exception");
+  }
+  textureFailureLogged_ = true;
+  return false;
+}
+
 RectTransform& Graphic::GetRectTransform() const { return *RectTransform::Of(Owner()); }
 
 engine::Rect Graphic::PixelAdjustedRect() const {

@@ -39,6 +39,9 @@ class Graphic : public Behaviour {
   static std::shared_ptr<Material> DefaultMaterial();
   // The texture sampled as "_MainTex" (a plain white one unless a subclass has its own).
   virtual std::shared_ptr<Texture> MainTexture() const;
+  // MainTexture for the canvas: false when it threw, so the graphic is left out of the draw; the
+  // first failure of each graphic is logged, later ones stay quiet.
+  bool GuardedMainTexture(std::shared_ptr<Texture>& texture);
 
   // Colour transitions of selectables: a multiplier kept apart from the colour.
   Color Tint() const { return tint_; }
@@ -73,6 +76,7 @@ class Graphic : public Behaviour {
   Rect meshRect_;
   std::uint64_t version_ = 1;
   std::uint64_t meshVersion_ = 0;
+  bool textureFailureLogged_ = false;
 };
 
 // Rewrites the vertex list of the graphic on its object.

@@ -31,6 +31,15 @@ class ClickCounter : public Behaviour, public PointerClickHandler {
   void OnPointerClick(PointerEventData&) override { ++clicks; }
 };
 
+// Records the pointer events that reach it, to show that every handler on an object gets them.
+class PressWatcher : public Behaviour, public PointerDownHandler, public PointerUpHandler, public SubmitHandler {
+ public:
+  int downs = 0, ups = 0, submits = 0;
+  void OnPointerDown(PointerEventData&) override { ++downs; }
+  void OnPointerUp(PointerEventData&) override { ++ups; }
+  void OnSubmit() override { ++submits; }
+};
+
 Vector2 Centre(Object& object) {
   RectTransform& r = *RectTransform::Of(object);
   Rect local = r.GetRect();
@@ -391,6 +400,43 @@ TEST_F(EventTest, AnExceptionInAClickHandlerIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(buttonClicks, 1);
   ASSERT_FALSE(capture.Lines().empty());
   EXPECT_NE(capture.Lines().back().text.find("kaputt"), std::string::npos);
+}
+
+TEST_F(EventTest, EveryEnabledHandlerOnTheTargetGetsTheEventInComponentOrder) {
+  auto* first = button->Owner().AddComponent<PressWatcher>();
+  auto* second = button->Owner().AddComponent<PressWatcher>();
+  auto* disabled = button->Owner().AddComponent<PressWatcher>();
+  disabled->SetEnabled(false);
+  Tap(Centre(button->Owner()));
+  events->SetSelected(&button->Owner());
+  events->Submit();
+  EXPECT_EQ(buttonClicks, 2) << "the tap and the submit both reach the button beside the watchers";
+  for (PressWatcher* watcher : {first, second}) {
+    EXPECT_EQ(watcher->downs, 1);
+    EXPECT_EQ(watcher->ups, 1);
+    EXPECT_EQ(watcher->submits, 1);
+  }
+  EXPECT_EQ(disabled->downs + disabled->ups + disabled->submits, 0);
+}
+
+TEST_F(EventTest, ScriptedTouchesReachTheEventSystemAsWellAsInput) {
+  Vector2 at = Centre(button->Owner());
+  double now = Time::RealTime();
+  app->Script().Tap(7, at.x, at.y, now, 0.05);
+  Frame(6);
+  EXPECT_EQ(buttonClicks, 1);
+  EXPECT_TRUE(app->Script().Done());
+  // A scripted drag from the button scrolls the list and does not click.
+  now = Time::RealTime();
+  app->Script().Add({.kind = InputKind::TouchDown, .finger = 8, .x = at.x, .y = at.y, .timestamp = now});
+  for (int i = 1; i <= 4; ++i) {
+    app->Script().Add(
+        {.kind = InputKind::TouchMove, .finger = 8, .x = at.x, .y = at.y + 15.0f * i, .timestamp = now + 0.016 * i});
+  }
+  app->Script().Add({.kind = InputKind::TouchUp, .finger = 8, .x = at.x, .y = at.y + 60, .timestamp = now + 0.1});
+  Frame(10);
+  EXPECT_EQ(buttonClicks, 1);
+  EXPECT_GT(content->AnchoredPosition().y, 1);
 }
 
 }  // namespace

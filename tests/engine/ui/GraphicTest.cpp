@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 
+#include "base/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/EventSystem.h"
@@ -36,6 +38,12 @@ class Wedge : public Graphic {
     vh.AddVert({r.XMax(), r.y, 0}, GetColor(), {0, 0});
     vh.AddTriangle(0, 1, 2);
   }
+};
+
+// A graphic whose texture cannot be had (a missing atlas, say).
+class Broken : public Graphic {
+ public:
+  std::shared_ptr<Texture> MainTexture() const override { throw std::runtime_error("atlas is missing"); }
 };
 
 const char* kStripes = R"(// blend: alpha
@@ -162,6 +170,23 @@ TEST_F(UiTest, SdlTouchesAndClicksReachButtons) {
   e.key.keysym.sym = SDLK_RETURN;
   events->HandleSdlEvent(e);
   EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiTest, AGraphicWhoseTextureThrowsIsLeftOutAndLoggedOnce) {
+  Panel("Behind", canvasObject, Color(0, 1, 0, 1), 0, 0, 1, 1);
+  auto* broken = Box("Broken", canvasObject, 0.25f, 0.25f, 0.5f, 0.5f)->Owner().AddComponent<Broken>();
+  broken->SetColor(Color(1, 0, 0, 1));
+  Panel("After", canvasObject, Color(0, 0, 1, 1), 0, 0, 0.2f, 0.2f);
+  tiko::LogCapture capture;
+  Frame(3);
+  int mentions = 0;
+  for (const auto& line : capture.Lines()) mentions += line.text.find("atlas is missing") != std::string::npos;
+  EXPECT_EQ(mentions, 1);
+  Color32 middle = Pixel(Graphics::ScreenWidth() / 2, Graphics::ScreenHeight() / 2);
+  EXPECT_EQ(middle.r, 0) << "the broken graphic draws nothing";
+  EXPECT_EQ(middle.g, 255) << "what lies behind it still draws";
+  Color32 corner = Pixel(5, 5);
+  EXPECT_EQ(corner.b, 255) << "graphics after it still draw";
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Result and progression pages as far as the shell needs them now: record keys, plain result,
+// result-save and progress pages, the wallet opener, the V seal and the settling of chapter
+// mastery. The full pages come with the results feature.
+
+#include "base/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/results/TikoVSeal.h"
+#include "game/shell/TikoGame.h"
+#include "game/ui/TikoMenuDesign.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+
+std::string TikoGame::ScoreKey(const std::string& songId, int level) {
+  bool arcade = profile == nullptr || profile->arcadeMode;
+  const Song* song = nullptr;
+  for (const Song& s : catalog.songs) {
+    if (s.id == songId) song = &s;
+  }
+  if (level > 2 && (song == nullptr || !song->HasExtreme())) level = 2;
+  level = std::max(level, 0);
+  const std::string& key = difficultyKeys[static_cast<std::size_t>(std::min(level, 3))];
+  std::string cacheKey = songId + ":" + key + (arcade ? ":arcade" : ":full");
+  if (auto cached = scoreKeys.find(cacheKey); cached != scoreKeys.end()) return cached->second;
+  std::string revision = song != nullptr ? song->Revision(level, arcade).value_or("") : "";
+  std::string recordKey = songId + ":" + key + ":" + revision + ":score-5";
+  scoreKeys[cacheKey] = recordKey;
+  return recordKey;
+}
+
+engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::string& title) {
+  shellPage = key;
+  if (menu == nullptr) return nullptr;
+  for (engine::Object* child : menu->Owner().Children()) engine::Object::Destroy(child);
+  engine::RectTransform* page = FixedPanel("Page " + key, *menu, TikoMenuDesign::Sheet, 0, 0, 1, 1);
+  Copy(title, *page, 52, 0.06f, 0.86f, 0.88f, 0.08f, true, engine::TextAnchor::MiddleLeft);
+  return page;
+}
+
+void TikoGame::ResultScreen() { PlainPage("result", "Ergebnis"); }
+
+void TikoGame::ResultSaveScreen(bool discard) {
+  PlainPage("result-save", discard ? "Ergebnis verwerfen?" : "Ergebnis sichern");
+}
+
+void TikoGame::ProgressScreen() { PlainPage("progress", "Fortschritt"); }
+
+void TikoGame::OpenWallet() {
+  if (playing || preparing) return;
+  if (shellPage != "wallet") walletOrigin = shellPage;
+  PlainPage("wallet", "V-Konto");
+}
+
+TikoVSeal* TikoGame::AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h) {
+  engine::RectTransform* rect = engine::RectTransform::Of(*engine::Object::Create("V seal", &parent.Owner()));
+  Anchor(*rect, x, y, x + w, y + h);
+  auto* seal = rect->Owner().AddComponent<TikoVSeal>();
+  seal->SetColor(engine::Color::White());
+  seal->raycastTarget = false;
+  return seal;
+}
+
+void TikoGame::EnsureChapterMasterySettled() {
+  if (profile == nullptr || catalog.songs.size() <= 11) return;
+  // The claims alone are no transaction (a V sum may overflow half-way): both and the save go
+  // all or nothing.
+  try {
+    profile->BackstageTransaction(
+        [this] {
+          std::int32_t mastery = profile->ClaimChapterMastery(nullptr, &catalog.songs);
+          std::int32_t achievements = profile->ClaimAchievements();
+          if (mastery > 0 || achievements > 0) profile->Save();
+        },
+        false);
+  } catch (const std::exception& error) {
+    LogWarning(std::string("Kapitel konnten nicht abgeschlossen werden: ") + error.what());
+  }
+}
+
+}  // namespace tiko

@@ -1,0 +1,14 @@
+#pragma once
+// The one table of late-step orders of the game: a late step that reads what another writes
+// comes after it. Engine scroll views keep the default 0.
+
+namespace tiko::LateOrder {
+
+inline constexpr int ScrollViews = 0;
+inline constexpr int DisplaySurface = 10;
+inline constexpr int Game = 20;
+inline constexpr int VirtualCollection = 30;
+// Last: the studio recolours what every other late step built or moved.
+inline constexpr int MenuStudio = 40;
+
+}  // namespace tiko::LateOrder

@@ -1,0 +1,392 @@
+#pragma once
+// The game's one scene component: the owner of every service component, of the interface canvas
+// with its menu and HUD roots, of the profile and the catalog in memory, and of all page and run
+// state. Its fields are grouped in feature blocks; its methods are declared here by feature and
+// defined in that feature's folder (ui/ for the interface builders, results/ for the result
+// pages, run/ for the HUD builders, ...).
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalog/Catalog.h"
+#include "core/chart/ChartData.h"
+#include "core/online/ScorePoint.h"
+#include "core/practice/PracticeLedger.h"
+#include "core/practice/TimingMeasurement.h"
+#include "core/session/HitFeel.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/ui/text/TextLayout.h"
+#include "game/input/TikoInput.h"
+
+namespace engine {
+class Button;
+class Canvas;
+class CanvasGroup;
+class Font;
+class Image;
+class InputField;
+class Object;
+class RawImage;
+class RectTransform;
+class ScrollRect;
+class Text;
+class Texture2D;
+struct Sprite;
+}  // namespace engine
+
+namespace tiko {
+
+class LiveLoungeSession;
+class RhythmSession;
+class TikoAppUpdates;
+class TikoAudioClock;
+class TikoAudioFocus;
+class TikoBootScreen;
+class TikoCelebrationAudio;
+class TikoGlyph;
+class TikoHaptics;
+class TikoMenuAudio;
+class TikoMenuStudio;
+class TikoPackages;
+class TikoPerformance;
+class TikoPreview;
+class TikoProfile;
+class TikoShareCard;
+class TikoSongMap;
+class TikoStage;
+class TikoVSeal;
+
+class TikoGame : public engine::Behaviour {
+ public:
+  TikoGame();
+  ~TikoGame() override;
+
+  // One saved place of a list page.
+  struct ListPlace {
+    std::string anchor;
+    float offset = 0;
+    float scroll = 0;
+    bool valid = false;
+  };
+  // A choice card of the home page's hero (mode or difficulty).
+  struct HeroChoice {
+    engine::RectTransform* card = nullptr;
+    engine::Button* button = nullptr;
+  };
+
+  // ---- Static table ----
+  static const std::array<const char*, 6> ChapterTitles;
+  static constexpr engine::Color32 boardCream{245, 232, 210, 255};
+  static constexpr engine::Color32 boardMuted{178, 158, 132, 255};
+  static constexpr engine::Color32 boardFill{22, 16, 11, 235};
+  static constexpr engine::Color32 boardEdge{150, 115, 70, 255};
+  static constexpr engine::Color32 boardHighlight{72, 54, 36, 235};
+  static constexpr engine::Color SketchGold{0.914f, 0.71f, 0.416f, 1};
+  static constexpr engine::Color SketchCream{0.925f, 0.894f, 0.824f, 1};
+  static constexpr engine::Color SketchMuted{0.667f, 0.62f, 0.549f, 1};
+  static constexpr engine::Color SketchMiss{1, 0.478f, 0.29f, 1};
+  static constexpr engine::Color SketchPage{0.043f, 0.027f, 0.016f, 1};
+  static constexpr const char* German = "de-DE";
+  static const std::array<const char*, 5> PlayStatKinds;
+  // The position of a note kind in PlayStatKinds, or -1 for kinds that are not counted.
+  static int PlayStatIndex(const std::string& kind);
+  // The title of chapter n (1..6); chapters beyond the table are capped at its length.
+  static const char* ChapterTitle(int chapter);
+  static int ChapterCount(const Catalog& catalog);
+
+  // ---- Services owned ----
+  TikoBootScreen* bootScreen = nullptr;
+  TikoHaptics* haptics = nullptr;
+  TikoCelebrationAudio* celebration = nullptr;
+  TikoMenuAudio* menuAudio = nullptr;
+  TikoStage* stage = nullptr;
+  TikoAudioClock* audioClock = nullptr;
+  TikoAudioFocus* audioFocus = nullptr;
+  TikoInput* input = nullptr;
+  TikoMenuStudio* menuStudio = nullptr;
+  TikoPerformance* performance = nullptr;
+  TikoPackages* packages = nullptr;
+  TikoPreview* songPreview = nullptr;
+  TikoShareCard* shareCard = nullptr;
+  TikoAppUpdates* appUpdates = nullptr;
+
+  // ---- Interface roots and shared drawing resources ----
+  engine::Canvas* canvas = nullptr;
+  engine::RectTransform* menu = nullptr;
+  engine::RectTransform* hud = nullptr;
+  std::shared_ptr<engine::Font> font, bold;
+  std::shared_ptr<engine::Sprite> roundedPanel;
+  std::function<void(const TikoInput::TapEvent&)> receiveTap;
+
+  // ---- Data in memory ----
+  TikoProfile* profile = nullptr;
+  Catalog catalog;
+  Catalog embeddedCatalog;
+  std::map<std::string, Song> installedSongs;
+  std::unique_ptr<RhythmSession> session;
+  std::unique_ptr<ChartData> chart;
+  std::int32_t songIndex = 0;
+  std::int32_t difficulty = 0;
+  std::array<std::string, 4> difficultyNames{"Leicht", "Normal", "Schwer", "Extrem"};
+  std::array<std::string, 4> difficultyKeys{"easy", "normal", "hard", "extreme"};
+  std::map<std::string, std::string> scoreKeys;
+  std::string errorMessage;
+
+  // ---- Shared state flags and tokens ----
+  bool booted = false, playing = false, paused = false, resuming = false, preparing = false;
+  std::int32_t prepareToken = 0;
+  bool launchPending = false;
+  std::optional<std::string> launchId;
+  std::int32_t launchToken = 0;
+  bool practice = false, calibrationRun = false, preview = false, radioActive = false;
+  std::unique_ptr<LiveLoungeSession> lounge;
+  bool gigActive = false, gigResult = false, encoreActive = false;
+  float completionUntil = 0;
+  bool failureTransition = false, resultSavePending = false, transferBusy = false;
+  std::string shellPage = "home";
+
+  // ---- Shell and list places (page shell) ----
+  std::map<std::string, ListPlace> listPlaces;
+  std::string listPlaceKey;
+  engine::ScrollRect* shellScroll = nullptr;
+  std::string songOrigin = "home", tourParent = "home", helpOrigin = "settings";
+  std::int32_t listChapter = 0, originChapter = 0, progressTab = 0, originProgressTab = 0;
+
+  // ---- Save transfer ----
+  std::string saveTransferMessage;
+  bool pendingRestore = false;
+  std::string pendingRestoreDate;
+
+  // ---- Palette ----
+  engine::Color cream{0.96f, 0.93f, 0.86f, 1};
+  engine::Color gold{0.91f, 0.73f, 0.46f, 1};
+  engine::Color ink{0.035f, 0.047f, 0.055f, 1};
+  engine::Color muted;
+  engine::Color panelColor;
+
+  // ---- Pending launch and downloads ----
+  std::string downloadMessage;
+  std::vector<engine::Button*> downloadButtons;
+  std::string catalogMessage = "Neue Spiellevel kannst du hier hinzufügen.";
+  std::map<std::string, std::shared_ptr<engine::Texture2D>> songCovers;
+  std::set<std::string> loadingCovers;
+  float automaticCatalogAt = -1000;
+
+  // ---- Artist marks and studio ----
+  std::map<std::string, std::string> updatedArtistMarks;
+  std::vector<std::string> studioChoices;
+  std::string previewedStageTheme;
+  std::int32_t trophyPreviewRank = 3;
+  std::string backstageSelection = "note:classic";
+  std::string backstageMessage;
+  std::string backstageOrigin = "home";
+  std::int32_t backstageTab = 0;
+
+  // ---- Run and HUD ----
+  struct CarriedFinger {
+    int contact = 0, lane = 0;
+    double until = 0;
+  };
+  std::vector<CarriedFinger> carriedFingers;
+  float runRate = 1;
+  float comboMomentAge = -1;
+  double practiceFrom = -1, practiceUntil = -1;
+  TimingMeasurement timingMeasurement;
+  std::set<int> measuredStarts;
+  std::deque<std::string> headerNotices;
+  std::int32_t lastSection = -1;
+  std::vector<engine::RectTransform*> sectionMarkers;
+  std::vector<ScorePoint> runTrace;
+  std::int32_t heardTier = 1;
+  std::int32_t shownScore = -1, shownCombo = -1, shownSeconds = -1, shownJudged = -1;
+  HitFeel hitFeel;
+  std::array<engine::Image*, 8> flowSegments{};
+  std::array<engine::RectTransform*, 4> timingTrail{};
+  std::array<float, 4> timingHistory{};
+  float TimingPosition = 0.5f;
+  std::int32_t shownTier = -1;
+  std::array<engine::Text*, 4> medalTargets{};
+  std::array<TikoGlyph*, 4> medalEarned{};
+  std::int32_t lastAnnouncedSection = -1;
+  PracticeLedger practiceLedger;
+  float practiceTempo = 1;
+  std::string reviveError;
+  float hudRewindStarted = -100;
+  std::array<engine::CanvasGroup*, 4> medalMarks{};
+  std::array<float, 4> medalFlashes{};
+  float entranceStarted = -100;
+  std::string startCue;
+  bool calibrationSourceValid = false;
+  engine::Image* medalProgress = nullptr;
+  engine::RectTransform* songProgressTrack = nullptr;
+  TikoSongMap* hudWaveMap = nullptr;
+
+  // ---- Radio ----
+  std::string radioQuery;
+  std::int32_t radioShown = 40;
+  std::vector<engine::RectTransform*> radioPickerRows;
+  std::deque<std::string> radioLyricsQueue;
+  double radioLastHit = -100, radioUnderflowAt = -1;
+  std::string radioLastTitle, radioLastCover;
+  std::int32_t radioLastPlayableIndex = -1;
+  std::string radioActiveAccent = "#E8BA75";
+  std::string radioActiveWebId;
+  struct OrdinalIgnoreCase {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::set<std::string, OrdinalIgnoreCase> radioPlayedTitles;
+  std::vector<double> radioBeats, radioKicks;
+  std::string radioSummary;
+
+  // ---- Daily gig and setlists ----
+  std::vector<std::string> gigOwnedClips;
+  std::array<engine::Text*, 3> lobbyHooks{};
+  std::array<TikoSongMap*, 3> lobbyWaves{};
+  std::array<engine::Button*, 3> lobbyLevels{};
+  std::array<std::int32_t, 3> customSetlistSlots{0, 1, 2};
+
+  // ---- Discovery and explore ----
+  std::string discoveryGenre = "Alle Genres";
+  std::string discoveryQuery;
+  float lastStageWishFetch = -1000;
+  std::map<std::string, std::shared_ptr<engine::Texture2D>> discoveredCovers;
+  std::map<std::string, int> communityStageWishes;
+  std::string exploreOrigin = "home";
+
+  // ---- Progress, wallet and weekly ----
+  std::string weeklyOrigin = "progress";
+  std::string walletOrigin = "home";
+  std::string walletMessage;
+  engine::RectTransform* progressWish = nullptr;
+
+  // ---- Home page ----
+  std::array<engine::RawImage*, 3> heroArt{};
+  std::array<engine::Button*, 2> heroModes{};
+  std::array<engine::Button*, 4> heroDifficulties{};
+  std::array<TikoGlyph*, 4> heroLocks{};
+  std::array<HeroChoice, 2> modeChoices{};
+  std::array<HeroChoice, 4> difficultyChoices{};
+  std::vector<engine::RectTransform*> homePlacements;
+  std::vector<engine::RectTransform*> presentationPlacements;
+  std::vector<engine::Image*> waveBars;
+  std::vector<engine::Image*> waveImages;
+  std::vector<float> waveHeights;
+
+  // ---- Arena ----
+  std::string arenaShownMessage;
+
+  // ---- Lounge ----
+  std::int32_t loungePhrase = -2, loungeWord = -2;
+
+  // ---- Play statistics ----
+  std::array<std::int32_t, 5> statHits{}, statMisses{};
+  double statsFirstMiss = -1, statsLast = -1;
+
+  // ---- Collection ----
+  std::string collectionFilter = "Alle";
+  std::string collectionQuery;
+  std::vector<engine::RectTransform*> collectionRows;
+  std::array<engine::Button*, 4> collectionFilters{};
+  std::string collectionGenre;
+  std::map<std::string, engine::RectTransform*> pooledCards;
+  std::map<std::string, engine::RawImage*> songListCovers;
+
+  // ---- Songbook ----
+  std::vector<engine::RectTransform*> bookRows;
+  std::vector<int> bookPhrases;
+  std::int32_t bookPhrase = -1;
+
+  // ---- Offline storage ----
+  std::string storageMessage;
+
+  // ---- Interface builders: text, panels and buttons (ui/Builders.cpp) ----
+  static void Anchor(engine::RectTransform& rect, float minX, float minY, float maxX, float maxY);
+  static void Anchor(engine::RectTransform& rect, engine::Vector2 min, engine::Vector2 max);
+  engine::Text* Label(const std::string& value, engine::RectTransform& parent, int size);
+  engine::Text* Copy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                     float h, bool strong, engine::TextAnchor align);
+  static engine::Text* Fixed(engine::Text* text);
+  engine::RectTransform* Panel(const std::string& name, engine::RectTransform& parent, engine::Color color);
+  engine::RectTransform* FixedPanel(const std::string& name, engine::RectTransform& parent, engine::Color color,
+                                    float x, float y, float w, float h);
+  engine::RectTransform* Row(engine::RectTransform& parent, const std::string& name, float height);
+  engine::RectTransform* ArenaCalmRow(engine::RectTransform& list, const std::string& name, float height);
+  engine::Button* Button(const std::string& value, engine::RectTransform& parent, std::function<void()> action);
+  engine::Button* ActionButton(const std::string& text, engine::RectTransform& parent, std::function<void()> action,
+                               float x, float y, float w, float h, bool primary);
+  engine::Button* IconButton(const std::string& name, const std::string& glyph, engine::RectTransform& parent,
+                             std::function<void()> action, float x, float y, float w, float h);
+  TikoGlyph* Glyph(const std::string& symbol, engine::RectTransform& parent, engine::Color color, float x, float y,
+                   float w, float h);
+  engine::InputField* PlainInput(engine::RectTransform& parent, const std::string& name, const std::string& value,
+                                 const std::string& hint, int limit, float x, float y, float w, float h);
+  void Outline(engine::RectTransform& target, engine::Color color, float width, float radius);
+  void PageCard(engine::RectTransform& content, bool nav);
+  static std::string Duration(double seconds);
+  static engine::RectTransform* NamedRect(engine::RectTransform& body, const std::string& name);
+  // The shared rounded panel picture (made on first use).
+  const std::shared_ptr<engine::Sprite>& RoundedPanel();
+  static std::shared_ptr<engine::Sprite> MakeRoundedPanel();
+
+  // ---- Menu clicks (page shell) ----
+  void MenuClick(engine::Button& b);
+  float MenuClickGain() const;
+  // The click sound a button makes: "back", "primary" or "tap".
+  std::string ClickSound(engine::Button& b) const;
+
+  // ---- Interface builders: surfaces, badges and scrollers (ui/Surfaces.cpp) ----
+  void FinishPanel(engine::RectTransform& parent, bool primary);
+  static void DressMenuSurface(engine::RectTransform& surface, bool focal);
+  void FlatSketchSurface(engine::RectTransform& surface, engine::Color fill);
+  engine::Text* MenuKicker(const std::string& text, engine::RectTransform& parent, float x, float y, float w, float h);
+  void ProgressHeading(engine::RectTransform& list, const std::string& title, const std::string& subtitle);
+  engine::Text* CurrencyBadge(engine::RectTransform& body, float x, float y, float w);
+  engine::RawImage* CoverArt(engine::RectTransform& parent, const Song& song, float x, float y, float w, float h);
+  void AddBackdrop(engine::RectTransform& parent, const Song* song, float alpha);
+  engine::RectTransform* Scroller(engine::RectTransform& parent, float bottom, float top);
+  engine::Text* currencyHeader = nullptr;
+  engine::RawImage* menuAnchorCover = nullptr;
+  bool reducedEffects() const;
+
+  // ---- Song artwork (library/Artwork.cpp) ----
+  std::shared_ptr<engine::Texture2D> SongArtwork(const Song& song);
+  void BindSongArtwork(engine::RawImage& image, const Song& song);
+  static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
+
+  // ---- Results and progression (results/) ----
+  std::string ScoreKey(const std::string& songId, int level);
+  void ResultScreen();
+  void ResultSaveScreen(bool discard);
+  void ProgressScreen();
+  void OpenWallet();
+  TikoVSeal* AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h);
+  void EnsureChapterMasterySettled();
+  // A plain page with a title, for pages whose full build comes later.
+  engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
+
+  // ---- HUD builders (run/HudBuilders.cpp) ----
+  void BuildHitFeedback();
+  void JourneyHud();
+  void BuildArtistPace();
+  void BuildRewindHud();
+  void BuildStageLyrics();
+  void BuildStageMoments();
+  void BuildCompactHud();
+  void LayoutCompactHud();
+
+ private:
+  std::map<std::string, std::string> chartRevisions_;
+};
+
+}  // namespace tiko
