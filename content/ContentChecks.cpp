@@ -91,6 +91,31 @@ Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServe
   return {};
 }
 
+Problems CheckLevels(const GeneratedSong& song) {
+  Problems problems;
+  for (const char* prefix : {"", "full-"}) {
+    const ChartData* easier = nullptr;
+    for (const char* level : kDifficultyKeys) {
+      const auto found = song.charts.find(prefix + std::string(level));
+      if (found == song.charts.end()) continue;
+      const ChartData& chart = found->second;
+      if (easier) {
+        const std::string name = song.plan.id + "/" + found->first;
+        if (NotesPerSecond(chart) <= NotesPerSecond(*easier))
+          problems.push_back(name + ": not denser than the level below");
+        if (ShortestThumbGap(chart) >= ShortestThumbGap(*easier))
+          problems.push_back(name + ": shortest thumb gap not below the level below");
+        if (ChordCount(chart) <= ChordCount(*easier))
+          problems.push_back(name + ": not more chords than the level below");
+        if (std::string(level) == "extreme" && NotesPerSecond(chart) < 1.15 * NotesPerSecond(*easier))
+          problems.push_back(name + ": less than 15 % denser than hard");
+      }
+      easier = &chart;
+    }
+  }
+  return problems;
+}
+
 Problems CheckSong(const GeneratedSong& song, bool package) {
   Problems problems;
   for (const auto& [key, chart] : song.charts) {
@@ -104,6 +129,7 @@ Problems CheckSong(const GeneratedSong& song, bool package) {
     if (TextOf(chart.source_sha256) != song.recordingId)
       problems.push_back(name + ": chart measured on another recording");
   }
+  Append(problems, CheckLevels(song));
   Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));
   Append(problems, CheckStems(song));
   return problems;

@@ -33,6 +33,10 @@ Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
 // The feed the stand-in server publishes passes the app's feed rules against the built-in catalog,
 // with the server address the packages point at.
 Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServer& server);
+// The difficulties of one song differ as a player feels it, for the arcade and the full charts
+// alike: notes per second rise, the shortest gap of a thumb falls and chords grow more frequent
+// from easy to extreme, and extreme is at least 15 % denser than hard.
+Problems CheckLevels(const GeneratedSong& song);
 // Every check of one song's charts, lyrics and stems.
 Problems CheckSong(const GeneratedSong& song, bool package);
 
