@@ -20,9 +20,10 @@ constexpr double kCardRoom = 0.24;   // per unit of card size on one lane
 }  // namespace
 
 const std::array<ChartLevel, 4>& ChartLevels() {
-  // Every column grows with the level. The thumb gaps and chord rests are the audit's own, so a
-  // chart never asks more of a thumb than the installer accepts; the rates sit inside the audit's
-  // arcade density bands, extreme a sixth above hard.
+  // Each row asks more than the one above: more notes, shorter gaps, more kinds and chords. The
+  // thumb gaps and chord rests are the audit's own, so a chart never asks more of a thumb than the
+  // installer accepts; the rates sit inside the audit's arcade density bands, extreme 18 % above
+  // hard.
   static const std::array<ChartLevel, 4> levels = {{
       {"easy", 1.45, ChartAudit::ThumbGap("easy"), 3, ChartAudit::ChordRest("easy"), false, 0.0, 0, false},
       {"normal", 2.3, ChartAudit::ThumbGap("normal"), 2, ChartAudit::ChordRest("normal"), true, 0.0, 8, false},

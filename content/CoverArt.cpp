@@ -1,4 +1,4 @@
-// Song covers: every cover draws one of a dozen motifs in a palette of four schemes around the
+// Song covers: every cover draws one of thirteen motifs in a palette of four schemes around the
 // song's accent colour, placed and varied from its seed, with the title on a band the motif keeps
 // clear of.
 

@@ -82,7 +82,8 @@ void MakeLyrics(GeneratedSong& song) {
 }
 
 Pcm Mix(const Pcm& a, const Pcm& b, std::size_t from, std::size_t frames, float gain) {
-  frames = std::min(frames, std::min(a.Frames(), b.Frames()) - std::min(from, std::min(a.Frames(), b.Frames())));
+  const std::size_t available = std::min(a.Frames(), b.Frames());
+  frames = from < available ? std::min(frames, available - from) : 0;
   Pcm mix;
   mix.rate = a.rate;
   mix.channels = 2;
