@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "base/Json.h"
@@ -75,15 +76,16 @@ TEST(ChartLevels, EveryHardAndExtremeChartStrikesChordsAtChorusDownbeats) {
     for (const auto& [key, chart] : charts) {
       if (!key.ends_with("hard") && !key.ends_with("extreme")) continue;
       EXPECT_GE(ChordCount(chart), 1) << id << " " << key;
-      // The first chorus opens on a chord.
-      const auto& sections = *chart.sections;
-      const auto chorus = std::find_if(sections.begin(), sections.end(),
-                                       [](const SongSection& s) { return s.energy >= 0.72f && s.start > 0; });
-      ASSERT_NE(chorus, sections.end()) << id << " " << key;
-      int struck = 0;
-      for (const auto& note : *chart.notes)
-        if (std::abs(note.time - chorus->start) < 0.001) ++struck;
-      EXPECT_EQ(struck, 2) << id << " " << key << " at " << chorus->start;
+      // Every chorus opens on a chord: two notes struck together on its downbeat.
+      int choruses = 0;
+      for (const SongSection& section : *chart.sections) {
+        if (section.energy < 0.72f || section.start <= 0) continue;
+        ++choruses;
+        const auto struck = std::count_if(chart.notes->begin(), chart.notes->end(),
+                                          [&](const NoteData& n) { return std::abs(n.time - section.start) < 0.001; });
+        EXPECT_EQ(struck, 2) << id << " " << key << " at " << section.start;
+      }
+      EXPECT_GE(choruses, 2) << id << " " << key;
     }
 }
 
