@@ -94,88 +94,6 @@ Picture GlyphAtlas() {
   return atlas;
 }
 
-namespace {
-
-void CoverShapes(Picture& p, Rgba accent, int style, SeededRandom& random) {
-  const double s = p.Width();
-  const Rgba light = Mix(accent, {1, 0.97, 0.9, 1}, 0.55f);
-  const Rgba deep = Scale(accent, 0.35f);
-  switch (style) {
-    case 0:  // a record of rings with a glow behind
-      p.Glow(s * 0.5, s * 0.55, s * 0.55, {light.r, light.g, light.b, 0.45f});
-      for (int k = 0; k < 9; ++k)
-        p.Paint(Ring(s * 0.5, s * 0.55, s * (0.08 + 0.04 * k), s * 0.006),
-                {light.r, light.g, light.b, 0.25f + 0.05f * static_cast<float>(k % 3)});
-      p.Paint(Circle(s * 0.5, s * 0.55, s * 0.07), accent);
-      p.Paint(Circle(s * 0.5, s * 0.55, s * 0.015), deep);
-      break;
-    case 1:  // a sun over diagonal stripes
-      p.Paint(Circle(s * 0.62, s * 0.38, s * 0.2), light);
-      for (int k = 0; k < 7; ++k) {
-        const double y = s * (0.55 + 0.08 * k);
-        p.Paint(Capsule(-s * 0.1, y + s * 0.2, s * 1.1, y - s * 0.25, s * 0.035),
-                {accent.r, accent.g, accent.b, 0.5f + 0.07f * static_cast<float>(k)});
-      }
-      break;
-    case 2:  // waves
-      for (int k = 0; k < 8; ++k) {
-        const double base = s * (0.3 + 0.08 * k), amp = s * (0.03 + 0.01 * k), phase = random.Range(0, 6.28);
-        p.Paint(
-            [=](double x, double y) { return std::abs(y - (base + amp * std::sin(x / s * 9.0 + phase))) - s * 0.012; },
-            {light.r, light.g, light.b, 0.35f + 0.08f * static_cast<float>(k % 4)});
-      }
-      break;
-    default:  // a field of dots
-      for (int row = 0; row < 9; ++row)
-        for (int col = 0; col < 9; ++col) {
-          const double r = s * random.Range(0.008, 0.035);
-          p.Paint(Circle(s * (0.1 + 0.1 * col), s * (0.1 + 0.1 * row), r),
-                  Mix(accent, light, static_cast<float>(random.Unit())));
-        }
-      p.Paint(Ring(s * 0.5, s * 0.5, s * 0.3, s * 0.02), light);
-      break;
-  }
-}
-
-Picture Painted(const std::string& seed, const std::string& title, const std::string& accentHex, int style, int size,
-                const TextPainter& font) {
-  const Rgba accent = HexColor(accentHex);
-  Picture p(size, size);
-  p.Gradient(Scale(accent, 0.22f), Scale(accent, 0.62f));
-  SeededRandom random(seed + ":cover");
-  p.Glow(size * random.Range(0.1, 0.9), size * random.Range(0.1, 0.5), size * 0.6,
-         {accent.r, accent.g, accent.b, 0.35f});
-  CoverShapes(p, accent, style, random);
-  // A frame line and a corner mark give every cover the same family look.
-  p.Paint(Outline(Box(size * 0.04, size * 0.04, size * 0.96, size * 0.96, size * 0.03), size * 0.004),
-          {1, 0.95, 0.85, 0.35f});
-  p.Paint(
-      Rounded(Polygon(Points{{size * 0.82, size * 0.09}, {size * 0.87, size * 0.15}, {size * 0.92, size * 0.09}}), 1),
-      {1, 0.92f, 0.75f, 0.8f});
-  // The title sits on a soft shade at the bottom, shrunk to fit the frame.
-  for (int y = static_cast<int>(size * 0.7); y < size; ++y) {
-    const float k = static_cast<float>(y - size * 0.7) / static_cast<float>(size * 0.3);
-    p.Paint([](double, double) { return -1.0; }, {0, 0, 0, 0.35f * k},
-            {0, static_cast<double>(y), static_cast<double>(size), static_cast<double>(y + 1)});
-  }
-  double height = size * 0.1;
-  const double room = size * 0.84;
-  const double width = font.Width(title, height);
-  if (width > room) height *= room / width;
-  font.Paint(p, title, size * 0.08, size * 0.88, height, {1, 0.96f, 0.88f, 1});
-  return p;
-}
-
-}  // namespace
-
-Picture Cover(const SongPlan& song, int size, const TextPainter& font) {
-  return Painted(song.id, song.title, song.accent, song.coverStyle, size, font);
-}
-
-Picture TrackCover(const std::string& title, const std::string& accent, int size, const TextPainter& font) {
-  return Painted(title, title, accent, static_cast<int>(SeedOf(title) % 4), size, font);
-}
-
 Picture Studio(int width, int height, const std::string& seed) {
   Picture p(width, height);
   p.Gradient({0.09f, 0.065f, 0.05f, 1}, {0.035f, 0.03f, 0.028f, 1});
@@ -196,10 +114,16 @@ Picture Studio(int width, int height, const std::string& seed) {
 
 Picture AdaptiveIcon() {
   Picture p(1024, 1024);
-  const Points v = {{250, 262}, {400, 262}, {512, 600}, {624, 262}, {774, 262}, {580, 770}, {444, 770}};
+  // The V as drawn, scaled about its middle so that its outer corners, rounding included, stay
+  // clear of the circle the launchers' masks keep.
+  const Points drawn = {{250, 262}, {400, 262}, {512, 600}, {624, 262}, {774, 262}, {580, 770}, {444, 770}};
+  constexpr double kScale = 0.82, kMiddleY = 516;
+  Points v;
+  for (const auto& [x, y] : drawn) v.push_back({512 + (x - 512) * kScale, kMiddleY + (y - kMiddleY) * kScale});
+  const double top = v.front().second, bottom = v.back().second;
   const Sdf shape = Rounded(Polygon(v), 10);
   for (int y = 0; y < 1024; ++y) {
-    const float t = static_cast<float>(y - 262) / 508.0f;
+    const float t = static_cast<float>((y - top) / (bottom - top));
     const Rgba gold = Mix({1.0f, 0.88f, 0.52f, 1}, {0.84f, 0.52f, 0.14f, 1}, std::clamp(t, 0.0f, 1.0f));
     p.Paint(shape, gold, {200, static_cast<double>(y), 824, static_cast<double>(y + 1)});
   }

@@ -145,12 +145,12 @@ void WriteArtistMarks(ContentFolder& assets, const std::vector<GeneratedSong>& b
 
 const std::vector<OutsideTrack>& OutsideTracks() {
   static const std::vector<OutsideTrack> tracks = {
-      {"a1c3e5f7091b2d4f", "Mondgarten", "Ballade", "#8FA8D8"},
-      {"b2d4f6a8193c5e7a", "Kupferregen", "Indie-Rock", "#C27B4A"},
-      {"c3e5a7b9204d6f8b", "Nordlicht Express", "Electro", "#4CC3C9"},
-      {"d4f6b8ca315e7a9c", "Samtpfote", "Soul", "#C98FB5"},
-      {"e5a7c9db426f8bad", "Hafenkräne", "Funk", "#7FB35A"},
-      {"f6b8daec5370c9be", "Glasgarten", "Synthpop", "#E3B25C"},
+      {"a1c3e5f7091b2d4f", "Mondgarten", "Ballade", "#8FA8D8", 18},
+      {"b2d4f6a8193c5e7a", "Kupferregen", "Indie-Rock", "#C27B4A", 19},
+      {"c3e5a7b9204d6f8b", "Nordlicht Express", "Electro", "#4CC3C9", 20},
+      {"d4f6b8ca315e7a9c", "Samtpfote", "Soul", "#C98FB5", 21},
+      {"e5a7c9db426f8bad", "Hafenkräne", "Funk", "#7FB35A", 22},
+      {"f6b8daec5370c9be", "Glasgarten", "Synthpop", "#E3B25C", 23},
   };
   return tracks;
 }

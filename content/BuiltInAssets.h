@@ -35,6 +35,7 @@ struct OutsideTrack {
   std::string title;
   std::string genre;
   std::string accent;
+  int coverStyle = 0;  // numbered after the songs' covers
 };
 const std::vector<OutsideTrack>& OutsideTracks();
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "content/SeededRandom.h"
+#include "core/chart/ChartAudit.h"
 
 namespace tiko::content {
 namespace {
@@ -16,21 +17,40 @@ constexpr double kMargin = 0.002;    // keeps every limit clear of rounding
 constexpr double kSwipeRest = 0.38;  // both thumbs rest after a swipe
 constexpr double kCardRoom = 0.24;   // per unit of card size on one lane
 
-struct Difficulty {
-  double rate;      // notes per second aimed at
-  double thumbGap;  // a tap keeps its thumb busy this long
-  double chordRest;
-  bool slides;
-  bool smalls;
-  bool chords;
-};
+}  // namespace
 
-Difficulty DifficultyOf(const std::string& key) {
-  if (key == "easy") return {1.45, 0.5, 0.45, false, false, false};
-  if (key == "normal") return {2.3, 0.36, 0.5, true, false, true};
-  if (key == "hard") return {3.15, 0.28, 0.44, true, true, true};
-  return {3.25, 0.22, 0.24, true, true, true};  // extreme
+const std::array<ChartLevel, 4>& ChartLevels() {
+  // Each row asks more than the one above: more notes, shorter gaps, more kinds and chords. The
+  // thumb gaps and chord rests are the audit's own, so a chart never asks more of a thumb than the
+  // installer accepts; the rates sit inside the audit's arcade density bands, extreme 18 % above
+  // hard.
+  static const std::array<ChartLevel, 4> levels = {{
+      {"easy", 1.45, ChartAudit::ThumbGap("easy"), 3, ChartAudit::ChordRest("easy"), false, 0.0, 0, false},
+      {"normal", 2.3, ChartAudit::ThumbGap("normal"), 2, ChartAudit::ChordRest("normal"), true, 0.0, 8, false},
+      {"hard", 2.9, ChartAudit::ThumbGap("hard"), 1, ChartAudit::ChordRest("hard"), true, 0.4, 4, false},
+      {"extreme", 3.42, ChartAudit::ThumbGap("extreme"), 1, ChartAudit::ChordRest("extreme"), true, 0.55, 2, true},
+  }};
+  return levels;
 }
+
+int LevelIndex(const std::string& difficulty) {
+  const auto& levels = ChartLevels();
+  for (std::size_t k = 0; k < levels.size(); ++k)
+    if (difficulty == levels[k].key) return static_cast<int>(k);
+  return 0;
+}
+
+int ThumbGapSteps(int level, double sixteenth) {
+  const auto& levels = ChartLevels();
+  int steps = 1;
+  for (int k = static_cast<int>(levels.size()) - 1; k >= level; --k) {
+    const double floor = levels[static_cast<std::size_t>(k)].thumbGap;
+    steps = std::max(steps + 1, static_cast<int>(std::ceil(floor / sixteenth - 1e-6)));
+  }
+  return steps;
+}
+
+namespace {
 
 struct Candidate {
   double time = 0;  // song time
@@ -40,15 +60,30 @@ struct Candidate {
   bool hat = false;
   bool downbeat = false;
   bool chorusStart = false;
-  int word = -1;  // index of the word starting here
+  bool chord = false;  // the level puts a chord here
+  int word = -1;       // index of the word starting here
 };
+
+bool HoldLike(const std::string& kind) { return kind == "hold" || kind == "hold_swipe" || kind == "slide"; }
+double Size(const std::string& kind) { return kind == "small" ? 0.5 : 1.0; }
+double EndOf(const NoteData& n) { return HoldLike(*n.kind) ? n.end_time : n.time; }
+// When a swipe is made: both thumbs rest after it.
+std::optional<double> MomentOf(const NoteData& n) {
+  if (*n.kind == "swipe") return n.time;
+  if (*n.kind == "hold_swipe") return n.end_time;
+  return std::nullopt;
+}
 
 class Maker {
  public:
-  Maker(const SongFacts& facts, const ChartRequest& request)
+  Maker(const SongFacts& facts, const ChartRequest& request, double rate)
       : facts_(facts),
         request_(request),
-        level_(DifficultyOf(request.difficulty)),
+        level_(ChartLevels()[static_cast<std::size_t>(LevelIndex(request.difficulty))]),
+        rate_(rate),
+        sixteenth_(facts.beats.size() > 1 ? (facts.beats[1] - facts.beats[0]) / 4 : 0.125),
+        thumbGap_(ThumbGapSteps(LevelIndex(request.difficulty), sixteenth_) * sixteenth_ - 2 * kMargin),
+        onsetGap_(level_.onsetSteps * sixteenth_),
         random_(request.songId + ":" + request.difficulty + (request.full ? ":full" : ":arcade")) {}
 
   ChartData Make() {
@@ -80,6 +115,7 @@ class Maker {
     for (double d : facts_.downbeats) add(d, [](Candidate& c) { c.downbeat = true; });
     for (const auto& section : facts_.sections)
       if (section.energy >= 0.72f) add(section.start, [](Candidate& c) { c.chorusStart = true; });
+    for (double d : ChordDownbeats()) add(d, [](Candidate& c) { c.chord = true; });
     for (std::size_t w = 0; w < facts_.words.size(); ++w)
       add(facts_.words[w].start, [&](Candidate& c) { c.word = static_cast<int>(w); });
     int event = 1;
@@ -87,26 +123,33 @@ class Maker {
       if (!c.kick && !c.snare && !c.hat && c.word < 0) continue;  // a downbeat alone plays nothing
       c.event = event++;
       candidates_.push_back(c);
+      if (c.chord) chordTimes_.push_back(c.time);
     }
   }
 
-  // --- Room rules -----------------------------------------------------------------------------
-  static bool HoldLike(const std::string& kind) { return kind == "hold" || kind == "hold_swipe" || kind == "slide"; }
-  static double Size(const std::string& kind) { return kind == "small" ? 0.5 : 1.0; }
-  static double EndOf(const NoteData& n) { return HoldLike(*n.kind) ? n.end_time : n.time; }
-  static std::optional<double> MomentOf(const NoteData& n) {
-    if (*n.kind == "swipe") return n.time;
-    if (*n.kind == "hold_swipe") return n.end_time;
-    return std::nullopt;
+  // Downbeats inside the choruses that carry a chord: the chorus start and every few bars after.
+  std::vector<double> ChordDownbeats() const {
+    std::vector<double> out;
+    if (level_.chordBars <= 0) return out;
+    for (const auto& section : facts_.sections) {
+      if (section.energy < 0.72f) continue;
+      int bar = 0;
+      for (double d : facts_.downbeats)
+        if (d >= section.start - 1e-9 && d < section.end - 1e-9 && bar++ % level_.chordBars == 0) out.push_back(d);
+    }
+    return out;
   }
 
+  // --- Room rules -----------------------------------------------------------------------------
   bool Fits(const NoteData& n, bool chord) const {
     const std::string& kind = *n.kind;
     const int thumb = n.lane / 2;
     if (n.time - laneLast_[n.lane] < (Size(kind) + laneSize_[n.lane]) * kCardRoom + kMargin) return false;
     if (n.time < thumbBusy_[thumb] + kMargin) return false;
     if (n.time < restUntil_ + kMargin) return false;
+    if (!chord && n.time - lastOnset_ < onsetGap_ - kMargin) return false;
     if (chord && n.time - lastEnd_ < level_.chordRest + kMargin) return false;
+    if (!chord && !LeavesRoomForChord(n)) return false;
     for (double s : moments_)
       if (n.time > s - kMargin - 1e-6 && n.time < s + kSwipeRest + kMargin) return false;
     const double end = EndOf(n);
@@ -122,19 +165,38 @@ class Maker {
     return true;
   }
 
+  // Until when a note keeps its thumb: what its kind needs, and never less than the level's gap.
+  double BusyUntil(const NoteData& n) const {
+    return std::max(ChartAudit::OccupiedUntil(n, thumbGap_), n.time + thumbGap_);
+  }
+
+  // A lane's last card leaves room for a full-size card at t.
+  bool LaneFree(int lane, double t, int changedLane, const NoteData& n) const {
+    const double last = lane == changedLane ? n.time : laneLast_[static_cast<std::size_t>(lane)];
+    const double size = lane == changedLane ? Size(*n.kind) : laneSize_[static_cast<std::size_t>(lane)];
+    return t - last >= (1 + size) * kCardRoom + kMargin;
+  }
+
+  // A note before the level's next chord must leave the chord its rest, both thumbs and one of
+  // the two lane pairs; a fill note that would not is left out.
+  bool LeavesRoomForChord(const NoteData& n) const {
+    const auto next = std::upper_bound(chordTimes_.begin(), chordTimes_.end(), n.time + 1e-6);
+    if (next == chordTimes_.end()) return true;
+    const double t = *next;
+    if (EndOf(n) > t - level_.chordRest - kMargin || BusyUntil(n) > t - kMargin) return false;
+    if (auto moment = MomentOf(n); moment && t < *moment + kSwipeRest + kMargin) return false;
+    const bool outer = LaneFree(0, t, n.lane, n) && LaneFree(3, t, n.lane, n);
+    const bool inner = LaneFree(1, t, n.lane, n) && LaneFree(2, t, n.lane, n);
+    return outer || inner;
+  }
+
   void Commit(NoteData n) {
     const std::string& kind = *n.kind;
     const int thumb = n.lane / 2;
+    lastOnset_ = n.time;
     laneLast_[n.lane] = n.time;
     laneSize_[n.lane] = Size(kind);
-    if (kind == "hold_swipe")
-      thumbBusy_[thumb] = n.end_time + 0.4;
-    else if (kind == "hold" || kind == "slide")
-      thumbBusy_[thumb] = n.end_time + 0.24;
-    else if (kind == "swipe")
-      thumbBusy_[thumb] = n.time + 0.57;
-    else
-      thumbBusy_[thumb] = n.time + level_.thumbGap;
+    thumbBusy_[thumb] = BusyUntil(n);
     lastEnd_ = std::max(lastEnd_, EndOf(n));
     covered_ = std::max(covered_, EndOf(n));
     if (auto moment = MomentOf(n)) moments_.push_back(*moment);
@@ -187,6 +249,9 @@ class Maker {
   int HoldTarget() const { return request_.full ? 24 : 14; }
   int SwipeTarget() const { return static_cast<int>(duration() / 7.0); }
 
+  // Beats of the song as a hold length, kept between half a second and 1.2 s.
+  double BeatLength(int beats) const { return std::clamp(beats * 4 * sixteenth_, 0.5, 1.2); }
+
   // A hold-like note on a lane: which kind it becomes and how long it lasts.
   bool TryHold(const Candidate& c, int lane) {
     double length = 0;
@@ -194,9 +259,8 @@ class Maker {
       const WordFact& word = facts_.words[static_cast<std::size_t>(c.word)];
       length = std::min(word.end - word.start, 1.6);
     }
-    if (length < 0.45)
-      length = std::min(1.2, std::max(0.5, 2 * (facts_.beats.size() > 1 ? facts_.beats[1] - facts_.beats[0] : 0.5)));
-    const int turn = holdLikes_ % 4;
+    if (length < 0.45) length = BeatLength(2);
+    const int turn = holdTurns_ % 4;
     std::string kind = "hold";
     if (turn == 1 && level_.slides)
       kind = "slide";
@@ -214,6 +278,7 @@ class Maker {
     }
     if (!Fits(n, false)) return false;
     Commit(std::move(n));
+    ++holdTurns_;
     return true;
   }
 
@@ -228,16 +293,26 @@ class Maker {
     return true;
   }
 
+  // A symmetric pair on lanes 0 and 3 or 1 and 2, alternating; held through the crash at a chorus
+  // start where the level holds chords.
   bool TryChord(const Candidate& c) {
-    const int outer = chords_ % 2 == 0 ? 0 : 1;  // lanes 0 and 3, or 1 and 2
-    NoteData a = Note(c, outer, "tap", VoiceOf(c));
-    NoteData b = Note(c, 3 - outer, "tap", VoiceOf(c));
-    if (!Fits(a, true) || !Fits(b, true)) return false;
-    Commit(std::move(a));
-    Commit(std::move(b));
-    restUntil_ = c.time + level_.chordRest;
-    ++chords_;
-    return true;
+    const bool held = level_.holdChords && c.chorusStart;
+    for (int turn = 0; turn < 2; ++turn) {
+      const int outer = (chords_ + turn) % 2;
+      for (bool hold : {held, false}) {
+        NoteData a = Note(c, outer, hold ? "hold" : "tap", VoiceOf(c));
+        if (hold) a.end_time = c.time + BeatLength(2);
+        NoteData b = a;
+        b.lane = 3 - outer;
+        if (!Fits(a, true) || !Fits(b, true)) continue;
+        Commit(std::move(a));
+        Commit(std::move(b));
+        restUntil_ = lastEnd_ + level_.chordRest;
+        ++chords_;
+        return true;
+      }
+    }
+    return false;
   }
 
   bool TryTap(const Candidate& c, int lane, bool small) {
@@ -247,11 +322,11 @@ class Maker {
     return true;
   }
 
-  bool TryAt(const Candidate& c, bool forced) {
+  bool TryAt(const Candidate& c) {
     const double p = Progress(c.time);
     const bool holdDue = holdLikes_ < HoldTarget() * p + 1;
     const bool swipeDue = swipes_ < SwipeTarget() * p + 1;
-    if (level_.chords && c.chorusStart && !forced && TryChord(c)) return true;
+    if (c.chord && TryChord(c)) return true;
     const int thumb = PreferredThumb(c);
     for (int lane : LaneOrder(thumb)) {
       bool placed = false;
@@ -262,7 +337,7 @@ class Maker {
       if (holdDue && (heldWord || (c.downbeat && holdLikes_ < HoldTarget() * p) || (behind && (c.kick || c.snare))))
         placed = TryHold(c, lane);
       if (!placed && swipeDue && c.snare && c.word < 0) placed = TrySwipe(c, lane);
-      const bool small = level_.smalls && !c.kick && !c.snare && c.word < 0 && random_.Below(10) < 4;
+      const bool small = !c.kick && !c.snare && c.word < 0 && random_.Unit() < level_.smallShare;
       if (!placed) placed = TryTap(c, lane, small);
       if (placed) {
         flip_[lane / 2] = !flip_[lane / 2];
@@ -278,9 +353,9 @@ class Maker {
     const double t0 = candidates_.front().time;
     for (const Candidate& c : candidates_) {
       const bool forced = notes_.empty() || c.time - covered_ > 1.4;
-      const bool onLine = static_cast<double>(notes_.size()) < level_.rate * (c.time - t0) + 1;
-      if (!forced && !onLine) continue;
-      TryAt(c, forced);
+      const bool onLine = static_cast<double>(notes_.size()) < rate_ * (c.time - t0) + 1;
+      if (!forced && !onLine && !c.chord) continue;
+      TryAt(c);
     }
   }
 
@@ -338,9 +413,14 @@ class Maker {
 
   const SongFacts& facts_;
   const ChartRequest& request_;
-  Difficulty level_;
+  const ChartLevel& level_;
+  double rate_;       // notes per second the pacing follows
+  double sixteenth_;  // the song's grid step
+  double thumbGap_;   // the level's gap on this grid
+  double onsetGap_;   // between any two notes
   SeededRandom random_;
   std::vector<Candidate> candidates_;
+  std::vector<double> chordTimes_;
   std::vector<NoteData> notes_;
   std::array<double, 4> laneLast_{-100, -100, -100, -100};
   std::array<double, 4> laneSize_{1, 1, 1, 1};
@@ -349,41 +429,81 @@ class Maker {
   std::vector<double> moments_;
   std::vector<std::pair<double, double>> holds_;
   double restUntil_ = -100;
+  double lastOnset_ = -100;
   double lastEnd_ = -100;
   double covered_ = 0;
   int lastThumb_ = 1;
   int holdLikes_ = 0;
+  int holdTurns_ = 0;  // single hold-like notes, whose count turns their kinds
   int swipes_ = 0;
   int chords_ = 0;
 };
 
 }  // namespace
 
-ChartData MakeChart(const SongFacts& facts, const ChartRequest& request) { return Maker(facts, request).Make(); }
+ChartData MakeChart(const SongFacts& facts, const ChartRequest& request) {
+  // Notes the pacing cannot place fall short of its line; a second or third pass aims higher by
+  // what the first one missed, so every level lands on its rate.
+  const double target = ChartLevels()[static_cast<std::size_t>(LevelIndex(request.difficulty))].rate;
+  double rate = target;
+  ChartData chart;
+  for (int pass = 0; pass < 3; ++pass) {
+    chart = Maker(facts, request, rate).Make();
+    const double density = NotesPerSecond(chart);
+    if (density <= 0 || std::abs(density - target) < 0.01) break;
+    rate *= target / density;
+  }
+  return chart;
+}
+
+double NotesPerSecond(const ChartData& chart) {
+  return chart.duration > 0 ? static_cast<double>(chart.notes->size()) / chart.duration : 0.0;
+}
+
+double ShortestThumbGap(const ChartData& chart) {
+  std::array<double, 2> last{-1e9, -1e9};
+  double shortest = 1e9;
+  for (const auto& n : *chart.notes) {
+    double& previous = last[static_cast<std::size_t>(n.lane / 2)];
+    shortest = std::min(shortest, n.time - previous);
+    previous = n.time;
+  }
+  return shortest;
+}
+
+int ChordCount(const ChartData& chart) {
+  int chords = 0;
+  for (std::size_t k = 0; k < chart.notes->size();) {
+    const std::size_t end = ChartAudit::ChordGroupEnd(*chart.notes, k);
+    if (end - k >= 2) ++chords;
+    k = end;
+  }
+  return chords;
+}
 
 std::vector<std::string> CheckChart(const ChartData& chart, bool arcadeCut) {
   std::vector<std::string> problems;
   const std::string name = std::string(TextOf(chart.song_id)) + " " + std::string(TextOf(chart.difficulty)) + " " +
                            std::string(TextOf(chart.chart_revision));
+  const ChartLevel& level = ChartLevels()[static_cast<std::size_t>(LevelIndex(std::string(TextOf(chart.difficulty))))];
   const auto& notes = *chart.notes;
   std::set<std::string> kinds;
   int holdLikes = 0;
   for (const auto& n : notes) {
     kinds.insert(*n.kind);
-    if (*n.kind == "hold" || *n.kind == "hold_swipe" || *n.kind == "slide") ++holdLikes;
+    if (HoldLike(*n.kind)) ++holdLikes;
   }
-  const std::string level(TextOf(chart.difficulty));
   std::vector<std::string> wanted = {"tap", "hold", "hold_swipe", "swipe"};
-  if (level != "easy") wanted.push_back("slide");
-  if (level == "hard" || level == "extreme") wanted.push_back("small");
+  if (level.slides) wanted.push_back("slide");
+  if (level.smallShare > 0) wanted.push_back("small");
   for (const auto& kind : wanted)
     if (!kinds.contains(kind)) problems.push_back(name + ": no note of kind " + kind);
   if (chart.FullSong() && (holdLikes < 18 || holdLikes > 30))
     problems.push_back(name + ": " + std::to_string(holdLikes) + " sustained notes");
+  if (level.chordBars > 0 && ChordCount(chart) == 0) problems.push_back(name + ": no chord");
   if (arcadeCut) {
-    const double density = static_cast<double>(notes.size()) / chart.duration;
-    const double low = level == "easy" ? 1.3 : level == "normal" ? 2.0 : 2.8;
-    const double high = level == "easy" ? 1.6 : level == "normal" ? 2.6 : 3.5;
+    const double density = NotesPerSecond(chart);
+    const double low = level.rate * 0.97, high = level.rate * 1.03;
     if (density < low || density > high) problems.push_back(name + ": density " + std::to_string(density));
   }
   return problems;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "content/Artwork.h"
 #include "content/ChartMaker.h"
 #include "core/catalog/CatalogRules.h"
 #include "core/chart/ChartAudit.h"
@@ -91,6 +92,64 @@ Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServe
   return {};
 }
 
+Problems CheckLevels(const GeneratedSong& song) {
+  Problems problems;
+  for (const char* prefix : {"", "full-"}) {
+    const ChartData* easier = nullptr;
+    for (const char* level : kDifficultyKeys) {
+      const auto found = song.charts.find(prefix + std::string(level));
+      if (found == song.charts.end()) continue;
+      const ChartData& chart = found->second;
+      if (easier) {
+        const std::string name = song.plan.id + "/" + found->first;
+        if (NotesPerSecond(chart) <= NotesPerSecond(*easier))
+          problems.push_back(name + ": not denser than the level below");
+        if (ShortestThumbGap(chart) >= ShortestThumbGap(*easier))
+          problems.push_back(name + ": shortest thumb gap not below the level below");
+        if (ChordCount(chart) <= ChordCount(*easier))
+          problems.push_back(name + ": not more chords than the level below");
+        if (std::string(level) == "extreme" && NotesPerSecond(chart) < 1.15 * NotesPerSecond(*easier))
+          problems.push_back(name + ": less than 15 % denser than hard");
+      }
+      easier = &chart;
+    }
+  }
+  return problems;
+}
+
+Problems CheckPreview(const std::string& name, const Pcm& preview) {
+  Problems problems;
+  if (std::abs(preview.Seconds() - kPreviewSeconds) > 0.01)
+    problems.push_back(name + ": preview lasts " + std::to_string(preview.Seconds()) + " s");
+  // The first and last 10 ms lie inside the fades.
+  const std::size_t edge = std::min(preview.samples.size(), static_cast<std::size_t>(0.01 * preview.rate) * 2);
+  float loudest = 0;
+  for (std::size_t i = 0; i < edge; ++i)
+    loudest =
+        std::max({loudest, std::abs(preview.samples[i]), std::abs(preview.samples[preview.samples.size() - 1 - i])});
+  if (preview.samples.empty() || loudest > 0.02f) problems.push_back(name + ": preview does not fade in and out");
+  return problems;
+}
+
+Problems CheckIcon(const Picture& icon) {
+  double farthest = 0;
+  for (int y = 0; y < icon.Height(); ++y)
+    for (int x = 0; x < icon.Width(); ++x)
+      if (icon.At(x, y).a > 0)
+        farthest = std::max(farthest, std::hypot(x + 0.5 - icon.Width() / 2.0, y + 0.5 - icon.Height() / 2.0));
+  if (farthest > kIconSafeRadius) return {"icon reaches " + std::to_string(farthest) + " px from its centre"};
+  return {};
+}
+
+Problems CheckCovers(const std::vector<std::string>& names, const std::vector<Picture>& thumbnails) {
+  Problems problems;
+  for (std::size_t i = 0; i < thumbnails.size(); ++i)
+    for (std::size_t k = i + 1; k < thumbnails.size(); ++k)
+      if (const double d = CoverDistance(thumbnails[i], thumbnails[k]); d < kCoverDistance)
+        problems.push_back("covers of " + names[i] + " and " + names[k] + " look alike (" + std::to_string(d) + ")");
+  return problems;
+}
+
 Problems CheckSong(const GeneratedSong& song, bool package) {
   Problems problems;
   for (const auto& [key, chart] : song.charts) {
@@ -104,8 +163,10 @@ Problems CheckSong(const GeneratedSong& song, bool package) {
     if (TextOf(chart.source_sha256) != song.recordingId)
       problems.push_back(name + ": chart measured on another recording");
   }
+  Append(problems, CheckLevels(song));
   Append(problems, CheckLyrics(song.plan.id, song.lyrics, song.recordingId));
   Append(problems, CheckStems(song));
+  Append(problems, CheckPreview(song.plan.id, song.preview));
   return problems;
 }
 

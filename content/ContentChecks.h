@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/GeneratedSong.h"
+#include "content/Picture.h"
 #include "core/catalog/Catalog.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongFeed.h"
@@ -33,7 +34,17 @@ Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
 // The feed the stand-in server publishes passes the app's feed rules against the built-in catalog,
 // with the server address the packages point at.
 Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServer& server);
-// Every check of one song's charts, lyrics and stems.
+// The difficulties of one song differ as a player feels it, for the arcade and the full charts
+// alike: notes per second rise, the shortest gap of a thumb falls and chords grow more frequent
+// from easy to extreme, and extreme is at least 15 % denser than hard.
+Problems CheckLevels(const GeneratedSong& song);
+// A preview lasts kPreviewSeconds and fades in and out, so a list of previews never clicks.
+Problems CheckPreview(const std::string& name, const Pcm& preview);
+// Every visible pixel of the icon's foreground lies inside the safe zone, where no launcher mask cuts.
+Problems CheckIcon(const Picture& icon);
+// No two covers look alike: every pair of thumbnails differs by at least kCoverDistance.
+Problems CheckCovers(const std::vector<std::string>& names, const std::vector<Picture>& thumbnails);
+// Every check of one song's charts, lyrics, stems and preview.
 Problems CheckSong(const GeneratedSong& song, bool package);
 
 void Append(Problems& to, const Problems& more);

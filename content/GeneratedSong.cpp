@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kArcadeLongest = 136;
 constexpr double kArcadeShortest = 120.5;
-constexpr double kPreviewSeconds = 20;
 constexpr int kWaveformBars = 120;
 
 double Millis(double seconds) { return std::floor(seconds * 1000.0) / 1000.0; }
@@ -83,6 +82,8 @@ void MakeLyrics(GeneratedSong& song) {
 }
 
 Pcm Mix(const Pcm& a, const Pcm& b, std::size_t from, std::size_t frames, float gain) {
+  const std::size_t available = std::min(a.Frames(), b.Frames());
+  frames = from < available ? std::min(frames, available - from) : 0;
   Pcm mix;
   mix.rate = a.rate;
   mix.channels = 2;
@@ -101,19 +102,11 @@ Pcm Mix(const Pcm& a, const Pcm& b, std::size_t from, std::size_t frames, float 
 }
 
 void MakePreview(GeneratedSong& song, const RenderedSong& rendered) {
-  double start = song.facts.musicalStart;
-  for (const auto& s : song.facts.sections)
-    if (s.energy >= 0.72f) {
-      start = s.start;
-      break;
-    }
-  start = std::min(start, song.facts.duration - kPreviewSeconds);
-  song.previewStart = start;
-  const auto from = static_cast<std::size_t>(std::llround(start * rendered.backing.rate));
-  const auto frames = static_cast<std::size_t>(kPreviewSeconds * rendered.backing.rate);
-  song.preview = Mix(rendered.backing, rendered.drums, from, frames, 0.8f);
+  PreviewClip clip = MakePreviewClip(rendered);
+  song.preview = std::move(clip.pcm);
+  song.previewStart = clip.start;
   for (double beat : song.facts.beats)
-    if (beat >= start && beat < start + kPreviewSeconds) song.previewBeats.push_back(beat - start);
+    if (beat >= clip.start && beat < clip.start + kPreviewSeconds) song.previewBeats.push_back(beat - clip.start);
 }
 
 void MakeLoudness(GeneratedSong& song, const RenderedSong& rendered) {
@@ -137,6 +130,20 @@ void MakeLoudness(GeneratedSong& song, const RenderedSong& rendered) {
 }
 
 }  // namespace
+
+PreviewClip MakePreviewClip(const RenderedSong& rendered) {
+  const SongFacts& facts = rendered.facts;
+  double start = facts.musicalStart;
+  for (const auto& s : facts.sections)
+    if (s.energy >= 0.72f) {
+      start = s.start;
+      break;
+    }
+  start = std::max(0.0, std::min(start, facts.duration - kPreviewSeconds));
+  const auto from = static_cast<std::size_t>(std::llround(start * rendered.backing.rate));
+  const auto frames = static_cast<std::size_t>(kPreviewSeconds * rendered.backing.rate);
+  return {Mix(rendered.backing, rendered.drums, from, frames, 0.8f), start};
+}
 
 GeneratedSong GenerateSong(const SongPlan& plan, bool package) {
   GeneratedSong song;

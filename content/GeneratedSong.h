@@ -37,6 +37,16 @@ struct GeneratedSong {
   std::string webId;
 };
 
+inline constexpr double kPreviewSeconds = 20;
+
+// A preview: both stems mixed from the first chorus (or as late as the song allows) for
+// kPreviewSeconds, faded in and out.
+struct PreviewClip {
+  Pcm pcm;
+  double start = 0;  // in the recording
+};
+PreviewClip MakePreviewClip(const RenderedSong& rendered);
+
 // Renders, encodes and charts one song. Built-in songs get whole-song arcade charts when they
 // are shorter than an arcade cut; package songs always have a cut.
 GeneratedSong GenerateSong(const SongPlan& plan, bool package);

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "content/Artwork.h"
 #include "content/BuiltInAssets.h"
 #include "content/ContentChecks.h"
 #include "content/ContentFolder.h"
@@ -29,6 +30,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteFonts(assets, options.fonts);
   const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
+  Problems problems = CheckIcon(AdaptiveIcon());
   WriteSounds(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
@@ -36,7 +38,6 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   const int builtInCount = static_cast<int>(builtInPlans.size());
   std::vector<GeneratedSong> builtIn(builtInPlans.size());
   std::vector<GeneratedSong> packages(packagePlans.size());
-  Problems problems;
   std::mutex mutex;
   ParallelFor(static_cast<int>(builtInPlans.size() + packagePlans.size()), [&](int i) {
     const bool package = i >= builtInCount;

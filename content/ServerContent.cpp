@@ -1,6 +1,7 @@
 #include "content/ServerContent.h"
 
 #include <exception>
+#include <mutex>
 
 #include "base/Json.h"
 #include "base/Sha256.h"
@@ -67,7 +68,7 @@ Song WritePackage(ContentFolder& server, ContentFolder& assets, const GeneratedS
   return song;
 }
 
-// A short mixed clip for a track the game cannot play, from a small song of its own.
+// A preview for a track the game cannot play, from a small song of its own.
 Pcm OutsidePreview(const OutsideTrack& track) {
   SongPlan plan = BuiltInSongs().front();
   plan.id = "outside-" + track.webId;
@@ -77,20 +78,7 @@ Pcm OutsidePreview(const OutsideTrack& track) {
   plan.lyrics = {{track.title + " ganz leise", "Ein Lied das noch kommt"},
                  {track.title + " bald auf der Bühne", "Wünsch es dir"},
                  {"La la la"}};
-  const RenderedSong song = RenderSong(plan);
-  Pcm mix;
-  mix.samples.resize(song.backing.samples.size());
-  const std::size_t frames = song.backing.Frames();
-  const std::size_t fade = static_cast<std::size_t>(0.6 * mix.rate);
-  for (std::size_t i = 0; i < frames; ++i) {
-    float g = 0.8f;
-    if (i < fade) g *= static_cast<float>(i) / static_cast<float>(fade);
-    if (frames - i < fade) g *= static_cast<float>(frames - i) / static_cast<float>(fade);
-    for (std::size_t c = 0; c < 2; ++c)
-      mix.samples[2 * i + c] =
-          std::clamp((song.backing.samples[2 * i + c] + song.drums.samples[2 * i + c]) * g, -1.0f, 1.0f);
-  }
-  return mix;
+  return MakePreviewClip(RenderSong(plan)).pcm;
 }
 
 void WriteUpdateManifest(ContentFolder& server, const GameServer& address, Problems& problems) {
@@ -133,25 +121,37 @@ std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& asset
   // Covers and previews of every song the server knows; the first package's cover is large so the
   // game's downscale has work to do.
   const auto& outside = OutsideTracks();
+  std::mutex mutex;
   const int songCount = static_cast<int>(builtIn.size() + packages.size());
+  std::vector<std::string> names(static_cast<std::size_t>(songCount) + outside.size());
+  std::vector<Picture> thumbnails(names.size(), Picture(kCoverThumbnail, kCoverThumbnail));
   ParallelFor(songCount + static_cast<int>(outside.size()), [&](int i) {
     if (i < songCount) {
       const bool package = i >= static_cast<int>(builtIn.size());
       const GeneratedSong& g =
           package ? packages[static_cast<std::size_t>(i) - builtIn.size()] : builtIn[static_cast<std::size_t>(i)];
       const int size = package && i == static_cast<int>(builtIn.size()) ? 1400 : 600;
-      server.Write("assets/covers/" + g.webId + ".jpg",
-                   std::span<const std::uint8_t>(Cover(g.plan, size, font).Jpeg(86)));
+      const Picture cover = Cover(g.plan, size, font);
+      names[static_cast<std::size_t>(i)] = g.plan.id;
+      thumbnails[static_cast<std::size_t>(i)] = CoverThumbnail(cover);
+      server.Write("assets/covers/" + g.webId + ".jpg", std::span<const std::uint8_t>(cover.Jpeg(86)));
       server.Write("assets/previews/" + g.webId + ".mp3",
                    std::span<const std::uint8_t>(EncodeMp3(g.preview, kPreviewKbps)));
     } else {
       const OutsideTrack& track = outside[static_cast<std::size_t>(i - songCount)];
-      server.Write("assets/covers/" + track.webId + ".jpg",
-                   std::span<const std::uint8_t>(TrackCover(track.title, track.accent, 512, font).Jpeg(86)));
+      const Picture cover = TrackCover(track, 512, font);
+      names[static_cast<std::size_t>(i)] = track.title;
+      thumbnails[static_cast<std::size_t>(i)] = CoverThumbnail(cover);
+      server.Write("assets/covers/" + track.webId + ".jpg", std::span<const std::uint8_t>(cover.Jpeg(86)));
+      const Pcm preview = OutsidePreview(track);
+      const Problems found = CheckPreview(track.title, preview);
       server.Write("assets/previews/" + track.webId + ".mp3",
-                   std::span<const std::uint8_t>(EncodeMp3(OutsidePreview(track), kPreviewKbps)));
+                   std::span<const std::uint8_t>(EncodeMp3(preview, kPreviewKbps)));
+      std::lock_guard lock(mutex);
+      Append(problems, found);
     }
   });
+  Append(problems, CheckCovers(names, thumbnails));
   WriteUpdateManifest(server, address, problems);
   return feedSongs;
 }

@@ -115,7 +115,6 @@ SongPlan Plan(const Entry& entry, int index) {
   plan.groove = index % 3;
   plan.chapter = entry.chapter;
   plan.unlockLevel = entry.unlockLevel;
-  plan.coverStyle = index % 4;
   static const std::vector<std::vector<int>> kMinor = {{0, 5, 2, 6}, {0, 3, 6, 2}, {0, 6, 5, 4}};
   static const std::vector<std::vector<int>> kMajor = {{0, 4, 5, 3}, {0, 5, 3, 4}, {3, 0, 4, 5}};
   plan.progression = (entry.minor ? kMinor : kMajor)[static_cast<std::size_t>(index) % 3];
@@ -291,7 +290,10 @@ std::vector<SongPlan> BuiltInSongs() {
        {"Ostra Vel das Finale", "Alle Lichter gehen an", "Ostra Vel wir sind da", "Und singen bis zum Ende"}},
   };
   std::vector<SongPlan> plans;
-  for (std::size_t i = 0; i < entries.size(); ++i) plans.push_back(Plan(entries[i], static_cast<int>(i)));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    plans.push_back(Plan(entries[i], static_cast<int>(i)));
+    plans.back().coverStyle = static_cast<int>(i);
+  }
   return plans;
 }
 
@@ -376,6 +378,7 @@ std::vector<SongPlan> PackageSongs() {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SongPlan plan = Plan(entries[i], static_cast<int>(i) + 5);
     plan.extreme = i % 3 == 0;
+    plan.coverStyle = static_cast<int>(i) + 12;  // after the built-in songs' covers
     plans.push_back(std::move(plan));
   }
   return plans;

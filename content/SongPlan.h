@@ -33,7 +33,7 @@ struct SongPlan {
   int chapter = 1;
   int unlockLevel = 0;
   bool extreme = false;  // package songs only: also an extreme chart
-  int coverStyle = 0;
+  int coverStyle = 0;    // the cover's number: motif and palette scheme
 
   double Beat() const noexcept { return 60.0 / bpm; }
   int Bars() const noexcept;

@@ -174,7 +174,7 @@ class Song {
     const bool outro = section.title == "Outro";
     const bool chorus = section.energy >= 0.72f;
     const bool bridge = section.title == "Bridge";
-    const bool dense = plan_.bpm < 110;  // slower songs swing on sixteenths
+    const bool dense = plan_.bpm < 110;  // slower songs swing on sixteenths, every chorus drives on them
     std::vector<int> kicks;
     if (intro || outro)
       kicks = {0, 8};
@@ -202,7 +202,7 @@ class Song {
       const bool eighth = step % 2 == 0;
       if (fill && step >= 12) continue;
       if (outro && step % 4 != 0) continue;
-      if (!eighth && !(dense && (chorus || section.title == "Strophe"))) continue;
+      if (!eighth && !chorus && !(dense && section.title == "Strophe")) continue;
       if (chorus && step % 4 == 2)
         Hat(Sixteenth(bar, step), 0.9f, true);
       else

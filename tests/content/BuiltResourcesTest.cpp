@@ -14,6 +14,7 @@
 #include "base/Json.h"
 #include "content/AudioCodecs.h"
 #include "content/BuiltContent.h"
+#include "content/ContentChecks.h"
 #include "core/catalog/Catalog.h"
 
 namespace tiko::content {
@@ -113,6 +114,66 @@ TEST(BuiltResources, CoversAreSquarePicturesInTheAccentColour) {
   const Image tall = Load(Asset("Tiko/MenuStudio/studio-tall.jpg"));
   EXPECT_GT(wide.width, wide.height);
   EXPECT_LT(tall.width, tall.height);
+}
+
+// Seconds of an MP3 file from its frame headers (MPEG-1 Layer III, as the generator writes).
+double Mp3Seconds(const std::vector<std::uint8_t>& bytes) {
+  static constexpr int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  static constexpr int kRates[4] = {44100, 48000, 32000, 0};
+  std::size_t at = 0;
+  int frames = 0, rate = 0;
+  while (at + 4 <= bytes.size() && bytes[at] == 0xff && (bytes[at + 1] & 0xfe) == 0xfa) {
+    const int kbps = kKbps[bytes[at + 2] >> 4];
+    rate = kRates[(bytes[at + 2] >> 2) & 3];
+    if (kbps == 0 || rate == 0) break;
+    at += static_cast<std::size_t>(144 * kbps * 1000 / rate + ((bytes[at + 2] >> 1) & 1));
+    ++frames;
+  }
+  return at == bytes.size() && rate > 0 ? frames * 1152.0 / rate : 0;
+}
+
+TEST(BuiltResources, PreviewsAreTwentySecondClipsFadedAtBothEnds) {
+  const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
+  for (const Song& song : catalog.songs) {
+    const Pcm preview = DecodeOgg(Bytes(Asset(song.preview + ".ogg")));
+    EXPECT_NEAR(preview.Seconds(), 20, 0.01) << song.id;
+    EXPECT_LT(std::abs(preview.samples.front()), 0.02f) << song.id;
+    EXPECT_LT(std::abs(preview.samples.back()), 0.02f) << song.id;
+  }
+  // The server's previews, outside tracks included; the encoder adds a frame or two of its own.
+  const JsonValue discovery = JsonParse(Text(Asset("Tiko/discovery.json")));
+  ASSERT_GT(discovery["tracks"].size(), catalog.songs.size());
+  for (const auto& track : discovery["tracks"]) {
+    const std::string path = ServerFile("assets/previews/" + track["id"].get<std::string>() + ".mp3");
+    EXPECT_NEAR(Mp3Seconds(Bytes(path)), 20, 0.1) << path;
+  }
+}
+
+TEST(BuiltResources, PreviewCheckNamesClipsThatAreLongOrStartLoud) {
+  Pcm clip;
+  clip.samples.assign(static_cast<std::size_t>(20 * clip.rate * 2), 0.0f);
+  EXPECT_EQ(CheckPreview("quiet", clip), Problems{});
+  clip.samples.front() = 0.5f;
+  EXPECT_EQ(CheckPreview("loud", clip), Problems{"loud: preview does not fade in and out"});
+  clip.samples.resize(static_cast<std::size_t>(45 * clip.rate * 2), 0.0f);
+  clip.samples.front() = 0;
+  EXPECT_EQ(CheckPreview("long", clip), Problems{"long: preview lasts 45.000000 s"});
+}
+
+TEST(BuiltResources, IconStaysInsideTheAdaptiveIconsSafeZone) {
+  const Image icon = Load(Asset("Tiko/icon-adaptive-fg.png"));
+  ASSERT_EQ(icon.width, 1024);
+  ASSERT_EQ(icon.height, 1024);
+  double farthest = 0;
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x)
+      if (icon.Alpha(x, y) > 0) farthest = std::max(farthest, std::hypot(x + 0.5 - 512, y + 0.5 - 512));
+  EXPECT_LE(farthest, 313);
+  EXPECT_GT(farthest, 250);  // and still fills it
+  Picture corner(1024, 1024);
+  corner.Set(1000, 20, {1, 1, 1, 1});
+  ASSERT_EQ(CheckIcon(corner).size(), 1u);
+  EXPECT_TRUE(CheckIcon(corner).front().starts_with("icon reaches 692.9"));
 }
 
 TEST(BuiltResources, DiscoveryListsThePlayableSongsAndMore) {
