@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "server/Certificates.h"
+#include "server/LimitedTlsServer.h"
 
 namespace tiko::server {
 namespace {
@@ -51,12 +52,6 @@ std::optional<fs::path> FileBelow(const fs::path& root, const std::string& reque
   fs::path realFile = fs::canonical(file, error);
   if (error || !Inside(realRoot, realFile) || !fs::is_regular_file(realFile, error)) return std::nullopt;
   return file;
-}
-
-std::size_t HeaderBytes(const httplib::Headers& headers) {
-  std::size_t bytes = 0;
-  for (const auto& [name, value] : headers) bytes += name.size() + value.size();
-  return bytes;
 }
 
 // TLS 1.3 suites all pair ephemeral keys with authenticated encryption; of TLS 1.2's only these do.
@@ -119,16 +114,17 @@ StandInServer::~StandInServer() { Stop(); }
 int StandInServer::Start() {
   auto files = EnsureCertificates(options_.certificateFolder);
   caFile_ = files.caCertificate;
-  http_ = std::make_unique<httplib::SSLServer>(files.serverCertificate.c_str(), files.serverKey.c_str());
+  const ServerLimits limits = options_.limits;
+  http_ = std::make_unique<LimitedTlsServer>(files.serverCertificate, files.serverKey,
+                                             HeaderLimits{limits.headerCount, limits.headerBytes});
   if (!http_->is_valid()) throw InvalidOperation("The stand-in server could not load its certificate");
   OfferStrongSuitesOnly(http_->ssl_context());
   http_->set_socket_options(ReuseClosingPortOnly);
-  const ServerLimits limits = options_.limits;
   http_->set_payload_max_length(limits.bodyBytes);
-  http_->set_pre_routing_handler([limits](const httplib::Request& raw, httplib::Response& out) {
-    if (raw.headers.size() <= limits.headerCount && HeaderBytes(raw.headers) <= limits.headerBytes)
-      return httplib::Server::HandlerResponse::Unhandled;
+  http_->set_pre_routing_handler([](const httplib::Request& raw, httplib::Response& out) {
+    if (!LimitedTlsServer::HeadersCut(raw)) return httplib::Server::HandlerResponse::Unhandled;
     out.status = 431;
+    out.set_header("Connection", "close");
     return httplib::Server::HandlerResponse::Handled;
   });
   auto handle = [this](const httplib::Request& raw, httplib::Response& out) {

@@ -53,7 +53,7 @@ using Handler = std::function<Response(const Request&)>;
 // What the server takes from a client and keeps of it; a server that runs for days stays small.
 struct ServerLimits {
   std::size_t headerCount = 100;             // more header fields: 431
-  std::size_t headerBytes = 64 * 1024;       // names and values together; more: 431
+  std::size_t headerBytes = 64 * 1024;       // the request line and header lines; more: 431
   std::size_t bodyBytes = 16 * 1024 * 1024;  // a longer body: 413
   std::size_t loggedRequests = 1000;         // the log keeps the newest ones
   std::size_t loggedBodyBytes = 64 * 1024;   // a logged body is cut to this length
