@@ -35,8 +35,7 @@ std::string ContentTypeFor(const fs::path& file) {
 }
 
 bool Inside(const fs::path& root, const fs::path& path) {
-  auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  return rootEnd == root.end();
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
 }
 
 // A request path names a file below the content folder only when no segment climbs out of it and
