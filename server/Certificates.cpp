@@ -5,8 +5,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -70,12 +72,18 @@ Cert MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
   return cert;
 }
 
+// Certificates are public; the private key is readable by its owner only (mode 0600 from the
+// first byte, never widened after the fact).
 template <class WriteFn>
-void WritePem(const std::string& path, WriteFn write) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw IoError(path, "Cannot create file");
+void WritePem(const std::string& path, mode_t mode, WriteFn write) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
+  if (!file) {
+    if (descriptor >= 0) ::close(descriptor);
+    throw IoError(path, "Cannot create file");
+  }
   bool ok = write(file) == 1;
-  std::fclose(file);
+  ok = std::fclose(file) == 0 && ok;
   if (!ok) throw IoError(path, "Cannot write PEM");
 }
 
@@ -88,29 +96,54 @@ void WriteNewSet(const CertificateFiles& files) {
   Cert ca = MakeCertificate(caKey.get(), "Stand-in server test CA", nullptr, nullptr, 1, true);
   Key serverKey = MakeKey();
   Cert server = MakeCertificate(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2, false);
-  WritePem(files.caCertificate, [&](FILE* f) { return PEM_write_X509(f, ca.get()); });
-  WritePem(files.serverCertificate, [&](FILE* f) { return PEM_write_X509(f, server.get()); });
-  WritePem(files.serverKey,
+  WritePem(files.caCertificate, 0644, [&](FILE* f) { return PEM_write_X509(f, ca.get()); });
+  WritePem(files.serverCertificate, 0644, [&](FILE* f) { return PEM_write_X509(f, server.get()); });
+  WritePem(files.serverKey, 0600,
            [&](FILE* f) { return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+}
+
+bool Complete(const CertificateFiles& files) {
+  return fs::exists(files.caCertificate) && fs::exists(files.serverCertificate) && fs::exists(files.serverKey);
+}
+
+// The folder is ours to fill only when it is missing or an empty folder: a file, a link or a folder
+// holding anything else belongs to someone and stays as it is.
+void RequireFreePlace(const std::string& folder) {
+  std::error_code error;
+  auto status = fs::symlink_status(folder, error);
+  if (status.type() == fs::file_type::not_found) return;
+  if (status.type() != fs::file_type::directory)
+    throw IoError(folder, "Not a certificate folder (something else is there)");
+  if (!fs::is_empty(folder, error) || error)
+    throw IoError(folder, "The certificate folder holds other files and no complete certificate set");
 }
 
 }  // namespace
 
 CertificateFiles EnsureCertificates(const std::string& folder) {
   CertificateFiles files = FilesIn(folder);
-  if (fs::exists(files.caCertificate) && fs::exists(files.serverCertificate) && fs::exists(files.serverKey))
-    return files;
+  if (Complete(files)) return files;
+  RequireFreePlace(folder);
   // Made in a private folder and renamed into place, so parallel test processes never see half a set.
   std::string staging = folder + ".staging-" + std::to_string(::getpid());
   std::error_code error;
   fs::remove_all(staging, error);
   fs::create_directories(staging, error);
   if (error) throw IoError(staging, error.message());
-  WriteNewSet(FilesIn(staging));
-  fs::remove(folder, error);  // only an empty leftover folder can be removed
+  try {
+    WriteNewSet(FilesIn(staging));
+  } catch (...) {
+    fs::remove_all(staging, error);
+    throw;
+  }
+  // rename(2) replaces a missing name or an empty folder and nothing else: a file put there in the
+  // meantime, or a complete set another process renamed first, makes it fail and stays untouched.
   fs::rename(staging, folder, error);
-  if (error) fs::remove_all(staging, error);  // another process won the race; its set is complete
-  return files;
+  if (!error) return files;
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  if (Complete(files)) return files;  // another process won the race; its set is complete
+  throw IoError(folder, "Cannot put the certificate folder in place (" + error.message() + ")");
 }
 
 }  // namespace tiko::server

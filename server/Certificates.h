@@ -12,7 +12,9 @@ struct CertificateFiles {
   std::string serverKey;
 };
 
-// The three files in a folder; made there when any is missing. Raises IoError or InvalidOperation.
+// The three files in a folder; made there when the folder is missing or empty. Anything else in
+// its place (a file, a link, a folder with other files) is left as it is and raises IoError;
+// a failed step raises InvalidOperation.
 CertificateFiles EnsureCertificates(const std::string& folder);
 
 }  // namespace tiko::server

@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "server/Certificates.h"
+#include "server/LimitedTlsServer.h"
 
 namespace tiko::server {
 namespace {
@@ -31,15 +34,39 @@ std::string ContentTypeFor(const fs::path& file) {
   return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-// A request path names a file below the content folder only when no segment climbs out of it.
+bool Inside(const fs::path& root, const fs::path& path) {
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+// A request path names a file below the content folder only when no segment climbs out of it and
+// no symbolic link on the way leads out of it.
 std::optional<fs::path> FileBelow(const fs::path& root, const std::string& requestPath) {
   fs::path relative = fs::path(requestPath).relative_path();
   for (const auto& segment : relative)
     if (segment == ".." || segment == ".") return std::nullopt;
   fs::path file = root / relative;
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  fs::path realRoot = fs::canonical(root, error);
+  if (error) return std::nullopt;
+  fs::path realFile = fs::canonical(file, error);
+  if (error || !Inside(realRoot, realFile) || !fs::is_regular_file(realFile, error)) return std::nullopt;
   return file;
+}
+
+// TLS 1.3 suites all pair ephemeral keys with authenticated encryption; of TLS 1.2's only these do.
+void OfferStrongSuitesOnly(SSL_CTX* context) {
+  constexpr const char* kSuites =
+      "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+      "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+  if (SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 || SSL_CTX_set_cipher_list(context, kSuites) != 1)
+    throw InvalidOperation("The stand-in server could not restrict its TLS suites");
+}
+
+// Exclusive: without SO_REUSEPORT (cpp-httplib's default) a second server on the same port fails
+// to bind instead of sharing the traffic; SO_REUSEADDR only lets a restart reuse a closing port.
+void ReuseClosingPortOnly(socket_t socket) {
+  int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
 Request Convert(const httplib::Request& raw) {
@@ -86,8 +113,19 @@ StandInServer::~StandInServer() { Stop(); }
 int StandInServer::Start() {
   auto files = EnsureCertificates(options_.certificateFolder);
   caFile_ = files.caCertificate;
-  http_ = std::make_unique<httplib::SSLServer>(files.serverCertificate.c_str(), files.serverKey.c_str());
+  const ServerLimits limits = options_.limits;
+  http_ = std::make_unique<LimitedTlsServer>(files.serverCertificate, files.serverKey,
+                                             HeaderLimits{limits.headerCount, limits.headerBytes});
   if (!http_->is_valid()) throw InvalidOperation("The stand-in server could not load its certificate");
+  OfferStrongSuitesOnly(http_->ssl_context());
+  http_->set_socket_options(ReuseClosingPortOnly);
+  http_->set_payload_max_length(limits.bodyBytes);
+  http_->set_pre_routing_handler([](const httplib::Request& raw, httplib::Response& out) {
+    if (!LimitedTlsServer::HeadersCut(raw)) return httplib::Server::HandlerResponse::Unhandled;
+    out.status = 431;
+    out.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   auto handle = [this](const httplib::Request& raw, httplib::Response& out) {
     Request request = Convert(raw);
     Response answer = Answer(request);
@@ -118,12 +156,26 @@ int StandInServer::Start() {
   http_->Post(".*", handle);
   http_->Put(".*", handle);
   http_->Delete(".*", handle);
-  port_ = options_.port > 0 ? (http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1)
-                            : http_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw InvalidOperation("The stand-in server could not bind to 127.0.0.1");
+  port_ = Bind();
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
+}
+
+int StandInServer::Bind() {
+  if (options_.port < 0 || options_.port > 65535)
+    throw ArgumentOutOfRange("port",
+                             "The stand-in server's port must be 0 to 65535, not " + std::to_string(options_.port));
+  errno = 0;
+  int port = options_.port == 0 ? http_->bind_to_any_port("127.0.0.1")
+                                : (http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+  if (port > 0) return port;
+  const int cause = errno;
+  std::string address = "127.0.0.1:" + std::to_string(options_.port);
+  if (cause == EADDRINUSE)
+    throw InvalidOperation("The stand-in server cannot listen on " + address + ": another program holds the port");
+  throw InvalidOperation("The stand-in server could not bind to " + address +
+                         (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()));
 }
 
 void StandInServer::Stop() {
@@ -155,17 +207,27 @@ void StandInServer::ClearFaults() {
 
 std::vector<Request> StandInServer::Requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 std::size_t StandInServer::RequestCount() const {
   std::lock_guard lock(mutex_);
-  return requests_.size();
+  return requestCount_;
 }
 
 void StandInServer::ClearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();
+  requestCount_ = 0;
+}
+
+void StandInServer::Remember(const Request& request) {
+  const ServerLimits& limits = options_.limits;
+  ++requestCount_;
+  if (limits.loggedRequests == 0) return;
+  if (requests_.size() == limits.loggedRequests) requests_.pop_front();
+  requests_.push_back(
+      {request.method, request.path, request.query, request.headers, request.body.substr(0, limits.loggedBodyBytes)});
 }
 
 std::optional<Fault> StandInServer::FaultFor(const std::string& path) const {
@@ -180,7 +242,9 @@ Response StandInServer::Answer(const Request& request) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(request);
+    Remember(request);
+    // No file or route has a NUL in its path; a file system call would stop reading at it.
+    if (request.path.find('\0') != std::string::npos) return WithStatus(400);
     auto script = scripts_.find(request.path);
     if (script != scripts_.end() && !script->second.empty()) {
       Response scripted = std::move(script->second.front());

@@ -1,8 +1,8 @@
 #pragma once
 // The stand-in for the game's web server: HTTPS on 127.0.0.1 only, files from a content folder,
 // JSON routes that later features register, and switches for the faults a client must survive
-// (delay, status code, truncated body, wrong bytes, redirect, scripted answers). Every request is
-// logged so tests can read what a client really sent.
+// (delay, status code, truncated body, wrong bytes, redirect, scripted answers). The newest requests
+// are logged so tests can read what a client really sent.
 
 #include <cstdint>
 #include <deque>
@@ -50,12 +50,22 @@ struct Fault {
 
 using Handler = std::function<Response(const Request&)>;
 
+// What the server takes from a client and keeps of it; a server that runs for days stays small.
+struct ServerLimits {
+  std::size_t headerCount = 100;             // more header fields: 431
+  std::size_t headerBytes = 64 * 1024;       // the request line and header lines; more: 431
+  std::size_t bodyBytes = 16 * 1024 * 1024;  // a longer body: 413
+  std::size_t loggedRequests = 1000;         // the log keeps the newest ones
+  std::size_t loggedBodyBytes = 64 * 1024;   // a logged body is cut to this length
+};
+
 class StandInServer {
  public:
   struct Options {
     std::string contentFolder;  // files served for GET when no route matches; "" for none
     std::string certificateFolder;
-    int port = 0;  // 0 picks a free port
+    int port = 0;  // 0 picks a free port; a port another program listens on is refused
+    ServerLimits limits;
   };
 
   explicit StandInServer(Options options);
@@ -78,12 +88,16 @@ class StandInServer {
   void SetFault(const std::string& pathPrefix, Fault fault);
   void ClearFaults();
 
+  // The newest requests, oldest first, bodies cut to the limit (handlers see the whole request).
   std::vector<Request> Requests() const;
+  // Every request since the start or the last ClearRequests, also those the log no longer holds.
   std::size_t RequestCount() const;
   void ClearRequests();
 
  private:
+  int Bind();
   Response Answer(const Request& request);
+  void Remember(const Request& request);
   std::optional<Response> ServeFile(const Request& request) const;
   std::optional<Fault> FaultFor(const std::string& path) const;
 
@@ -96,7 +110,8 @@ class StandInServer {
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   std::map<std::string, std::deque<Response>> scripts_;
   std::vector<std::pair<std::string, Fault>> faults_;
-  std::vector<Request> requests_;
+  std::deque<Request> requests_;
+  std::size_t requestCount_ = 0;
 };
 
 }  // namespace tiko::server

@@ -1,44 +1,59 @@
 // tiko-server: the stand-in web server on 127.0.0.1, serving a content folder over HTTPS.
-//   tiko-server --content DIR --certs DIR [--port N]
+//   tiko-server --certs DIR [--content DIR] [--port N]     (--help lists the flags)
 // Prints "TIKO_SERVER port=<n> ca=<file>" once it listens, then serves until interrupted.
+#include <chrono>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/CommandLine.h"
 #include "base/Log.h"
 #include "server/StandInServer.h"
 
 namespace {
+
+using tiko::server::StandInServer;
+
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
-}  // namespace
 
-int main(int argc, char** argv) {
-  tiko::server::StandInServer::Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string name = argv[i];
-    if (name == "--content")
-      options.contentFolder = argv[i + 1];
-    else if (name == "--certs")
-      options.certificateFolder = argv[i + 1];
-    else if (name == "--port")
-      options.port = std::stoi(argv[i + 1]);
+StandInServer::Options OptionsFrom(const std::vector<tiko::GivenFlag>& given) {
+  StandInServer::Options options;
+  for (const auto& [flag, value] : given) {
+    if (flag == "--content")
+      options.contentFolder = value;
+    else if (flag == "--certs")
+      options.certificateFolder = value;
+    else if (flag == "--port")
+      options.port = static_cast<int>(tiko::WholeNumber(value, flag, 0, 65535));
   }
-  if (options.certificateFolder.empty()) {
-    tiko::LogError("usage: tiko-server --content DIR --certs DIR [--port N]");
-    return 2;
-  }
+  return options;
+}
+
+int Serve(const StandInServer::Options& options) {
   try {
-    tiko::server::StandInServer server(options);
+    StandInServer server(options);
     int port = server.Start();
     tiko::LogTagged("TIKO_SERVER", "port=" + std::to_string(port) + " ca=" + server.CaFile());
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } catch (const std::exception& error) {
-    tiko::LogFailure("Stand-in server stopped", error);
+    tiko::LogError(std::string("tiko-server stopped: ") + error.what());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const tiko::CommandLine commandLine(
+      "tiko-server", {
+                         {"--certs", "DIR", "folder of the CA and server certificate, made there when missing", true},
+                         {"--content", "DIR", "folder whose files GET requests are answered from"},
+                         {"--port", "N", "port on 127.0.0.1, 0 for any free one (default 0)"},
+                     });
+  return commandLine.Main(argc, argv, OptionsFrom, Serve);
 }

@@ -1,6 +1,6 @@
 // Starts the game: a portrait window with a GLES 3.0 context running the platform layer's frame
 // loop. Headless (--headless) uses SDL's offscreen driver and stops after a few frames (or
-// --frames N), so the start can be checked without a display.
+// --frames N), so the start can be checked without a display. --help lists the flags.
 #include <string>
 
 #include "base/Log.h"
@@ -8,9 +8,11 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Object.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Play(const engine::LaunchOptions& options) {
   try {
-    engine::App app({"Ostrabel", "Tiko", "Tiko"}, engine::LaunchOptions::Parse(argc, argv));
+    engine::App app({"Ostrabel", "Tiko", "Tiko"}, options);
     app.Start();
     tiko::LogTagged("TIKO_WINDOW", app.GraphicsDeviceName());
     auto* camera = engine::Object::Create("Main Camera")->AddComponent<engine::Camera>();
@@ -21,4 +23,10 @@ int main(int argc, char** argv) {
     tiko::LogError(std::string("The app could not start: ") + error.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return engine::LaunchOptions::Flags("tiko").Main(argc, argv, engine::LaunchOptions::From, Play);
 }

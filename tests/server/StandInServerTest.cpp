@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace tiko::server {
 namespace {
@@ -19,8 +21,12 @@ class StandInServerTest : public ::testing::Test {
     fs::create_directories(content_ / "assets");
     std::ofstream(content_ / "assets" / "feed.json") << R"({"songs":[]})";
     std::ofstream(content_ / "secret.txt") << "outside";
-    server_ =
-        std::make_unique<StandInServer>(StandInServer::Options{(content_ / "assets").string(), "server-certs", 0});
+    Restart();
+  }
+  void Restart(ServerLimits limits = {}) {
+    server_.reset();
+    server_ = std::make_unique<StandInServer>(
+        StandInServer::Options{(content_ / "assets").string(), temp_ / "certs", 0, limits});
     server_->Start();
   }
   void TearDown() override { server_.reset(); }
@@ -103,6 +109,114 @@ TEST_F(StandInServerTest, DelayOutlastsAShortClientTimeout) {
   auto client = Client();
   client->set_read_timeout(std::chrono::milliseconds(200));
   EXPECT_FALSE(client->Get("/feed.json"));
+}
+
+TEST_F(StandInServerTest, RefusesNulsAndLinksOutOfTheFolder) {
+  fs::create_symlink("feed.json", content_ / "assets" / "latest.json");
+  fs::create_symlink("../secret.txt", content_ / "assets" / "leak.txt");
+  fs::create_directory_symlink(content_, content_ / "assets" / "up");
+  struct Case {
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {
+      {"/feed.json%00.png", 400},                      // would be feed.json served as a picture
+      {"/feed%00.json", 400},     {"/leak.txt", 404},  // a link to a file outside
+      {"/up/secret.txt", 404},                         // through a linked folder outside
+      {"/latest.json", 200},                           // a link that stays inside is served
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto answer = client->Get(c.path);
+    ASSERT_TRUE(answer) << c.path;
+    EXPECT_EQ(answer->status, c.status) << c.path;
+    EXPECT_EQ(answer->body.find("outside"), std::string::npos) << c.path;
+  }
+}
+
+httplib::Headers ManyHeaders(int count, std::size_t valueBytes) {
+  httplib::Headers headers;
+  for (int i = 0; i < count; ++i) headers.emplace("X-Field-" + std::to_string(i), std::string(valueBytes, 'v'));
+  return headers;
+}
+
+TEST_F(StandInServerTest, RefusesOversizedHeadersAndBodies) {
+  Restart({.bodyBytes = 1000});
+  server_->Route("POST", "/api/echo", [](const Request&) { return Response{.body = "{}"}; });
+  struct Case {
+    const char* name;
+    int headers;
+    std::size_t headerValueBytes;
+    std::size_t bodyBytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"within the limits", 20, 100, 1000, 200},
+      {"20,000 header fields", 20000, 1, 0, 431},
+      {"80 KiB of header values", 20, 4000, 0, 431},
+      {"a body above the limit", 1, 1, 1001, 413},
+  };
+  for (const auto& c : cases) {
+    auto answer = Client()->Post("/api/echo", ManyHeaders(c.headers, c.headerValueBytes), std::string(c.bodyBytes, 'b'),
+                                 "application/json");
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->status, c.status) << c.name;
+  }
+}
+
+TEST_F(StandInServerTest, TheRequestLogKeepsTheNewestWithBodiesCut) {
+  Restart({.loggedRequests = 3, .loggedBodyBytes = 4});
+  auto client = Client();
+  for (const char* body : {"one", "two", "three", "four!", "five"}) client->Post("/api/log", body, "text/plain");
+  auto log = server_->Requests();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].body, "thre");
+  EXPECT_EQ(log[1].body, "four");
+  EXPECT_EQ(log[2].body, "five");
+  EXPECT_EQ(server_->RequestCount(), 5u);
+}
+
+TEST_F(StandInServerTest, APortInUseOrOutOfRangeIsRefused) {
+  struct Case {
+    int port;
+    const char* message;
+  };
+  const Case cases[] = {
+      {server_->Port(), "another program holds the port"},
+      {70000, "port must be 0 to 65535"},
+      {-1, "port must be 0 to 65535"},
+  };
+  for (const auto& c : cases) {
+    StandInServer second({(content_ / "assets").string(), temp_ / "certs", c.port});
+    try {
+      second.Start();
+      ADD_FAILURE() << c.port << " started";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(Client()->Get("/feed.json")->status, 200);  // the first server still answers
+}
+
+TEST_F(StandInServerTest, Tls12OffersOnlyEphemeralKeysWithAuthenticatedEncryption) {
+  struct Case {
+    const char* suite;
+    bool connects;
+  };
+  const Case cases[] = {
+      {"AES128-SHA", false},            // static RSA key exchange, CBC, SHA-1
+      {"AES256-GCM-SHA384", false},     // static RSA key exchange
+      {"ECDHE-RSA-AES128-SHA", false},  // CBC
+      {"ECDHE-RSA-AES128-GCM-SHA256", true},
+      {"ECDHE-RSA-AES256-GCM-SHA384", true},
+      {"ECDHE-RSA-CHACHA20-POLY1305", true},
+  };
+  for (const auto& c : cases) {
+    auto client = Client();
+    SSL_CTX_set_max_proto_version(client->ssl_context(), TLS1_2_VERSION);
+    ASSERT_EQ(SSL_CTX_set_cipher_list(client->ssl_context(), c.suite), 1) << c.suite;
+    EXPECT_EQ(static_cast<bool>(client->Get("/feed.json")), c.connects) << c.suite;
+  }
 }
 
 }  // namespace

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "base/Errors.h"
 
 namespace engine {
 namespace {
-
-long long ParseInteger(const std::string& text, const char* what) {
-  long long value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw tiko::ArgumentError(std::string("Not a whole number for ") + what + ": " + text);
-  return value;
-}
 
 double ParseDouble(const std::string& text, const char* what) {
   double value = 0;
@@ -25,11 +19,50 @@ double ParseDouble(const std::string& text, const char* what) {
   return value;
 }
 
-const char* const kSettingFlags[][2] = {
-    {"--data-dir", "dataDir"},         {"--assets-dir", "assetsDir"},     {"--server-host", "serverHost"},
-    {"--server-port", "serverPort"},   {"--ca-file", "trustedCaFile"},    {"--watch-prefix", "watchPagePrefix"},
-    {"--version-name", "versionName"}, {"--version-code", "versionCode"}, {"--culture", "culture"},
+// The settings the command line overrides, by flag and settings key.
+struct SettingFlag {
+  const char* flag;
+  const char* key;
+  const char* value;
+  const char* help;
 };
+const SettingFlag kSettingFlags[] = {
+    {"--data-dir", "dataDir", "DIR", "folder of the player's data and settings.json"},
+    {"--assets-dir", "assetsDir", "DIR", "folder the resources are read from"},
+    {"--server-host", "serverHost", "HOST", "host of the web server"},
+    {"--server-port", "serverPort", "PORT", "port of the web server (1 to 65535)"},
+    {"--ca-file", "trustedCaFile", "FILE", "certificate authority the web client trusts (PEM)"},
+    {"--watch-prefix", "watchPagePrefix", "URL", "address the watch pages start with"},
+    {"--version-name", "versionName", "NAME", "version name the app reports"},
+    {"--version-code", "versionCode", "N", "version code the app reports"},
+    {"--culture", "culture", "NAME", "culture of texts, numbers and dates (de-DE)"},
+};
+
+const SettingFlag* SettingFor(const std::string& flag) {
+  for (const auto& setting : kSettingFlags)
+    if (flag == setting.flag) return &setting;
+  return nullptr;
+}
+
+void ReadWindow(const std::string& size, LaunchOptions& options) {
+  auto x = size.find('x');
+  if (x == std::string::npos) throw tiko::ArgumentError("--window takes WIDTHxHEIGHT.");
+  options.windowWidth = static_cast<int>(tiko::WholeNumber(size.substr(0, x), "--window", 1, 16384));
+  options.windowHeight = static_cast<int>(tiko::WholeNumber(size.substr(x + 1), "--window", 1, 16384));
+}
+
+Rect ReadSafeArea(const std::string& text) {
+  float parts[4];
+  std::size_t start = 0;
+  for (int p = 0; p < 4; ++p) {
+    std::size_t end = p < 3 ? text.find(',', start) : text.size();
+    if (end == std::string::npos) throw tiko::ArgumentError("--safe-area takes x,y,width,height.");
+    parts[p] = static_cast<float>(ParseDouble(text.substr(start, end - start), "--safe-area"));
+    start = end + 1;
+  }
+  if (parts[2] <= 0 || parts[3] <= 0) throw tiko::ArgumentError("--safe-area needs a positive size.");
+  return Rect{parts[0], parts[1], parts[2], parts[3]};
+}
 
 }  // namespace
 
@@ -47,10 +80,30 @@ double LaunchOptions::ParseStep(const std::string& text) {
   return step;
 }
 
+tiko::CommandLine LaunchOptions::Flags(std::string program, const ExtraFlags& extraFlags) {
+  std::vector<tiko::FlagSpec> flags = {
+      {"--headless", "", "SDL's offscreen video driver, no audio device, no pacing sleep"},
+      {"--fixed-step", "STEP", "virtual clocks advance exactly STEP seconds a frame (1/120 or 0.008333)"},
+      {"--frames", "N", "stop after N frames (headless without it: 3)"},
+      {"--window", "WxH", "window size in screen units (540x960)"},
+      {"--safe-area", "X,Y,W,H", "safe area in drawable pixels (else the whole window)"},
+      {"--screenshot", "PATH", "write the last frame as a PNG before exiting"},
+  };
+  for (const auto& setting : kSettingFlags) flags.emplace_back(setting.flag, setting.value, setting.help);
+  for (const auto& flag : extraFlags.switches) flags.emplace_back(flag.name, "", flag.help);
+  for (const auto& flag : extraFlags.withValue)
+    flags.emplace_back(flag.name, flag.value.empty() ? "VALUE" : flag.value, flag.help);
+  return tiko::CommandLine(std::move(program), std::move(flags));
+}
+
 LaunchOptions LaunchOptions::Parse(int argc, char** argv, const ExtraFlags& extraFlags) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return Parse(arguments, extraFlags);
+}
+
+LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments, const ExtraFlags& extraFlags) {
+  return From(Flags("", extraFlags).Read(arguments));
 }
 
 bool LaunchOptions::HasExtra(const std::string& flag) const { return Extra(flag).has_value(); }
@@ -62,62 +115,28 @@ std::optional<std::string> LaunchOptions::Extra(const std::string& flag) const {
   return found;
 }
 
-LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments, const ExtraFlags& extraFlags) {
-  auto listed = [](const std::vector<std::string>& list, const std::string& flag) {
-    return std::find(list.begin(), list.end(), flag) != list.end();
-  };
+LaunchOptions LaunchOptions::From(const std::vector<tiko::GivenFlag>& given) {
   LaunchOptions options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& flag = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw tiko::ArgumentError(flag + " needs a value.");
-      return arguments[++i];
-    };
-    if (flag == "--headless") {
+  for (const auto& [flag, value] : given) {
+    if (flag == "--headless")
       options.headless = true;
-    } else if (flag == "--fixed-step") {
-      options.fixedStep = ParseStep(value());
-    } else if (flag == "--frames") {
-      long long frames = ParseInteger(value(), "--frames");
-      if (frames < 1) throw tiko::ArgumentError("--frames must be at least 1.");
-      options.frames = frames;
-    } else if (flag == "--window") {
-      const std::string& size = value();
-      auto x = size.find('x');
-      if (x == std::string::npos) throw tiko::ArgumentError("--window takes WIDTHxHEIGHT.");
-      long long w = ParseInteger(size.substr(0, x), "--window"), h = ParseInteger(size.substr(x + 1), "--window");
-      if (w < 1 || h < 1 || w > 16384 || h > 16384) throw tiko::ArgumentError("--window size out of range.");
-      options.windowWidth = static_cast<int>(w);
-      options.windowHeight = static_cast<int>(h);
-    } else if (flag == "--safe-area") {
-      const std::string& text = value();
-      float parts[4];
-      std::size_t start = 0;
-      for (int p = 0; p < 4; ++p) {
-        std::size_t end = p < 3 ? text.find(',', start) : text.size();
-        if (end == std::string::npos) throw tiko::ArgumentError("--safe-area takes x,y,width,height.");
-        parts[p] = static_cast<float>(ParseDouble(text.substr(start, end - start), "--safe-area"));
-        start = end + 1;
-      }
-      if (parts[2] <= 0 || parts[3] <= 0) throw tiko::ArgumentError("--safe-area needs a positive size.");
-      options.safeArea = Rect{parts[0], parts[1], parts[2], parts[3]};
-    } else if (flag == "--screenshot") {
-      options.screenshotPath = value();
-    } else if (listed(extraFlags.switches, flag)) {
-      options.extras.emplace_back(flag, "");
-    } else if (listed(extraFlags.withValue, flag)) {
-      options.extras.emplace_back(flag, value());
-    } else {
-      bool known = false;
-      for (const auto& [name, key] : kSettingFlags)
-        if (flag == name) {
-          options.settingOverrides.emplace_back(key, value());
-          known = true;
-          break;
-        }
-      if (!known) throw tiko::ArgumentError("Unknown argument: " + flag);
-    }
+    else if (flag == "--fixed-step")
+      options.fixedStep = ParseStep(value);
+    else if (flag == "--frames")
+      options.frames = tiko::WholeNumber(value, flag, 1, std::numeric_limits<std::int32_t>::max());
+    else if (flag == "--window")
+      ReadWindow(value, options);
+    else if (flag == "--safe-area")
+      options.safeArea = ReadSafeArea(value);
+    else if (flag == "--screenshot")
+      options.screenshotPath = value;
+    else if (const SettingFlag* setting = SettingFor(flag))
+      options.settingOverrides.emplace_back(setting->key, value);
+    else if (flag != "--help")
+      options.extras.emplace_back(flag, value);  // only declared flags are read
   }
+  AppSettings checked;
+  options.ApplyTo(checked);  // a malformed setting is refused with the other arguments
   return options;
 }
 
@@ -136,21 +155,17 @@ void LaunchOptions::ApplyTo(AppSettings& settings) const {
       settings.assetsDir = value;
     else if (key == "serverHost")
       settings.serverHost = value;
-    else if (key == "serverPort") {
-      long long port = ParseInteger(value, "--server-port");
-      if (port < 1 || port > 65535) throw tiko::ArgumentError("--server-port must be 1 to 65535.");
-      settings.serverPort = static_cast<int>(port);
-    } else if (key == "trustedCaFile")
+    else if (key == "serverPort")
+      settings.serverPort = static_cast<int>(tiko::WholeNumber(value, "--server-port", 1, 65535));
+    else if (key == "trustedCaFile")
       settings.trustedCaFile = value;
     else if (key == "watchPagePrefix")
       settings.watchPagePrefix = value;
     else if (key == "versionName")
       settings.versionName = value;
-    else if (key == "versionCode") {
-      long long code = ParseInteger(value, "--version-code");
-      if (code < 0 || code > 2147483647LL) throw tiko::ArgumentError("--version-code out of range.");
-      settings.versionCode = static_cast<int>(code);
-    } else if (key == "culture")
+    else if (key == "versionCode")
+      settings.versionCode = static_cast<int>(tiko::WholeNumber(value, "--version-code", 0, 2147483647LL));
+    else if (key == "culture")
       settings.culture = value;
   }
 }

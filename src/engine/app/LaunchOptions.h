@@ -9,13 +9,16 @@
 //   --screenshot PATH          write the last frame as a PNG before exiting
 //   --data-dir, --assets-dir, --server-host, --server-port, --ca-file, --watch-prefix,
 //   --version-name, --version-code, --culture   settings overrides
-// Layers above may declare flags of their own (switches, or flags taking a value); they are kept
-// in `extras`. Any other argument raises ArgumentError, so a typo never passes silently.
+//   --help                     the list of flags, one line each (`Flags().Usage()`)
+// Layers above may declare flags of their own (switches, or flags taking a value), each with its
+// line of help; they are kept in `extras`. Any other argument, and a malformed value, raises
+// ArgumentError, so a typo never passes silently.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "engine/app/AppSettings.h"
 #include "engine/math/Geometry.h"
 
@@ -34,10 +37,15 @@ struct LaunchOptions {
   // Declared flags of other layers with their values ("" for a switch).
   std::vector<std::pair<std::string, std::string>> extras;
 
+  // A flag's name, and its help line (with the name of its value for `withValue`).
   struct ExtraFlags {
-    std::vector<std::string> switches;
-    std::vector<std::string> withValue;
+    std::vector<tiko::FlagSpec> switches;
+    std::vector<tiko::FlagSpec> withValue;
   };
+  // Every flag a run accepts: these and the extras; `Main` of the result runs a program with the
+  // shared --help and refusal protocol.
+  static tiko::CommandLine Flags(std::string program, const ExtraFlags& extraFlags = {});
+  static LaunchOptions From(const std::vector<tiko::GivenFlag>& given);
   static LaunchOptions Parse(const std::vector<std::string>& arguments, const ExtraFlags& extraFlags = {});
   static LaunchOptions Parse(int argc, char** argv, const ExtraFlags& extraFlags = {});
   bool HasExtra(const std::string& flag) const;

@@ -73,7 +73,7 @@ class Downloader : public Behaviour {
 
 TEST_F(AppDevicesTest, RoutinesAwaitWebRequestsPolledByTheFrame) {
   std::ofstream(root / "content" / "feed.json") << R"({"songs":[]})";
-  tiko::server::StandInServer server({(root / "content").string(), "server-certs", 0});
+  tiko::server::StandInServer server({(root / "content").string(), (root / "certs").string(), 0});
   server.Start();
   auto app = Make({"--frames", "400", "--ca-file", server.CaFile()});
   auto* downloader = Object::Create("downloader")->AddComponent<Downloader>();

@@ -23,8 +23,8 @@ class WebClientTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(folder_ / "content");
     std::ofstream(folder_ / "content" / "feed.json") << std::string(1000, 'x');
-    server_ =
-        std::make_unique<StandInServer>(StandInServer::Options{(folder_ / "content").string(), "server-certs", 0});
+    server_ = std::make_unique<StandInServer>(
+        StandInServer::Options{(folder_ / "content").string(), (folder_ / "certs").string(), 0});
     server_->Start();
     client_ = std::make_unique<WebClient>(server_->CaFile());
   }
