@@ -4,7 +4,9 @@
 // rebuild. Goal: under 15 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/text/Font.h"
+#include "game/KitGame.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuMotion.h"
 #include "game/ui/TikoMenuStudio.h"
@@ -35,15 +37,7 @@ struct KitApp {
 
   KitApp() {
     app.Start();
-    engine::Font::SetDefaultFallbacks(
-        {engine::Font::Load("Tiko/Fonts/DejaVuSans"), engine::Font::Load("Tiko/Fonts/NotoColorEmoji")});
-    game = engine::Object::Create("Tiko")->AddComponent<TikoGame>();
-    game->font = engine::Font::Load("Tiko/Fonts/Barlow-Medium");
-    game->bold = engine::Font::Load("Tiko/Fonts/Barlow-Bold");
-    engine::Object* canvasObject = engine::Object::Create("TIKO interface");
-    game->canvas = canvasObject->AddComponent<engine::Canvas>();
-    game->menu = engine::RectTransform::Of(*engine::Object::Create("Song selection", canvasObject));
-    TikoGame::Anchor(*game->menu, 0, 0, 1, 1);
+    game = test::MakeKitGame();
     game->menuStudio = TikoMenuStudio::Attach(*game->canvas, *game->menu);
   }
 
@@ -76,12 +70,21 @@ struct KitApp {
   }
 
   // The page build as a frame runs it: the build, the late steps (the studio's pass), then the
-  // canvas's layout and vertex lists.
-  void BuildFrame() {
+  // canvas's layout and vertex lists; the milliseconds of each phase are added to the three sums.
+  void BuildFrame(double (&phaseMs)[3]) {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
     TikoRowReveal::ShellBuiltAt += 1;
     BuildPage();
+    auto built = Clock::now();
     app.GetScene().RunLateUpdate();
+    auto passed = Clock::now();
     game->canvas->UpdateCanvas();
+    auto laid = Clock::now();
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    phaseMs[0] += ms(built - start);
+    phaseMs[1] += ms(passed - built);
+    phaseMs[2] += ms(laid - passed);
   }
 };
 
@@ -92,26 +95,28 @@ void BM_KitListPage(benchmark::State& state) {
   }
   KitApp kit;
   // Glyphs are rasterised and the studio pictures loaded once per process: warm both.
-  kit.BuildFrame();
+  double phaseMs[3] = {};
+  kit.BuildFrame(phaseMs);
   for (int i = 0; i < 2; ++i) kit.app.RunFrame();
   if (!kit.StudioGrewTexts()) {
     state.SkipWithError("the studio pass did not run");
     return;
   }
-  double totalMs = 0;
+  std::fill(std::begin(phaseMs), std::end(phaseMs), 0.0);
   long long builds = 0;
   for (auto _ : state) {
     kit.ClearPage();
-    auto start = std::chrono::steady_clock::now();
-    kit.BuildFrame();
-    auto done = std::chrono::steady_clock::now();
-    double ms = std::chrono::duration<double, std::milli>(done - start).count();
-    totalMs += ms;
+    double before = phaseMs[0] + phaseMs[1] + phaseMs[2];
+    kit.BuildFrame(phaseMs);
     ++builds;
-    state.SetIterationTime(ms / 1000);
+    state.SetIterationTime((phaseMs[0] + phaseMs[1] + phaseMs[2] - before) / 1000);
   }
-  state.counters["ms"] = totalMs / static_cast<double>(builds);
+  auto mean = [&](double sum) { return sum / static_cast<double>(builds); };
+  state.counters["ms"] = mean(phaseMs[0] + phaseMs[1] + phaseMs[2]);
   state.counters["goalMs"] = kGoalMs;
+  state.counters["buildMs"] = mean(phaseMs[0]);
+  state.counters["studioMs"] = mean(phaseMs[1]);
+  state.counters["layoutMs"] = mean(phaseMs[2]);
 }
 BENCHMARK(BM_KitListPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
