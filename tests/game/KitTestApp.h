@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/text/Font.h"
+#include "game/KitGame.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuAudio.h"
 #include "profile/TikoProfile.h"
@@ -32,20 +33,11 @@ class KitTest : public ::testing::Test {
         engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "540x960", "--assets-dir",
                                       assets->string(), "--data-dir", folder.Path()}));
     app->Start();
-    engine::Font::SetDefaultFallbacks(
-        {engine::Font::Load("Tiko/Fonts/DejaVuSans"), engine::Font::Load("Tiko/Fonts/NotoColorEmoji")});
     events = engine::Object::Create("EventSystem")->AddComponent<engine::EventSystem>();
     profile = std::make_unique<TikoProfile>(folder.Path());
-    engine::Object* root = engine::Object::Create("Tiko");
-    game = root->AddComponent<TikoGame>();
+    game = MakeKitGame();
     game->profile = profile.get();
-    game->font = engine::Font::Load("Tiko/Fonts/Barlow-Medium");
-    game->bold = engine::Font::Load("Tiko/Fonts/Barlow-Bold");
-    engine::Object* canvasObject = engine::Object::Create("TIKO interface");
-    game->canvas = canvasObject->AddComponent<engine::Canvas>();
-    game->menu = engine::RectTransform::Of(*engine::Object::Create("Song selection", canvasObject));
-    TikoGame::Anchor(*game->menu, 0, 0, 1, 1);
-    engine::Object* celebration = engine::Object::Create("Celebration audio", root);
+    engine::Object* celebration = engine::Object::Create("Celebration audio", &game->Owner());
     game->menuAudio = celebration->AddComponent<TikoMenuAudio>();
     Frame();
   }

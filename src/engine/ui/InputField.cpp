@@ -79,6 +79,10 @@ void InputField::Update() {
 // A thin bar after the last character (or at the start of an empty line), on while editing.
 void InputField::PlaceCaret() {
   if (textComponent == nullptr) return;
+  // A caret on its way out (its text's children or the scene torn down) counts as gone, and hiding
+  // a caret that is gone needs none: an edit that ends during a teardown creates nothing.
+  if (caret_ && caret_->IsDestroying()) caret_.Reset();
+  if (!caret_ && !editing_) return;
   if (!caret_) {
     Object* bar = Object::Create("Caret", &textComponent->Owner());
     auto* image = bar->AddComponent<Image>();

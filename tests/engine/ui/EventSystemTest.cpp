@@ -392,6 +392,29 @@ TEST_F(EventTest, InputFieldEditsEndsAndCancels) {
   EXPECT_FALSE(field->IsFocused());
 }
 
+TEST_F(EventTest, ACaretClearedAwayIsRemadeWhileEditingAndNotAfter) {
+  Image* panel = Panel("Name", &body->Owner(), Color(0.1f, 0.1f, 0.1f, 1), 0.1f, 0.9f, 0.8f, 0.05f);
+  Text* text = Box("Text", &panel->Owner(), 0.035f, 0.08f, 0.93f, 0.84f)->Owner().AddComponent<Text>();
+  text->SetFont(test::DejaVu());
+  auto* field = panel->Owner().AddComponent<InputField>();
+  field->textComponent = text;
+  Frame();
+  Tap(Centre(panel->Owner()));
+  ASSERT_TRUE(field->IsFocused());
+  // Cleared while editing: the next frame makes a fresh caret instead of touching the old one.
+  Object* first = text->Owner().FindDeep("Caret");
+  ASSERT_NE(first, nullptr);
+  Object::Destroy(first);
+  Frame();
+  Object* second = text->Owner().FindDeep("Caret");
+  ASSERT_NE(second, nullptr);
+  // Gone again when the edit ends: ending it makes none.
+  Object::Destroy(second);
+  field->DeactivateInputField();
+  Frame();
+  EXPECT_EQ(text->Owner().FindDeep("Caret"), nullptr);
+}
+
 TEST_F(EventTest, AnExceptionInAClickHandlerIsLoggedAndTheFrameGoesOn) {
   button->onClick.Subscribe([] { throw std::runtime_error("kaputt"); });
   tiko::LogCapture capture;
