@@ -237,6 +237,7 @@ void App::RunFrame() {
   auto cpuStart = std::chrono::steady_clock::now();
   Time::BeginFrame();
   Graphics::ResetStatistics();
+  audio_->Mixer().Poll();
   AdvanceNullAudio();
   input_.BeginFrame();
   PollEvents();
