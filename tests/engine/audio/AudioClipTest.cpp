@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "engine/app/Workers.h"
 
@@ -95,7 +96,7 @@ std::vector<std::uint8_t> EncodeMp3(const std::vector<float>& stereo, int rate) 
   return bytes;
 }
 
-double Rms(const std::vector<float>& samples) {
+double Rms(std::span<const float> samples) {
   double sum = 0;
   for (float s : samples) sum += s * s;
   return std::sqrt(sum / static_cast<double>(samples.size()));

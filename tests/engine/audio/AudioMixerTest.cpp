@@ -114,7 +114,7 @@ TEST(AudioMixer, LoopsAndOneShotsOverlap) {
 
 TEST(AudioMixer, VolumeChangesRampAcrossOneBlock) {
   MixerRig rig;
-  PcmData ones{1, kRate, std::vector<float>(4096, 1.0f)};
+  PcmData ones{1, kRate, PcmSamples(4096, 1.0f)};
   rig.mixer.SetClip(rig.voice, AudioClip::FromPcm("ones", ones));
   rig.mixer.Play(rig.voice);
   rig.Render(256);
