@@ -1,8 +1,8 @@
-// Allocations of one idle frame: a camera drawing a few lit cubes and a canvas with panels, captions,
-// a button, a toggle and a scroll list, and an event system, where nothing changes from frame to
-// frame. Counted: operator new on the main thread during whole app frames (events, updates,
-// routines, late updates, layout, cameras, canvases, present). The GL driver is C and allocates
-// with malloc, which is not counted. Goal: 0.
+// Allocations of one idle frame: a camera drawing a few lit cubes, a canvas with panels, captions,
+// a button, a toggle and a scroll list, an event system and a looping stem, where nothing
+// changes from frame to frame. Counted: operator new on the main thread during whole app frames
+// (events, audio, updates, routines, late updates, layout, cameras, canvases, present), the GL
+// driver's calls included; the driver's own malloc calls are not operator new. Goal: 0.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -87,12 +87,23 @@ void BuildCanvas(const std::shared_ptr<Font>& font) {
   }
 }
 
+// A looping stem on the (null) audio output: the frame also polls and renders the mixer.
+void PlayMusic(AudioMixer& mixer) {
+  PcmData pcm{2, 48000, {}};
+  pcm.samples.assign(48000 * 2, 0.1f);
+  VoiceId voice = mixer.CreateVoice();
+  mixer.SetClip(voice, AudioClip::FromPcm("music", std::move(pcm)));
+  mixer.SetLoop(voice, true);
+  mixer.Play(voice);
+}
+
 void BM_IdleFrameAllocations(benchmark::State& state) {
   App app({"EngineBench", "Frame", "Frame allocation benchmark"},
           LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "540x960"}));
   app.Start();
   BuildStage();
   BuildCanvas(Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  PlayMusic(app.Audio().Mixer());
   // The first frames build layout, batches, glyphs, shaders and GL objects.
   for (int i = 0; i < 10; ++i) app.RunFrame();
   long long frames = 0;
