@@ -204,20 +204,24 @@ AudioMixer::~AudioMixer() = default;
 std::uint64_t AudioMixer::Send(MixerCommand command) {
   command.endsGroup = main_->openGroups == 0;
   Flush();
-  if (main_->waiting.empty() && audio_->commands.TryPush(command)) {
-    if (command.endsGroup) audio_->commands.Publish();
-  } else {
-    main_->waiting.push_back(command);
-  }
+  if (!main_->waiting.empty() || !Offer(command)) main_->waiting.push_back(command);
   return ++main_->sent;
+}
+
+// A full ring shows what it holds, so that a group larger than the ring lands in parts rather
+// than never.
+bool AudioMixer::Offer(const MixerCommand& command) {
+  if (!audio_->commands.TryPush(command)) {
+    audio_->commands.Publish();
+    return false;
+  }
+  if (command.endsGroup) audio_->commands.Publish();
+  return true;
 }
 
 void AudioMixer::Flush() {
   auto& waiting = main_->waiting;
-  while (!waiting.empty() && audio_->commands.TryPush(waiting.front())) {
-    if (waiting.front().endsGroup) audio_->commands.Publish();
-    waiting.pop_front();
-  }
+  while (!waiting.empty() && Offer(waiting.front())) waiting.pop_front();
 }
 
 std::uint64_t AudioMixer::Applied() const { return audio_->appliedReport.load(std::memory_order_acquire); }

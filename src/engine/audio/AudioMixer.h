@@ -90,8 +90,8 @@ class AudioMixer {
   std::array<float, kSpectrumBins> Spectrum(VoiceId voice) const;
 
   // Changes made while a group is open reach the audio thread together when the outermost group
-  // closes, and take effect before the same output sample (one pitch for several voices). Keep
-  // a group well under kCommandCapacity changes.
+  // closes, and take effect before the same output sample (one pitch for several voices). A
+  // group larger than the ring's free room lands in parts.
   class Group {
    public:
     explicit Group(AudioMixer& mixer);
@@ -110,6 +110,7 @@ class AudioMixer {
   struct Control;
   // Queues a change; returns its sequence number (the count of changes sent so far).
   std::uint64_t Send(MixerCommand command);
+  bool Offer(const MixerCommand& command);  // into the ring; false when it is full
   void Flush();
   void RefreshData(VoiceId voice);
   void ReclaimOneShots();

@@ -263,6 +263,15 @@ TEST(AudioMixer, ChangesBeyondTheRingWaitOnTheMainThreadInOrder) {
   rig.Render(256);
   EXPECT_EQ(rig.mixer.Volume(rig.voice), 1.0f);
   EXPECT_EQ(rig.mixer.Position(rig.voice), 7 + 256);
+
+  {  // a group too large for the ring lands in parts rather than never
+    AudioMixer::Group group(rig.mixer);
+    for (int i = 0; i < AudioMixer::kCommandCapacity * 2; ++i) rig.mixer.SetPitch(rig.voice, i % 2 ? 0.5f : 1.0f);
+  }
+  for (int i = 0; i < 3; ++i) rig.Render(256);
+  std::int64_t before = rig.mixer.Position(rig.voice);
+  rig.Render(256);
+  EXPECT_EQ(rig.mixer.Position(rig.voice), before + 128);
 }
 
 TEST(AudioMixer, AtLeastTwentyFourVoices) {

@@ -1,6 +1,7 @@
 // The mixer on a real audio thread (SDL's device; the dummy driver in headless runs): the audio
 // thread allocates and frees nothing while hit sounds come and go, music is unloaded and clips
 // are swapped, and what it let go of is freed on the main thread.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +45,12 @@ struct AudioThreadProbe {
   long long Frees() const { return lastFrees - firstFrees; }
 };
 
+// SDL's dummy driver unless the environment names another: it needs no sound card and still
+// runs a real audio thread at the device's pace.
+bool PreferDummyDriver() { return SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy") == SDL_TRUE; }
+
 struct DeviceRig {
+  bool driverChosen = PreferDummyDriver();  // before the device below opens
   SdlAudioOutput output{48000, 256};
   AudioMixer& mixer = output.Mixer();
   // Runs `frames` main-thread frames of about a millisecond each (bounded), polling the mixer
