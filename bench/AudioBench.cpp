@@ -1,16 +1,11 @@
-// The mixer's cost per second of audio, the DSP clock's drift over a long run, and Ogg decoding
-// next to the oggdec tool on the same file.
+// The mixer's cost per second of audio and the DSP clock's drift over a long run (Ogg decoding:
+// bench/engine/AudioDecodeBench.cpp).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <string>
 #include <vector>
 
-#include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
@@ -73,58 +68,6 @@ void BM_DspClockDriftTenMinutes(benchmark::State& state) {
   state.counters["position_error_frames"] = positionError;  // under one frame of the fixed-point step
 }
 BENCHMARK(BM_DspClockDriftTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void WriteWav(const std::string& path, const engine::PcmData& pcm) {
-  std::ofstream out(path, std::ios::binary);
-  auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  std::uint32_t bytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
-  out.write("RIFF", 4);
-  put32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  put32(16);
-  put16(1);
-  put16(static_cast<std::uint16_t>(pcm.channels));
-  put32(static_cast<std::uint32_t>(pcm.rate));
-  put32(static_cast<std::uint32_t>(pcm.rate * pcm.channels * 2));
-  put16(static_cast<std::uint16_t>(pcm.channels * 2));
-  put16(16);
-  out.write("data", 4);
-  put32(bytes);
-  for (float s : pcm.samples) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(s * 32767))));
-}
-
-double SecondsOf(const std::string& command) {
-  auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Decoding a three-minute stem next to oggdec (vorbis-tools) on the same file; ratio = ours / theirs.
-void BM_OggDecodeThreeMinutes(benchmark::State& state) {
-  const tiko::TempFolder folder;
-  const std::string wav = folder / "stem.wav", ogg = folder / "stem.ogg";
-  WriteWav(wav, Tone(180, 2));
-  if (SecondsOf("oggenc -Q -q 4 -o '" + ogg + "' '" + wav + "'") < 0) {
-    state.SkipWithError("oggenc (vorbis-tools) is missing");
-    return;
-  }
-  std::ifstream in(ogg, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  double ours = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto pcm = engine::DecodeOggVorbis(bytes.data(), bytes.size());
-    ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(pcm.samples.data());
-  }
-  double theirs = 1e9;
-  for (int run = 0; run < 3; ++run) theirs = std::min(theirs, SecondsOf("oggdec -Q -o /dev/null '" + ogg + "'"));
-  state.counters["ours_s"] = ours;
-  state.counters["oggdec_s"] = theirs;
-  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;  // goal: at most 1.1
-}
-BENCHMARK(BM_OggDecodeThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

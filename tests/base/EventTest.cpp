@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/AllocationCounter.h"
 #include "base/Errors.h"
 
 namespace tiko {
@@ -21,6 +22,18 @@ TEST(Event, HandlersMayChangeSubscriptionsWhileRaised) {
   event.Raise(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "first 2", "late 2", "second 1"}));
   EXPECT_EQ(event.Count(), 3u);
+}
+
+TEST(Event, RaisingAllocatesNothing) {
+  Event<int> event;
+  int sum = 0;
+  for (int i = 0; i < 3; ++i) event.Subscribe([&sum](int v) { sum += v; });
+  AllocationTally before = ThisThreadAllocations();
+  for (int i = 0; i < 100; ++i) event.Raise(1);
+  AllocationTally after = ThisThreadAllocations();
+  EXPECT_EQ(sum, 300);
+  EXPECT_EQ(after.allocations - before.allocations, 0);
+  EXPECT_EQ(after.frees - before.frees, 0);
 }
 
 TEST(Event, UnsubscribeByToken) {

@@ -237,6 +237,7 @@ void App::RunFrame() {
   auto cpuStart = std::chrono::steady_clock::now();
   Time::BeginFrame();
   Graphics::ResetStatistics();
+  audio_->Mixer().Poll();
   AdvanceNullAudio();
   input_.BeginFrame();
   PollEvents();
@@ -304,11 +305,14 @@ void App::EndGpuTimer() {
   }
 }
 
+bool App::SleepsToFrameRate() const {
+  // A fixed step's clocks do not depend on the wall clock; headless nothing is shown; with vsync
+  // the swap paces the frame.
+  return !options_.fixedStep && !options_.headless && vsyncCount_ == 0 && targetFrameRate_ > 0;
+}
+
 void App::Pace() {
-  // A fixed step runs as fast as it can: its clocks do not depend on the wall clock.
-  if (options_.fixedStep) return;
-  if (vsyncCount_ > 0 && !options_.headless) return;
-  if (targetFrameRate_ <= 0) return;
+  if (!SleepsToFrameRate()) return;
   auto now = std::chrono::steady_clock::now();
   auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / targetFrameRate_));

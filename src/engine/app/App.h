@@ -109,6 +109,9 @@ class App {
   long long RenderedFrameCount() const { return renderedFrames_; }
   int VsyncCount() const { return vsyncCount_; }
   void SetVsyncCount(int count);
+  // Whether a frame ends by sleeping until the target frame rate's next tick: only a windowed
+  // run on the real clocks without vsync does (headless and fixed-step runs go as fast as they can).
+  bool SleepsToFrameRate() const;
   // −1: the screen never sleeps; otherwise the system's own setting.
   int SleepTimeout() const { return sleepTimeout_; }
   void SetSleepTimeout(int timeout);

@@ -1,14 +1,44 @@
 #include "engine/audio/AudioClip.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "base/Errors.h"
 #include "engine/app/Workers.h"
 
 namespace engine {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = 2 * kHugePage;  // smaller buffers come from the heap as usual
+
+std::size_t HugeSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* AllocatePcm(std::size_t bytes) {
+  if (bytes < kHugeFrom) return ::operator new(bytes);
+  std::size_t size = HugeSize(bytes);
+  void* memory = std::aligned_alloc(kHugePage, size);
+  if (memory == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(memory, size, MADV_HUGEPAGE);  // only advice: without huge pages the buffer still works
+#endif
+  return memory;
+}
+
+void FreePcm(void* memory, std::size_t bytes) noexcept {
+  if (bytes < kHugeFrom)
+    ::operator delete(memory);
+  else
+    std::free(memory);
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, PcmData pcm) {
   std::shared_ptr<AudioClip> clip(new AudioClip());
@@ -53,12 +83,13 @@ void AudioClip::Publish(std::shared_ptr<const PcmData> data) {
 
 void AudioClip::Decode() {
   try {
-    std::vector<std::uint8_t> bytes = bytes_;
+    std::vector<std::uint8_t> fromFile;
     if (!path_.empty()) {
       std::ifstream in(path_, std::ios::binary);
       if (!in) throw tiko::IoError(path_, "Cannot open audio file");
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      fromFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    const std::vector<std::uint8_t>& bytes = path_.empty() ? bytes_ : fromFile;
     PcmData pcm = DecodeAudio(bytes.data(), bytes.size());
     if (pcm.channels <= 0 || pcm.rate <= 0) throw tiko::InvalidData("Audio without channels or rate");
     Publish(std::make_shared<const PcmData>(std::move(pcm)));

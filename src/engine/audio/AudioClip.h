@@ -3,10 +3,12 @@
 // thread. Decoding runs on a worker; callers poll the load state against their own deadlines.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -15,10 +17,39 @@ class Workers;
 
 enum class ClipLoadState { NotLoaded, Loading, Loaded, Failed };
 
+// Raw storage for decoded samples. Large buffers (a three-minute stem is 50 MB and more) are
+// asked of the kernel in huge pages, so a decode writes into them with a few dozen page faults
+// instead of thousands.
+void* AllocatePcm(std::size_t bytes);
+void FreePcm(void* memory, std::size_t bytes) noexcept;
+
+// The samples' allocator: growing a buffer leaves the new samples unset, since a decoder writes
+// every one of them anyway (zero-filling 50 MB first costs as much again in memory traffic).
+template <class T>
+struct PcmAllocator {
+  using value_type = T;
+  PcmAllocator() = default;
+  template <class U>
+  PcmAllocator(const PcmAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocatePcm(count * sizeof(T))); }
+  void deallocate(T* memory, std::size_t count) noexcept { FreePcm(memory, count * sizeof(T)); }
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;  // default-initialised: left unset
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const PcmAllocator&, const PcmAllocator&) noexcept { return true; }
+};
+
+using PcmSamples = std::vector<float, PcmAllocator<float>>;
+
 struct PcmData {
   int channels = 0;
   int rate = 0;
-  std::vector<float> samples;  // interleaved
+  PcmSamples samples;  // interleaved
   std::int64_t Frames() const noexcept {
     return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
   }

@@ -1,7 +1,12 @@
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -38,6 +43,39 @@ int OggSeek(void* source, ogg_int64_t offset, int whence) {
 
 long OggTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->offset); }
 
+// Writes stereo frames interleaved. The decoded buffer is far larger than the caches and read
+// only later, so on x86 the samples bypass the cache (streaming stores): they would only evict
+// the decoder's own tables.
+void InterleaveStereo(const float* left, const float* right, long frames, float* out) {
+  long i = 0;
+#ifdef __SSE2__
+  for (; i < frames && reinterpret_cast<std::uintptr_t>(out + 2 * i) % 16 != 0; ++i) {
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
+  }
+  for (; i + 4 <= frames; i += 4) {
+    __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+    _mm_stream_ps(out + 2 * i, _mm_unpacklo_ps(l, r));
+    _mm_stream_ps(out + 2 * i + 4, _mm_unpackhi_ps(l, r));
+  }
+  _mm_sfence();
+#endif
+  for (; i < frames; ++i) {
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
+  }
+}
+
+// Writes planar channels interleaved.
+void Interleave(float* const* channels, int count, long frames, float* out) {
+  if (count == 2) {
+    InterleaveStereo(channels[0], channels[1], frames, out);
+    return;
+  }
+  for (long i = 0; i < frames; ++i)
+    for (int c = 0; c < count; ++c) *out++ = channels[c][i];
+}
+
 }  // namespace
 
 PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
@@ -64,9 +102,7 @@ PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
     }
     std::size_t needed = written + static_cast<std::size_t>(frames) * pcm.channels;
     if (needed > pcm.samples.size()) pcm.samples.resize(std::max(needed, pcm.samples.size() * 2));
-    float* out = pcm.samples.data() + written;
-    for (long i = 0; i < frames; ++i)
-      for (int c = 0; c < pcm.channels; ++c) *out++ = channels[c][i];
+    Interleave(channels, pcm.channels, frames, pcm.samples.data() + written);
     written = needed;
   }
   pcm.samples.resize(written);

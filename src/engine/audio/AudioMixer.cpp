@@ -3,9 +3,13 @@
 #include <kissfft/kiss_fftr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "base/Errors.h"
 
@@ -43,7 +47,140 @@ const std::array<float, AudioMixer::kSpectrumSize>& Window() {
   return window;
 }
 
+float CleanVolume(float volume) { return std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f; }
+float CleanPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f; }
+
+void CheckRate(int rate) {
+  if (rate <= 0) throw tiko::ArgumentOutOfRange("rate", "Output rate must be positive");
+}
+
 }  // namespace
+
+// Everything the audio thread owns, and what it publishes for the main thread.
+struct AudioMixer::AudioSide {
+  struct Voice {
+    bool used = false;
+    const AudioClip* clip = nullptr;
+    const PcmData* data = nullptr;  // null for a stream, or while the clip is not loaded
+    bool loop = false;
+    float volume = 1;
+    float gain = 1;  // the volume reached at the end of the last block
+    float pitch = 1;
+    Phase phase = Phase::Stopped;
+    std::int64_t frame = 0;      // clip frame
+    std::uint32_t fraction = 0;  // 32-bit fraction of a clip frame
+    double startTime = 0;        // DSP seconds; kept as time so a new output rate keeps it exact
+    double endTime = -1;         // -1: no end
+    int historyAt = 0;
+    // Streamed clips: frames pulled from the reader, starting at clip frame streamBase.
+    std::array<float, static_cast<std::size_t>(kStreamCapacity) * kChannels> stream{};
+    std::int64_t streamBase = 0;
+    int streamCount = 0;
+
+    void Rewind(std::int64_t to) {
+      frame = to;
+      fraction = 0;
+      streamBase = to;
+      streamCount = 0;
+    }
+  };
+  struct OneShot {
+    bool active = false;
+    std::uint32_t generation = 0;
+    const PcmData* data = nullptr;
+    std::int64_t frame = 0;
+    std::uint32_t fraction = 0;
+    float volume = 1;
+    VoiceId owner = -1;
+  };
+  // Read by the main thread; written at the end of each block (history: as it is rendered).
+  struct Report {
+    std::atomic<Phase> phase{Phase::Stopped};
+    std::atomic<std::int64_t> frame{0};
+    std::atomic<int> historyAt{0};
+    std::array<std::atomic<float>, kSpectrumSize> history{};
+  };
+
+  explicit AudioSide(int outputRate) : rate(outputRate) {}
+
+  void Render(float* out, int frames) noexcept;
+  void Apply(const MixerCommand& command) noexcept;
+  void Reset(VoiceId voice, bool used) noexcept;
+  void EndOneShot(OneShot& shot) noexcept;
+  std::int64_t SampleAt(double dspTime) const noexcept {
+    return baseSample + std::llround((dspTime - baseSeconds) * rate);
+  }
+  void RenderVoice(VoiceId index, float* out, int frames) noexcept;
+  void RenderOneShots(float* out, int frames) noexcept;
+  void Publish() noexcept;
+  static void ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept;
+  static void ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right) noexcept;
+
+  CommandRing<kCommandCapacity> commands;
+  std::array<Voice, kMaxVoices> voices{};
+  std::array<OneShot, kMaxOneShots> oneShots{};
+  int rate;
+  double baseSeconds = 0;  // DSP time at baseSample
+  std::int64_t baseSample = 0;
+  std::int64_t rendered = 0;
+  std::uint64_t applied = 0;
+
+  std::array<Report, kMaxVoices> reports{};
+  std::array<std::atomic<std::uint32_t>, kMaxOneShots> oneShotsEnded{};  // the generation that ended
+  std::atomic<double> dspTime{0};
+  std::atomic<std::int64_t> renderedReport{0};
+  std::atomic<std::uint64_t> appliedReport{0};
+};
+
+// A voice as the main thread set it, and what it holds alive for the audio thread.
+struct AudioMixer::Control {
+  bool used = false;
+  std::shared_ptr<AudioClip> clip;
+  std::shared_ptr<const PcmData> data;  // what the audio thread was last given
+  bool loop = false;
+  float volume = 1;
+  float pitch = 1;
+  // Phase and position as the latest change on its way leaves them (used until it is applied).
+  Phase phase = Phase::Stopped;
+  std::uint64_t phaseChange = 0;
+  std::int64_t frame = 0;
+  std::uint64_t frameChange = 0;
+};
+
+struct AudioMixer::MainSide {
+  // Released once the audio thread has applied change `after`.
+  struct Retired {
+    std::uint64_t after = 0;
+    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<const PcmData> data;
+  };
+  struct HeldOneShot {
+    bool busy = false;
+    std::uint32_t generation = 0;
+    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<const PcmData> data;
+  };
+
+  explicit MainSide(int outputRate) : rate(outputRate), fft(kiss_fftr_alloc(kSpectrumSize, 0, nullptr, nullptr)) {
+    retired.reserve(kMaxVoices * 2);
+  }
+  ~MainSide() { kiss_fftr_free(fft); }
+  MainSide(const MainSide&) = delete;
+  MainSide& operator=(const MainSide&) = delete;
+
+  void Retire(std::uint64_t after, std::shared_ptr<AudioClip> clip, std::shared_ptr<const PcmData> data) {
+    if (clip || data) retired.push_back({after, std::move(clip), std::move(data)});
+  }
+
+  std::array<Control, kMaxVoices> controls{};
+  std::array<HeldOneShot, kMaxOneShots> oneShots{};
+  std::vector<Retired> retired;
+  std::deque<MixerCommand> waiting;  // changes the full ring could not take yet, in order
+  std::uint64_t sent = 0;
+  int openGroups = 0;
+  int rate;
+  kiss_fftr_cfg fft;
+};
 
 float AudioMixer::SpectrumScale() {
   static const float scale = [] {
@@ -54,203 +191,379 @@ float AudioMixer::SpectrumScale() {
   return scale;
 }
 
-AudioMixer::AudioMixer(int rate) : rate_(rate), voices_(kMaxVoices) {
-  if (rate <= 0) throw tiko::ArgumentOutOfRange("rate", "Output rate must be positive");
+AudioMixer::AudioMixer(int rate) {
+  CheckRate(rate);
+  audio_ = std::make_unique<AudioSide>(rate);
+  main_ = std::make_unique<MainSide>(rate);
 }
 
-int AudioMixer::Rate() const {
-  std::lock_guard lock(mutex_);
-  return rate_;
+AudioMixer::~AudioMixer() = default;
+
+// The main thread's side.
+
+std::uint64_t AudioMixer::Send(MixerCommand command) {
+  command.endsGroup = main_->openGroups == 0;
+  Flush();
+  if (!main_->waiting.empty() || !Offer(command)) main_->waiting.push_back(command);
+  return ++main_->sent;
 }
+
+// A full ring shows what it holds, so that a group larger than the ring lands in parts rather
+// than never.
+bool AudioMixer::Offer(const MixerCommand& command) {
+  if (!audio_->commands.TryPush(command)) {
+    audio_->commands.Publish();
+    return false;
+  }
+  if (command.endsGroup) audio_->commands.Publish();
+  return true;
+}
+
+void AudioMixer::Flush() {
+  auto& waiting = main_->waiting;
+  while (!waiting.empty() && Offer(waiting.front())) waiting.pop_front();
+}
+
+std::uint64_t AudioMixer::Applied() const { return audio_->appliedReport.load(std::memory_order_acquire); }
+
+AudioMixer::Group::Group(AudioMixer& mixer) : mixer_(mixer) { ++mixer_.main_->openGroups; }
+
+AudioMixer::Group::~Group() {
+  MainSide& main = *mixer_.main_;
+  if (--main.openGroups > 0) return;
+  if (main.waiting.empty())
+    mixer_.audio_->commands.Publish();
+  else
+    main.waiting.back().endsGroup = true;
+}
+
+void AudioMixer::Poll() {
+  Flush();
+  for (VoiceId voice = 0; voice < kMaxVoices; ++voice)
+    if (main_->controls[voice].used) RefreshData(voice);
+  ReclaimOneShots();
+  std::uint64_t applied = Applied();
+  std::erase_if(main_->retired, [applied](const MainSide::Retired& r) { return r.after <= applied; });
+}
+
+// A clip loaded on a worker, or unloaded, reaches its voice here: the new data is sent and the
+// old one kept until the audio thread has taken the change.
+void AudioMixer::RefreshData(VoiceId voice) {
+  Control& c = main_->controls[voice];
+  if (!c.clip || c.clip->IsStreamed()) return;
+  std::shared_ptr<const PcmData> now = c.clip->Data();
+  if (now == c.data) return;
+  std::uint64_t sent = Send({.kind = MixerCommand::Kind::Data, .voice = voice, .data = now.get()});
+  main_->Retire(sent, nullptr, std::exchange(c.data, std::move(now)));
+}
+
+void AudioMixer::ReclaimOneShots() {
+  for (int slot = 0; slot < kMaxOneShots; ++slot) {
+    MainSide::HeldOneShot& held = main_->oneShots[slot];
+    if (!held.busy || audio_->oneShotsEnded[slot].load(std::memory_order_acquire) != held.generation) continue;
+    held.busy = false;
+    held.clip.reset();
+    held.data.reset();
+  }
+}
+
+int AudioMixer::Rate() const { return main_->rate; }
 
 void AudioMixer::ChangeRate(int rate) {
-  if (rate <= 0) throw tiko::ArgumentOutOfRange("rate", "Output rate must be positive");
-  std::lock_guard lock(mutex_);
-  baseSeconds_ += static_cast<double>(rendered_ - baseSample_) / rate_;
-  baseSample_ = rendered_;
-  rate_ = rate;
+  CheckRate(rate);
+  main_->rate = rate;
+  Send({.kind = MixerCommand::Kind::Rate, .number = rate});
 }
 
-double AudioMixer::DspTime() const {
-  std::lock_guard lock(mutex_);
-  return baseSeconds_ + static_cast<double>(rendered_ - baseSample_) / rate_;
+double AudioMixer::DspTime() const { return audio_->dspTime.load(std::memory_order_acquire); }
+
+std::int64_t AudioMixer::SamplesRendered() const { return audio_->renderedReport.load(std::memory_order_acquire); }
+
+AudioMixer::Control& AudioMixer::At(VoiceId voice) {
+  if (voice < 0 || voice >= kMaxVoices || !main_->controls[voice].used)
+    throw tiko::ArgumentError("Unknown audio voice");
+  return main_->controls[voice];
 }
 
-std::int64_t AudioMixer::SamplesRendered() const {
-  std::lock_guard lock(mutex_);
-  return rendered_;
-}
+const AudioMixer::Control& AudioMixer::At(VoiceId voice) const { return const_cast<AudioMixer*>(this)->At(voice); }
 
-std::int64_t AudioMixer::SampleAt(double dspTime) const {
-  return baseSample_ + std::llround((dspTime - baseSeconds_) * rate_);
+AudioMixer::Phase AudioMixer::PhaseOf(VoiceId voice) const {
+  const Control& c = At(voice);
+  return Applied() >= c.phaseChange ? audio_->reports[voice].phase.load(std::memory_order_relaxed) : c.phase;
 }
-
-AudioMixer::Voice& AudioMixer::At(VoiceId voice) {
-  if (voice < 0 || voice >= kMaxVoices || !voices_[voice].used) throw tiko::ArgumentError("Unknown audio voice");
-  return voices_[voice];
-}
-
-const AudioMixer::Voice& AudioMixer::At(VoiceId voice) const { return const_cast<AudioMixer*>(this)->At(voice); }
 
 VoiceId AudioMixer::CreateVoice() {
-  std::lock_guard lock(mutex_);
-  for (int i = 0; i < kMaxVoices; ++i) {
-    if (voices_[i].used) continue;
-    voices_[i] = Voice{};
-    voices_[i].used = true;
-    voices_[i].stream.assign(static_cast<std::size_t>(kStreamCapacity) * kChannels, 0.0f);
-    return i;
+  for (VoiceId voice = 0; voice < kMaxVoices; ++voice) {
+    Control& c = main_->controls[voice];
+    if (c.used) continue;
+    c = Control{};
+    c.used = true;
+    c.phaseChange = c.frameChange = Send({.kind = MixerCommand::Kind::Create, .voice = voice});
+    return voice;
   }
   return -1;
 }
 
 void AudioMixer::DestroyVoice(VoiceId voice) {
-  std::lock_guard lock(mutex_);
-  At(voice) = Voice{};
-  std::erase_if(oneShots_, [voice](const OneShot& shot) { return shot.owner == voice; });
+  Control& c = At(voice);
+  std::uint64_t sent = Send({.kind = MixerCommand::Kind::Destroy, .voice = voice});
+  main_->Retire(sent, std::move(c.clip), std::move(c.data));
+  c = Control{};  // its one-shots are reclaimed once the audio thread reports them ended
 }
 
 void AudioMixer::SetClip(VoiceId voice, std::shared_ptr<AudioClip> clip) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  v.clip = std::move(clip);
-  v.phase = Phase::Stopped;
-  v.frame = 0;
-  v.fraction = 0;
-  v.streamBase = 0;
-  v.streamCount = 0;
+  Control& c = At(voice);
+  std::shared_ptr<const PcmData> data = clip && !clip->IsStreamed() ? clip->Data() : nullptr;
+  std::uint64_t sent =
+      Send({.kind = MixerCommand::Kind::Source, .voice = voice, .clip = clip.get(), .data = data.get()});
+  main_->Retire(sent, std::exchange(c.clip, std::move(clip)), std::exchange(c.data, std::move(data)));
+  c.phase = Phase::Stopped;
+  c.frame = 0;
+  c.phaseChange = c.frameChange = sent;
 }
 
-std::shared_ptr<AudioClip> AudioMixer::Clip(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  return At(voice).clip;
-}
+std::shared_ptr<AudioClip> AudioMixer::Clip(VoiceId voice) const { return At(voice).clip; }
 
 void AudioMixer::SetLoop(VoiceId voice, bool loop) {
-  std::lock_guard lock(mutex_);
   At(voice).loop = loop;
+  Send({.kind = MixerCommand::Kind::Loop, .voice = voice, .value = loop ? 1.0f : 0.0f});
 }
 
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
-  std::lock_guard lock(mutex_);
-  At(voice).volume = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
+  float clean = CleanVolume(volume);
+  At(voice).volume = clean;
+  Send({.kind = MixerCommand::Kind::Volume, .voice = voice, .value = clean});
 }
 
-float AudioMixer::Volume(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  return At(voice).volume;
-}
+float AudioMixer::Volume(VoiceId voice) const { return At(voice).volume; }
 
 void AudioMixer::SetPitch(VoiceId voice, float pitch) {
-  std::lock_guard lock(mutex_);
-  At(voice).pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f;
+  float clean = CleanPitch(pitch);
+  At(voice).pitch = clean;
+  Send({.kind = MixerCommand::Kind::Pitch, .voice = voice, .value = clean});
 }
 
-float AudioMixer::Pitch(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  return At(voice).pitch;
-}
+float AudioMixer::Pitch(VoiceId voice) const { return At(voice).pitch; }
 
 void AudioMixer::SetPosition(VoiceId voice, std::int64_t frame) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  v.frame = std::max<std::int64_t>(0, frame);
-  v.fraction = 0;
-  v.streamBase = v.frame;
-  v.streamCount = 0;
+  Control& c = At(voice);
+  c.frame = std::max<std::int64_t>(0, frame);
+  c.frameChange = Send({.kind = MixerCommand::Kind::Cue, .voice = voice, .number = c.frame});
 }
 
 std::int64_t AudioMixer::Position(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  return At(voice).frame;
+  const Control& c = At(voice);
+  return Applied() >= c.frameChange ? audio_->reports[voice].frame.load(std::memory_order_relaxed) : c.frame;
 }
 
 void AudioMixer::PlayAt(VoiceId voice, double at) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  v.phase = Phase::Scheduled;
-  v.startTime = at;
-  v.endTime = -1;
-  v.gain = v.volume;  // a start is not a volume change: the first sample plays at full volume
+  Control& c = At(voice);
+  RefreshData(voice);  // a clip that finished loading plays from this start
+  c.phase = Phase::Scheduled;
+  c.phaseChange = Send({.kind = MixerCommand::Kind::PlayAt, .voice = voice, .time = at});
 }
 
-void AudioMixer::Play(VoiceId voice) {
-  double now = DspTime();
-  PlayAt(voice, now);
-}
+void AudioMixer::Play(VoiceId voice) { PlayAt(voice, DspTime()); }
 
 void AudioMixer::EndAt(VoiceId voice, double at) {
-  std::lock_guard lock(mutex_);
-  At(voice).endTime = at;
+  At(voice);
+  Send({.kind = MixerCommand::Kind::EndAt, .voice = voice, .time = at});
 }
 
 void AudioMixer::Stop(VoiceId voice) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  v.phase = Phase::Stopped;
-  v.frame = 0;
-  v.fraction = 0;
-  v.endTime = -1;
-  v.streamBase = 0;
-  v.streamCount = 0;
+  Control& c = At(voice);
+  c.phase = Phase::Stopped;
+  c.frame = 0;
+  c.phaseChange = c.frameChange = Send({.kind = MixerCommand::Kind::Stop, .voice = voice});
 }
 
 void AudioMixer::Pause(VoiceId voice) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  if (v.phase == Phase::Playing || v.phase == Phase::Scheduled) v.phase = Phase::Paused;
+  Phase now = PhaseOf(voice);
+  Control& c = At(voice);
+  c.phase = now == Phase::Playing || now == Phase::Scheduled ? Phase::Paused : now;
+  c.phaseChange = Send({.kind = MixerCommand::Kind::Pause, .voice = voice});
 }
 
 void AudioMixer::Unpause(VoiceId voice) {
-  std::lock_guard lock(mutex_);
-  Voice& v = At(voice);
-  if (v.phase != Phase::Paused) return;
-  v.phase = Phase::Playing;
+  Phase now = PhaseOf(voice);
+  Control& c = At(voice);
+  RefreshData(voice);
+  c.phase = now == Phase::Paused ? Phase::Playing : now;
+  c.phaseChange = Send({.kind = MixerCommand::Kind::Unpause, .voice = voice});
 }
 
 bool AudioMixer::IsPlaying(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  Phase phase = At(voice).phase;
+  Phase phase = PhaseOf(voice);
   return phase == Phase::Playing || phase == Phase::Scheduled;
 }
 
-bool AudioMixer::IsScheduled(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  return At(voice).phase == Phase::Scheduled;
-}
+bool AudioMixer::IsScheduled(VoiceId voice) const { return PhaseOf(voice) == Phase::Scheduled; }
 
 void AudioMixer::PlayOneShot(VoiceId voice, std::shared_ptr<AudioClip> clip, float volume) {
-  if (!clip || clip->IsStreamed()) return;
-  std::lock_guard lock(mutex_);
   At(voice);
-  oneShots_.push_back({std::move(clip), 0, 0, std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f, voice});
+  if (!clip || clip->IsStreamed()) return;
+  std::shared_ptr<const PcmData> data = clip->Data();
+  if (!data || data->Frames() == 0) return;  // not loaded: nothing to play
+  auto free = [this] {
+    auto& held = main_->oneShots;
+    return std::find_if(held.begin(), held.end(), [](const MainSide::HeldOneShot& h) { return !h.busy; });
+  };
+  auto slot = free();
+  if (slot == main_->oneShots.end()) {
+    ReclaimOneShots();
+    slot = free();
+    if (slot == main_->oneShots.end()) return;  // every slot sounds: this one is dropped
+  }
+  slot->busy = true;
+  ++slot->generation;
+  slot->clip = std::move(clip);
+  slot->data = data;
+  Send({.kind = MixerCommand::Kind::OneShot,
+        .voice = voice,
+        .slot = static_cast<int>(slot - main_->oneShots.begin()),
+        .value = CleanVolume(volume),
+        .number = slot->generation,
+        .data = data.get()});
 }
 
 std::array<float, AudioMixer::kTapSize> AudioMixer::OutputTap(VoiceId voice) const {
-  std::lock_guard lock(mutex_);
-  const Voice& v = At(voice);
+  At(voice);
+  const AudioSide::Report& report = audio_->reports[voice];
+  int at = report.historyAt.load(std::memory_order_acquire);
   std::array<float, kTapSize> tap{};
-  for (int i = 0; i < kTapSize; ++i) tap[i] = v.history[(v.historyAt + kSpectrumSize - kTapSize + i) % kSpectrumSize];
+  for (int i = 0; i < kTapSize; ++i)
+    tap[i] = report.history[(at + kSpectrumSize - kTapSize + i) % kSpectrumSize].load(std::memory_order_relaxed);
   return tap;
 }
 
 std::array<float, AudioMixer::kSpectrumBins> AudioMixer::Spectrum(VoiceId voice) const {
+  At(voice);
+  const AudioSide::Report& report = audio_->reports[voice];
+  int at = report.historyAt.load(std::memory_order_acquire);
   std::array<float, kSpectrumSize> samples{};
-  {
-    std::lock_guard lock(mutex_);
-    const Voice& v = At(voice);
-    for (int i = 0; i < kSpectrumSize; ++i) samples[i] = v.history[(v.historyAt + i) % kSpectrumSize] * Window()[i];
-  }
+  for (int i = 0; i < kSpectrumSize; ++i)
+    samples[i] = report.history[(at + i) % kSpectrumSize].load(std::memory_order_relaxed) * Window()[i];
   std::array<kiss_fft_cpx, kSpectrumSize / 2 + 1> bins{};
-  kiss_fftr_cfg config = kiss_fftr_alloc(kSpectrumSize, 0, nullptr, nullptr);
-  kiss_fftr(config, samples.data(), bins.data());
-  kiss_fftr_free(config);
+  kiss_fftr(main_->fft, samples.data(), bins.data());
   std::array<float, kSpectrumBins> magnitudes{};
   for (int i = 0; i < kSpectrumBins; ++i) magnitudes[i] = std::hypot(bins[i].r, bins[i].i) * SpectrumScale();
   return magnitudes;
 }
 
-void AudioMixer::ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right) {
+// The audio thread's side.
+
+void AudioMixer::Render(float* out, int frames) noexcept { audio_->Render(out, frames); }
+
+void AudioMixer::AudioSide::Render(float* out, int frames) noexcept {
+  applied += commands.Drain([this](const MixerCommand& command) { Apply(command); });
+  std::fill(out, out + static_cast<std::size_t>(frames) * kChannels, 0.0f);
+  for (VoiceId voice = 0; voice < kMaxVoices; ++voice)
+    if (voices[voice].used) RenderVoice(voice, out, frames);
+  RenderOneShots(out, frames);
+  rendered += frames;
+  Publish();
+}
+
+void AudioMixer::AudioSide::Reset(VoiceId voice, bool used) noexcept {
+  voices[voice] = Voice{};
+  voices[voice].used = used;
+  Report& report = reports[voice];
+  report.phase.store(Phase::Stopped, std::memory_order_relaxed);
+  report.frame.store(0, std::memory_order_relaxed);
+  report.historyAt.store(0, std::memory_order_relaxed);
+  for (auto& sample : report.history) sample.store(0, std::memory_order_relaxed);
+  if (used) return;
+  for (OneShot& shot : oneShots)
+    if (shot.active && shot.owner == voice) EndOneShot(shot);
+}
+
+void AudioMixer::AudioSide::EndOneShot(OneShot& shot) noexcept {
+  shot.active = false;
+  shot.data = nullptr;
+  oneShotsEnded[static_cast<std::size_t>(&shot - oneShots.data())].store(shot.generation, std::memory_order_release);
+}
+
+void AudioMixer::AudioSide::Apply(const MixerCommand& c) noexcept {
+  using Kind = MixerCommand::Kind;
+  if (c.kind == Kind::Rate) {
+    baseSeconds += static_cast<double>(rendered - baseSample) / rate;
+    baseSample = rendered;
+    rate = static_cast<int>(c.number);
+    return;
+  }
+  if (c.kind == Kind::OneShot) {
+    oneShots[static_cast<std::size_t>(c.slot)] = {true,   static_cast<std::uint32_t>(c.number), c.data, 0, 0, c.value,
+                                                  c.voice};
+    return;
+  }
+  Voice& v = voices[static_cast<std::size_t>(c.voice)];
+  switch (c.kind) {
+    case Kind::Create:
+    case Kind::Destroy:
+      Reset(c.voice, c.kind == Kind::Create);
+      break;
+    case Kind::Source:
+      v.clip = c.clip;
+      v.data = c.data;
+      v.phase = Phase::Stopped;
+      v.Rewind(0);
+      break;
+    case Kind::Data:
+      v.data = c.data;
+      break;
+    case Kind::Loop:
+      v.loop = c.value != 0;
+      break;
+    case Kind::Volume:
+      v.volume = c.value;
+      break;
+    case Kind::Pitch:
+      v.pitch = c.value;
+      break;
+    case Kind::Cue:
+      v.Rewind(c.number);
+      break;
+    case Kind::PlayAt:
+      v.phase = Phase::Scheduled;
+      v.startTime = c.time;
+      v.endTime = -1;
+      v.gain = v.volume;  // a start is not a volume change: the first sample plays at full volume
+      break;
+    case Kind::EndAt:
+      v.endTime = c.time;
+      break;
+    case Kind::Stop:
+      v.phase = Phase::Stopped;
+      v.endTime = -1;
+      v.Rewind(0);
+      break;
+    case Kind::Pause:
+      if (v.phase == Phase::Playing || v.phase == Phase::Scheduled) v.phase = Phase::Paused;
+      break;
+    case Kind::Unpause:
+      if (v.phase == Phase::Paused) v.phase = Phase::Playing;
+      break;
+    case Kind::OneShot:
+    case Kind::Rate:
+      break;
+  }
+}
+
+void AudioMixer::AudioSide::Publish() noexcept {
+  for (VoiceId voice = 0; voice < kMaxVoices; ++voice) {
+    if (!voices[voice].used) continue;
+    Report& report = reports[voice];
+    report.phase.store(voices[voice].phase, std::memory_order_relaxed);
+    report.frame.store(voices[voice].frame, std::memory_order_relaxed);
+    report.historyAt.store(voices[voice].historyAt, std::memory_order_release);
+  }
+  dspTime.store(baseSeconds + static_cast<double>(rendered - baseSample) / rate, std::memory_order_release);
+  renderedReport.store(rendered, std::memory_order_release);
+  appliedReport.store(applied, std::memory_order_release);
+}
+
+void AudioMixer::AudioSide::ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left,
+                                    float& right) noexcept {
   std::int64_t frames = data.Frames();
   std::int64_t next = voice.frame + 1;
   if (next >= frames) next = voice.loop ? 0 : voice.frame;
@@ -260,7 +573,7 @@ void AudioMixer::ReadPcm(const PcmData& data, const Voice& voice, float weight, 
   right = data.channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
 }
 
-void AudioMixer::ReadStreamed(Voice& voice, float weight, float& left, float& right) {
+void AudioMixer::AudioSide::ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept {
   int channels = std::clamp(voice.clip->Channels(), 1, kChannels);
   std::int64_t needEnd = voice.frame + 2;  // this frame and the next, for interpolation
   std::int64_t haveEnd = voice.streamBase + voice.streamCount;
@@ -292,11 +605,12 @@ void AudioMixer::ReadStreamed(Voice& voice, float weight, float& left, float& ri
   right = channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
 }
 
-void AudioMixer::RenderVoice(Voice& v, float* out, int frames) {
+void AudioMixer::AudioSide::RenderVoice(VoiceId index, float* out, int frames) noexcept {
+  Voice& v = voices[index];
   if (!v.clip) return;
   int begin = 0;
   if (v.phase == Phase::Scheduled) {
-    std::int64_t offset = SampleAt(v.startTime) - rendered_;
+    std::int64_t offset = SampleAt(v.startTime) - rendered;
     if (offset >= frames) return;
     begin = static_cast<int>(std::max<std::int64_t>(0, offset));
     v.phase = Phase::Playing;
@@ -305,18 +619,19 @@ void AudioMixer::RenderVoice(Voice& v, float* out, int frames) {
   int end = frames;
   bool endsHere = false;
   if (v.endTime >= 0) {
-    std::int64_t offset = SampleAt(v.endTime) - rendered_;
+    std::int64_t offset = SampleAt(v.endTime) - rendered;
     if (offset <= frames) {
       end = static_cast<int>(std::max<std::int64_t>(begin, offset));
       endsHere = true;
     }
   }
   bool streamed = v.clip->IsStreamed();
-  std::shared_ptr<const PcmData> data = streamed ? nullptr : v.clip->Data();
+  const PcmData* data = v.data;
   std::int64_t clipFrames = streamed ? INT64_MAX : (data ? data->Frames() : 0);
   int clipRate = streamed ? v.clip->Rate() : (data ? data->rate : 0);
   if (!streamed && (clipFrames <= 0 || clipRate <= 0)) return;  // not loaded: silent, position kept
-  std::uint64_t step = StepFor(clipRate, v.pitch, rate_);
+  std::uint64_t step = StepFor(clipRate, v.pitch, rate);
+  std::array<std::atomic<float>, kSpectrumSize>& history = reports[index].history;
   float startGain = v.gain;
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
   for (int i = begin; i < end; ++i) {
@@ -338,7 +653,7 @@ void AudioMixer::RenderVoice(Voice& v, float* out, int frames) {
     float gain = startGain + deltaGain * static_cast<float>(i - begin + 1);
     out[2 * i] += left * gain;
     out[2 * i + 1] += right * gain;
-    v.history[v.historyAt] = left * gain;
+    history[v.historyAt].store(left * gain, std::memory_order_relaxed);
     v.historyAt = (v.historyAt + 1) % kSpectrumSize;
     Advance(v.frame, v.fraction, step);
   }
@@ -349,31 +664,22 @@ void AudioMixer::RenderVoice(Voice& v, float* out, int frames) {
   }
 }
 
-void AudioMixer::Render(float* out, int frames) noexcept {
-  std::lock_guard lock(mutex_);
-  std::fill(out, out + static_cast<std::size_t>(frames) * kChannels, 0.0f);
-  for (Voice& voice : voices_)
-    if (voice.used) RenderVoice(voice, out, frames);
-  for (OneShot& shot : oneShots_) {
-    auto data = shot.clip->Data();
-    if (!data || data->Frames() == 0) {
-      shot.frame = INT64_MAX;
-      continue;
-    }
-    float gain = shot.volume * voices_[shot.owner].volume;
-    std::uint64_t step = StepFor(data->rate, voices_[shot.owner].pitch, rate_);
-    for (int i = 0; i < frames && shot.frame < data->Frames(); ++i) {
-      const float* a = data->samples.data() + shot.frame * data->channels;
+void AudioMixer::AudioSide::RenderOneShots(float* out, int frames) noexcept {
+  for (OneShot& shot : oneShots) {
+    if (!shot.active) continue;
+    const PcmData& data = *shot.data;
+    const Voice& owner = voices[shot.owner];
+    float gain = shot.volume * owner.volume;
+    std::uint64_t step = StepFor(data.rate, owner.pitch, rate);
+    std::int64_t length = data.Frames();
+    for (int i = 0; i < frames && shot.frame < length; ++i) {
+      const float* a = data.samples.data() + shot.frame * data.channels;
       out[2 * i] += a[0] * gain;
-      out[2 * i + 1] += (data->channels > 1 ? a[1] : a[0]) * gain;
+      out[2 * i + 1] += (data.channels > 1 ? a[1] : a[0]) * gain;
       Advance(shot.frame, shot.fraction, step);
     }
+    if (shot.frame >= length) EndOneShot(shot);
   }
-  std::erase_if(oneShots_, [](const OneShot& shot) {
-    auto data = shot.clip->Data();
-    return !data || shot.frame >= data->Frames();
-  });
-  rendered_ += frames;
 }
 
 }  // namespace engine

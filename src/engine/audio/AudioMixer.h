@@ -4,16 +4,20 @@
 // output rate and takes effect at a block boundary without a ramp, so a clock computed from
 // pitch × elapsed DSP time stays exactly what is heard. Volume changes are smoothed per block.
 //
-// Threads: the audio thread calls Render; everything else is called from the main thread. One
-// mutex guards the voices; Render holds it for one block.
+// Threads: the audio thread calls Render (and may read DspTime); everything else is called from
+// the main thread. The audio thread never waits, allocates or frees: changes reach it as records
+// through a ring (MixerCommand.h) applied at the start of each block, what it plays is held
+// by the main thread, and what it stops using is released on the main thread in Poll once the
+// audio thread has applied the change that dropped it. Queries answer what the main thread set
+// (volume, pitch, clip); phase and position come from the audio thread's last block, or from
+// the change still on its way to it.
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/MixerCommand.h"
 
 namespace engine {
 
@@ -23,6 +27,10 @@ class AudioMixer {
  public:
   static constexpr int kChannels = 2;
   static constexpr int kMaxVoices = 48;
+  // One-shots sounding at once; a further one is dropped until one ends.
+  static constexpr int kMaxOneShots = 64;
+  // Changes the audio thread has not taken yet; more wait on the main thread (Poll passes them on).
+  static constexpr int kCommandCapacity = 1024;
   static constexpr int kTapSize = 128;
   static constexpr int kSpectrumSize = 512;
   static constexpr int kSpectrumBins = 256;
@@ -32,16 +40,22 @@ class AudioMixer {
   static constexpr int kStreamLatencyFrames = 1;
 
   explicit AudioMixer(int rate = 48000);
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
 
   int Rate() const;
   // The output was reopened at a new rate: DSP time goes on from where it was.
   void ChangeRate(int rate);
-  // Seconds of audio rendered so far (exact, advances only in Render).
+  // Seconds of audio rendered so far (exact, advances only in Render). Any thread.
   double DspTime() const;
   std::int64_t SamplesRendered() const;
 
-  // Mixes `frames` stereo frames into out (overwritten). Never throws.
+  // Mixes `frames` stereo frames into out (overwritten). Never throws, waits or allocates.
   void Render(float* out, int frames) noexcept;
+  // Main thread, once a frame: passes on changes that waited, hands newly loaded or unloaded
+  // clip data to the voices that play it, and frees what the audio thread let go of.
+  void Poll();
 
   VoiceId CreateVoice();  // -1 when all voices are taken
   void DestroyVoice(VoiceId voice);
@@ -67,7 +81,7 @@ class AudioMixer {
   void Unpause(VoiceId voice);
   bool IsPlaying(VoiceId voice) const;    // playing or waiting for its scheduled start
   bool IsScheduled(VoiceId voice) const;  // waiting for its start
-  // Plays a clip once over whatever the voice plays, at its own volume.
+  // Plays a loaded clip once over whatever the voice plays, at its own volume.
   void PlayOneShot(VoiceId voice, std::shared_ptr<AudioClip> clip, float volume);
 
   // The last kTapSize samples of the voice's first channel after volume, oldest first.
@@ -75,50 +89,39 @@ class AudioMixer {
   // Magnitudes of a 512-point FFT (Blackman-Harris window) of the voice's latest output.
   std::array<float, kSpectrumBins> Spectrum(VoiceId voice) const;
 
+  // Changes made while a group is open reach the audio thread together when the outermost group
+  // closes, and take effect before the same output sample (one pitch for several voices). A
+  // group larger than the ring's free room lands in parts.
+  class Group {
+   public:
+    explicit Group(AudioMixer& mixer);
+    ~Group();
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+   private:
+    AudioMixer& mixer_;
+  };
+
  private:
-  enum class Phase { Stopped, Scheduled, Playing, Paused };
-  struct Voice {
-    bool used = false;
-    std::shared_ptr<AudioClip> clip;
-    bool loop = false;
-    float volume = 1;
-    float gain = 1;  // the volume reached at the end of the last block
-    float pitch = 1;
-    Phase phase = Phase::Stopped;
-    std::int64_t frame = 0;      // clip frame
-    std::uint32_t fraction = 0;  // 32-bit fraction of a clip frame
-    double startTime = 0;        // DSP seconds; kept as time so a new output rate keeps it exact
-    double endTime = -1;         // -1: no end
-    std::array<float, kSpectrumSize> history{};
-    int historyAt = 0;
-    // Streamed clips: frames pulled from the reader, starting at clip frame streamBase.
-    std::vector<float> stream;
-    std::int64_t streamBase = 0;
-    int streamCount = 0;
-  };
-  struct OneShot {
-    std::shared_ptr<AudioClip> clip;
-    std::int64_t frame = 0;
-    std::uint32_t fraction = 0;
-    float volume = 1;
-    VoiceId owner = -1;
-  };
+  enum class Phase : std::uint8_t { Stopped, Scheduled, Playing, Paused };
+  struct AudioSide;
+  struct MainSide;
+  struct Control;
+  // Queues a change; returns its sequence number (the count of changes sent so far).
+  std::uint64_t Send(MixerCommand command);
+  bool Offer(const MixerCommand& command);  // into the ring; false when it is full
+  void Flush();
+  void RefreshData(VoiceId voice);
+  void ReclaimOneShots();
+  // How many changes the audio thread has applied (and published the state after).
+  std::uint64_t Applied() const;
+  Phase PhaseOf(VoiceId voice) const;
+  Control& At(VoiceId voice);
+  const Control& At(VoiceId voice) const;
 
-  std::int64_t SampleAt(double dspTime) const;
-  void RenderVoice(Voice& voice, float* out, int frames);
-  // Reads the interpolated frame at the voice's position; false when the clip ended.
-  void ReadStreamed(Voice& voice, float weight, float& left, float& right);
-  static void ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right);
-  Voice& At(VoiceId voice);
-  const Voice& At(VoiceId voice) const;
-
-  mutable std::mutex mutex_;
-  int rate_;
-  double baseSeconds_ = 0;  // DSP time at baseSample_
-  std::int64_t baseSample_ = 0;
-  std::int64_t rendered_ = 0;
-  std::vector<Voice> voices_;
-  std::vector<OneShot> oneShots_;
+  std::unique_ptr<AudioSide> audio_;
+  std::unique_ptr<MainSide> main_;
 };
 
 }  // namespace engine

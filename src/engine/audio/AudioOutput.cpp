@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/Log.h"
 
@@ -21,6 +22,7 @@ NullAudioOutput::NullAudioOutput(int rate, int blockFrames)
     : AudioOutput(rate), blockFrames_(std::max(1, blockFrames)), block_(static_cast<std::size_t>(blockFrames_) * 2) {}
 
 void NullAudioOutput::Advance(double seconds) {
+  mixer_.Poll();
   if (!(seconds > 0)) return;
   owed_ += seconds * mixer_.Rate();
   auto frames = static_cast<std::int64_t>(std::floor(owed_ + 1e-9));
@@ -63,13 +65,17 @@ void SdlAudioOutput::Open() {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  // The buffer size is not negotiable: a larger one would add latency to every hit sound.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
     error_ = SDL_GetError();
     tiko::LogWarning("Audio output could not open: " + error_);
     return;
   }
+  grantedRate_ = have.freq;
+  grantedFrames_ = have.samples;
+  tiko::LogInfo("Audio output open: " + std::to_string(have.freq) + " Hz, " + std::to_string(have.samples) +
+                " frames per buffer (asked for " + std::to_string(bufferFrames_) + ")");
   if (have.freq != mixer_.Rate()) mixer_.ChangeRate(have.freq);
   bufferSeconds_ = static_cast<double>(have.samples) / have.freq;
   callbackDsp_ = mixer_.DspTime();
@@ -81,6 +87,7 @@ void SdlAudioOutput::Open() {
 void SdlAudioOutput::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
+  grantedRate_ = grantedFrames_ = 0;
 }
 
 void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {

@@ -35,6 +35,7 @@ class NullAudioOutput : public AudioOutput {
  public:
   explicit NullAudioOutput(int rate = 48000, int blockFrames = 256);
   // Renders seconds of audio in blocks (fractions of a sample carry over to the next call).
+  // It runs on the main thread, so it polls the mixer first.
   void Advance(double seconds);
   double DspNow() override { return mixer_.DspTime(); }
   // Everything rendered since the last call, when capturing (interleaved stereo).
@@ -49,12 +50,17 @@ class NullAudioOutput : public AudioOutput {
   std::vector<float> captured_;
 };
 
-// The SDL device: float32 stereo, 48 kHz and 256-frame buffers by default.
+// The SDL device: float32 stereo, 48 kHz and 256-frame buffers by default. The rate may differ
+// from the one asked for; the buffer size never does (SDL rebuffers when the hardware wants
+// another), so each callback mixes exactly the frames asked for.
 class SdlAudioOutput : public AudioOutput {
  public:
   explicit SdlAudioOutput(int rate = 48000, int bufferFrames = 256);
   ~SdlAudioOutput() override;
   bool IsOpen() const noexcept { return device_ != 0; }
+  // What the open device granted (0 while closed); the open logs them too.
+  int GrantedRate() const noexcept { return grantedRate_; }
+  int GrantedBufferFrames() const noexcept { return grantedFrames_; }
   const std::string& OpenError() const noexcept { return error_; }
   double DspNow() override;
   // Feed every SDL event: a removed or added device reopens the output.
@@ -68,6 +74,8 @@ class SdlAudioOutput : public AudioOutput {
   int requestedRate_;
   int bufferFrames_;
   std::uint32_t device_ = 0;
+  int grantedRate_ = 0;
+  int grantedFrames_ = 0;
   std::string error_;
   std::atomic<double> callbackDsp_{0};
   std::atomic<std::int64_t> callbackNanos_{0};

@@ -51,6 +51,7 @@ struct DrawItem {
   Mesh* mesh;
   int subMesh;
   float distance;
+  std::size_t order;  // collection order: ties keep it, as a stable sort would
 };
 
 struct State {
@@ -63,6 +64,8 @@ struct State {
   std::shared_ptr<Material> blitMaterial;
   FrameStatistics statistics;
   std::vector<DrawItem> items;
+  std::vector<Camera*> cameras;  // the frame's cameras by depth, kept to reuse its capacity
+  PropertySheet presentBlock;
   // Texture bound to each unit as far as the renderer knows; cleared whenever other code may
   // have bound textures (a new camera, blit or immediate draw).
   GLuint boundTextures[16] = {};
@@ -396,11 +399,15 @@ RenderTexture& Graphics::MainTarget() {
 }
 
 void Graphics::RenderCameras(Scene& scene) {
-  std::vector<Camera*> cameras;
+  // Reused every frame; rendering a camera never comes back here (manual renders draw one camera).
+  std::vector<Camera*>& cameras = S().cameras;
+  cameras.clear();
   for (Camera* camera : scene.Cameras())
     if (camera->IsActiveAndEnabled()) cameras.push_back(camera);
-  std::stable_sort(cameras.begin(), cameras.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // A stable insertion sort: cameras are few, and std::stable_sort would allocate a buffer.
+  for (std::size_t i = 1; i < cameras.size(); ++i)
+    for (std::size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j)
+      std::swap(cameras[j], cameras[j - 1]);
   // The screen starts black unless its first camera clears all of it anyway.
   auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
   bool coveredByClear =
@@ -464,25 +471,30 @@ void Graphics::RenderCamera(Camera& camera) {
     const auto& materials = renderer->SharedMaterials();
     int count = std::min(mesh->SubMeshCount(), static_cast<int>(materials.size()));
     float distance = Vector3::Dot(renderer->Owner().Position() - eye, forward);
+    if (std::isnan(distance)) distance = 0;  // the sort needs an order: a lost object sorts as if at the eye
     for (int i = 0; i < count; ++i) {
       Material* material = materials[static_cast<std::size_t>(i)].get();
       if (!material) continue;
-      items.push_back(
-          {material->RenderQueue(), material->GetShader().get(), material, renderer, mesh.get(), i, distance});
+      items.push_back({material->RenderQueue(), material->GetShader().get(), material, renderer, mesh.get(), i,
+                       distance, items.size()});
     }
   }
-  std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+  // std::sort with the collection order as the last key sorts as std::stable_sort would, without
+  // its temporary buffer.
+  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     bool aTransparent = a.queue >= kTransparentQueue, bTransparent = b.queue >= kTransparentQueue;
     if (a.queue != b.queue) return a.queue < b.queue;
     if (aTransparent || bTransparent) {
       if (a.renderer->sortingOrder != b.renderer->sortingOrder)
         return a.renderer->sortingOrder < b.renderer->sortingOrder;
-      return a.distance > b.distance;
+      if (a.distance != b.distance) return a.distance > b.distance;
+    } else {
+      if (a.shader != b.shader) return a.shader < b.shader;
+      if (a.material != b.material) return a.material < b.material;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
     }
-    if (a.shader != b.shader) return a.shader < b.shader;
-    if (a.material != b.material) return a.material < b.material;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.subMesh < b.subMesh;
+    return a.order < b.order;
   });
   Mesh* boundMesh = nullptr;
   Material* lastMaterial = nullptr;
@@ -597,9 +609,10 @@ void Graphics::Present() {
   auto material = BlitMaterial();
   if (!material) return;
   S().renderState.known = false;
-  PropertySheet block;
-  // Sampling the main target resolves its multisampled buffer first.
-  block.SetTexture(Ids().mainTex, std::shared_ptr<Texture>(&main, [](Texture*) {}));
+  // Sampling the main target resolves its multisampled buffer first. The block is kept and the
+  // texture handed over without ownership (an aliasing pointer), so a present allocates nothing.
+  PropertySheet& block = S().presentBlock;
+  block.SetTexture(Ids().mainTex, std::shared_ptr<Texture>(std::shared_ptr<Texture>(), &main));
   DrawMeshNow(*Mesh::Quad(), 0, Matrix4x4::Scale({2, 2, 1}), *material, Matrix4x4::Identity(), Matrix4x4::Identity(),
               &block);
   --S().statistics.drawCalls;  // the copy to the screen is not a draw of the frame's content
@@ -632,8 +645,10 @@ void Graphics::ResetStatistics() { S().statistics = {}; }
 
 void Graphics::Shutdown() {
   State& s = S();
+  s.presentBlock.Clear();  // it points at the main target without owning it
   s.mainTarget.reset();
   s.blitMaterial.reset();
+  s.cameras.clear();
   s.renderState = {};
   s.program = 0;
 }

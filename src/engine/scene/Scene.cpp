@@ -191,8 +191,11 @@ void Scene::RunLateUpdate() {
                      [](const Behaviour* a, const Behaviour* b) { return a->lateOrder_ < b->lateOrder_; });
     lateOrderDirty_ = false;
   }
-  std::vector<Behaviour*> order = lateOrder_;
-  for (Behaviour* b : order) {
+  // Only this function rebuilds the order, and destruction waits for the end of the frame, so
+  // the list stays as it is while the hooks run (a behaviour added by one waits for the next
+  // frame). The index and the size check keep even a re-entered late update in bounds.
+  for (std::size_t i = 0; i < lateOrder_.size(); ++i) {
+    Behaviour* b = lateOrder_[i];
     if (b->IsDestroying()) continue;  // still allocated until the end of the frame
     if (b->started_ && b->IsActiveAndEnabled()) GuardedCall(*b, "LateUpdate", [b] { b->LateUpdate(); });
   }

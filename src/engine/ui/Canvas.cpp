@@ -58,6 +58,38 @@ AppHooks& Hooks() {
   return hooks;
 }
 
+// The enabled canvases, lowest sort order first, into a list whose capacity is reused. A stable
+// insertion sort: canvases are few, and std::stable_sort would allocate a buffer.
+void CollectEnabled(std::vector<Canvas*>& into) {
+  into.clear();
+  for (Canvas* c : Registry())
+    if (c->IsActiveAndEnabled()) into.push_back(c);
+  for (std::size_t i = 1; i < into.size(); ++i)
+    for (std::size_t j = i; j > 0 && into[j]->SortingOrder() < into[j - 1]->SortingOrder(); --j)
+      std::swap(into[j], into[j - 1]);
+}
+
+// Runs step on every enabled canvas over a kept list, so a frame allocates nothing. The list is
+// fixed before the first step (a canvas enabled by a step waits for the next frame); a step that
+// comes back here gets a list of its own.
+template <class Step>
+void ForEachEnabled(Step&& step) {
+  static std::vector<Canvas*> kept;
+  static bool inUse = false;
+  std::vector<Canvas*> nested;
+  bool reentered = inUse;
+  std::vector<Canvas*>& list = reentered ? nested : kept;
+  inUse = true;
+  struct Release {
+    bool reentered;
+    ~Release() {
+      if (!reentered) inUse = false;
+    }
+  } release{reentered};
+  CollectEnabled(list);
+  for (Canvas* canvas : list) step(*canvas);
+}
+
 std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h;
@@ -108,6 +140,18 @@ OverlayTarget& Target() {
   return target;
 }
 
+// Binds the overlay over the main target with a clear stencil; returns the pixel projection.
+Matrix4x4 BeginOverlay() {
+  RenderTexture& main = Graphics::MainTarget();
+  Target().Bind(main);
+  glViewport(0, 0, main.Width(), main.Height());
+  glDisable(GL_SCISSOR_TEST);
+  glStencilMask(0xFF);
+  glClearStencil(0);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  return Matrix4x4::Ortho(0, static_cast<float>(main.Width()), 0, static_cast<float>(main.Height()), -1e5f, 1e5f);
+}
+
 int MainTexId() { return PropertyId("_MainTex"); }
 int ClipRectId() { return PropertyId("_UIClipRect"); }
 int ClipSoftnessId() { return PropertyId("_UIClipSoftness"); }
@@ -138,6 +182,7 @@ struct Canvas::Batch {
   std::vector<Color32> colors;
   std::vector<Vector4> uv0, uv1;
   float scale = 0;
+  std::vector<const Object*> walk;  // the fingerprint's depth-first stack
 };
 
 namespace {
@@ -171,10 +216,7 @@ Vector2 Canvas::Size() const {
 
 std::vector<Canvas*> Canvas::Enabled() {
   std::vector<Canvas*> list;
-  for (Canvas* c : Registry()) {
-    if (c->IsActiveAndEnabled()) list.push_back(c);
-  }
-  std::stable_sort(list.begin(), list.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder_ < b->sortingOrder_; });
+  CollectEnabled(list);
   return list;
 }
 
@@ -191,7 +233,7 @@ void Canvas::OnDisable() {
 }
 
 void Canvas::UpdateAll() {
-  for (Canvas* canvas : Enabled()) canvas->UpdateCanvas();
+  ForEachEnabled([](Canvas& canvas) { canvas.UpdateCanvas(); });
 }
 
 void Canvas::PlaceRoot() {
@@ -212,7 +254,8 @@ Canvas::Prints Canvas::Fingerprint() const {
   std::uint64_t layout = Mix(ChangeCounter(), static_cast<std::uint64_t>(Graphics::ScreenWidth()) << 32 |
                                                   static_cast<std::uint32_t>(Graphics::ScreenHeight()));
   std::uint64_t draw = 0;
-  std::vector<const Object*> stack{&Owner()};
+  std::vector<const Object*>& stack = batch_->walk;  // kept between frames: an idle frame allocates nothing
+  stack.assign(1, &Owner());
   while (!stack.empty()) {
     const Object* o = stack.back();
     stack.pop_back();
@@ -373,18 +416,14 @@ int Canvas::VertexCount() const { return static_cast<int>(batch_->positions.size
 
 void Canvas::RenderAll() {
   if (!GlContext::IsCurrent()) return;
-  auto canvases = Enabled();
-  if (canvases.empty()) return;
-  RenderTexture& main = Graphics::MainTarget();
-  Target().Bind(main);
-  glViewport(0, 0, main.Width(), main.Height());
-  glDisable(GL_SCISSOR_TEST);
-  glStencilMask(0xFF);
-  glClearStencil(0);
-  glClear(GL_STENCIL_BUFFER_BIT);
-  Matrix4x4 projection =
-      Matrix4x4::Ortho(0, static_cast<float>(main.Width()), 0, static_cast<float>(main.Height()), -1e5f, 1e5f);
-  for (Canvas* canvas : canvases) canvas->Render(projection);
+  bool drawing = false;
+  Matrix4x4 projection;
+  ForEachEnabled([&](Canvas& canvas) {
+    if (!drawing) projection = BeginOverlay();
+    drawing = true;
+    canvas.Render(projection);
+  });
+  if (!drawing) return;
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

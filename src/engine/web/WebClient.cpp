@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -18,6 +19,13 @@ CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
 
 }  // namespace
+
+std::optional<long> WebTimeoutMilliseconds(double seconds) {
+  if (std::isnan(seconds)) return std::nullopt;
+  // Clamped while still a double: converting an out-of-range double to an integer is undefined.
+  double milliseconds = std::clamp(seconds * 1000.0, 1.0, static_cast<double>(kMaxWebTimeoutMs));
+  return static_cast<long>(milliseconds);
+}
 
 WebRequest::~WebRequest() {
   if (file_) std::fclose(file_);
@@ -71,6 +79,11 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
     request->Finish(WebState::Failed, "unsupported method " + o.method);
     return request;
   }
+  std::optional<long> timeoutMs = WebTimeoutMilliseconds(o.timeoutSeconds);
+  if (!timeoutMs) {
+    request->Finish(WebState::Failed, "time-out is not a number");
+    return request;
+  }
   if (!o.toFile.empty()) {
     request->file_ = std::fopen(o.toFile.c_str(), "wb");
     if (!request->file_) {
@@ -86,7 +99,7 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, o.timeoutSeconds * 1000.0)));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *timeoutMs);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());

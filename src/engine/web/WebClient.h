@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ struct WebRequestOptions {
 };
 
 enum class WebState { Pending, Done, Failed, Aborted };
+
+// The longest time-out a request keeps: 2^31 − 1 ms (about 24.8 days), the most a 32-bit long
+// holds, so it means "no time-out" on every platform curl runs on.
+inline constexpr long kMaxWebTimeoutMs = 2147483647L;
+// The time-out in whole milliseconds: at least 1 ms (zero, negative and tiny values), at most
+// kMaxWebTimeoutMs (huge values and infinity); none for NaN, which a request refuses.
+std::optional<long> WebTimeoutMilliseconds(double seconds);
 
 class WebClient;
 

@@ -136,6 +136,23 @@ TEST_F(AppTest, ApplicationSettings) {
   EXPECT_GE(app->GpuFrameMs(), 0.0);
 }
 
+TEST(AppPacingTest, OnlyAWindowedRunOnTheRealClocksWithoutVsyncSleeps) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int vsync;
+    int targetFrameRate;
+    bool sleeps;
+  };
+  for (const Case& c : {Case{{"--headless"}, 0, 60, false}, Case{{"--headless"}, 1, 60, false},
+                        Case{{"--headless", "--fixed-step", "1/60"}, 0, 60, false}, Case{{}, 0, 60, true},
+                        Case{{}, 1, 60, false}, Case{{}, 0, 0, false}, Case{{"--fixed-step", "1/60"}, 0, 60, false}}) {
+    App app({"EngineTests", "Pacing", "Pacing test"}, LaunchOptions::Parse(c.arguments));
+    app.SetVsyncCount(c.vsync);
+    app.SetTargetFrameRate(c.targetFrameRate);
+    EXPECT_EQ(app.SleepsToFrameRate(), c.sleeps) << c.arguments.size() << " " << c.vsync << " " << c.targetFrameRate;
+  }
+}
+
 TEST_F(AppTest, MainTargetMultisamplingChangesAtRunTime) {
   auto app = Make({"--window", "64x64"});
   app->RunFrame();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <thread>
 
 #include "content/AudioCodecs.h"
@@ -22,7 +23,7 @@ tiko::content::Pcm Sine(int frames, int rate, int channels) {
   return pcm;
 }
 
-double Rms(const std::vector<float>& samples) {
+double Rms(std::span<const float> samples) {
   double sum = 0;
   for (float s : samples) sum += s * s;
   return std::sqrt(sum / static_cast<double>(samples.size()));

@@ -114,7 +114,7 @@ TEST(AudioMixer, LoopsAndOneShotsOverlap) {
 
 TEST(AudioMixer, VolumeChangesRampAcrossOneBlock) {
   MixerRig rig;
-  PcmData ones{1, kRate, std::vector<float>(4096, 1.0f)};
+  PcmData ones{1, kRate, PcmSamples(4096, 1.0f)};
   rig.mixer.SetClip(rig.voice, AudioClip::FromPcm("ones", ones));
   rig.mixer.Play(rig.voice);
   rig.Render(256);
@@ -175,6 +175,103 @@ TEST(AudioMixer, SpectrumPeaksAtTheToneAndTapHoldsTheLatestOutput) {
   auto tap = rig.mixer.OutputTap(rig.voice);
   EXPECT_FLOAT_EQ(tap[127], left[1023]);
   EXPECT_FLOAT_EQ(tap[0], left[1023 - 127]);
+}
+
+TEST(AudioMixer, AGroupOfChangesLandsOnOneBlock) {
+  MixerRig rig;
+  VoiceId second = rig.mixer.CreateVoice();
+  for (VoiceId voice : {rig.voice, second}) {
+    rig.mixer.SetClip(voice, RampClip(5000));
+    rig.mixer.Play(voice);
+  }
+  rig.Render(256);
+  {
+    AudioMixer::Group group(rig.mixer);
+    rig.mixer.SetPitch(rig.voice, 0.5f);
+    rig.mixer.SetPitch(second, 0.5f);
+    EXPECT_EQ(rig.mixer.Pitch(second), 0.5f);  // the main thread's view changes at once
+    rig.Render(256);                           // the audio thread has not seen the group yet
+  }
+  rig.Render(256);
+  for (VoiceId voice : {rig.voice, second}) EXPECT_EQ(rig.mixer.Position(voice), 512 + 128) << voice;
+}
+
+TEST(AudioMixer, ChangesOnTheirWayAnswerQueriesAtOnce) {
+  MixerRig rig;
+  rig.mixer.SetClip(rig.voice, RampClip(5000));
+  rig.mixer.SetPosition(rig.voice, 100);
+  EXPECT_EQ(rig.mixer.Position(rig.voice), 100);
+  rig.mixer.PlayAt(rig.voice, 1.0);
+  EXPECT_TRUE(rig.mixer.IsScheduled(rig.voice));
+  rig.mixer.Pause(rig.voice);
+  EXPECT_FALSE(rig.mixer.IsPlaying(rig.voice));
+  rig.mixer.Unpause(rig.voice);
+  EXPECT_TRUE(rig.mixer.IsPlaying(rig.voice));
+  rig.mixer.Stop(rig.voice);
+  EXPECT_FALSE(rig.mixer.IsPlaying(rig.voice));
+  EXPECT_EQ(rig.mixer.Position(rig.voice), 0);
+}
+
+TEST(AudioMixer, ReleasesHappenOnTheMainThreadAfterTheAudioThreadLetGo) {
+  MixerRig rig;
+  auto clip = RampClip(5000);
+  std::weak_ptr<AudioClip> first = clip;
+  std::weak_ptr<const PcmData> firstData = clip->Data();
+  rig.mixer.SetClip(rig.voice, std::move(clip));
+  rig.mixer.Play(rig.voice);
+  rig.Render(256);
+  rig.mixer.SetClip(rig.voice, RampClip(5000));
+  rig.mixer.Poll();
+  EXPECT_FALSE(first.expired());  // the audio thread has not taken the change yet
+  rig.Render(256);
+  EXPECT_FALSE(first.expired());  // taken, but only a poll frees it
+  rig.mixer.Poll();
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(firstData.expired());
+
+  // Unloading a playing clip silences its voice from the next block; the data goes in a poll.
+  auto playing = rig.mixer.Clip(rig.voice);
+  std::weak_ptr<const PcmData> data = playing->Data();
+  rig.mixer.Play(rig.voice);
+  EXPECT_GT(rig.Render(256)[255], 0.0f);
+  playing->Unload();
+  auto silent = rig.Render(256);
+  EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float s) { return s == 0.0f; }));
+  rig.mixer.Poll();
+  EXPECT_TRUE(data.expired());
+
+  // A one-shot's clip is held while it sounds and let go of once it ended.
+  auto hit = RampClip(300);
+  std::weak_ptr<AudioClip> held = hit;
+  rig.mixer.PlayOneShot(rig.voice, std::move(hit), 1.0f);
+  rig.Render(256);
+  rig.mixer.Poll();
+  EXPECT_FALSE(held.expired());
+  rig.Render(256);
+  rig.mixer.Poll();
+  EXPECT_TRUE(held.expired());
+}
+
+TEST(AudioMixer, ChangesBeyondTheRingWaitOnTheMainThreadInOrder) {
+  MixerRig rig;
+  rig.mixer.SetClip(rig.voice, RampClip(5000));
+  for (int i = 0; i < AudioMixer::kCommandCapacity * 2; ++i) rig.mixer.SetVolume(rig.voice, i % 2 ? 1.0f : 0.0f);
+  rig.mixer.SetPosition(rig.voice, 7);
+  rig.mixer.Play(rig.voice);
+  rig.Render(256);  // takes the ring's worth; the rest follows with the next polls
+  rig.Render(256);
+  rig.Render(256);
+  EXPECT_EQ(rig.mixer.Volume(rig.voice), 1.0f);
+  EXPECT_EQ(rig.mixer.Position(rig.voice), 7 + 256);
+
+  {  // a group too large for the ring lands in parts rather than never
+    AudioMixer::Group group(rig.mixer);
+    for (int i = 0; i < AudioMixer::kCommandCapacity * 2; ++i) rig.mixer.SetPitch(rig.voice, i % 2 ? 0.5f : 1.0f);
+  }
+  for (int i = 0; i < 3; ++i) rig.Render(256);
+  std::int64_t before = rig.mixer.Position(rig.voice);
+  rig.Render(256);
+  EXPECT_EQ(rig.mixer.Position(rig.voice), before + 128);
 }
 
 TEST(AudioMixer, AtLeastTwentyFourVoices) {

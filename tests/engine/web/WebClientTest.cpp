@@ -5,8 +5,11 @@
 #include "base/TempFolder.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "server/StandInServer.h"
@@ -118,6 +121,30 @@ TEST_F(WebClientTest, FailuresSayWhy) {
   auto capped = client_->Send({.url = Url("/feed.json"), .maxBytes = 10});
   Wait(capped);
   EXPECT_EQ(capped->Error(), "size limit exceeded");
+}
+
+TEST(WebTimeoutTest, ClampsToWholeMillisecondsAndRefusesNaN) {
+  struct Case {
+    double seconds;
+    std::optional<long> milliseconds;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{30, 30000}, Case{0.2, 200}, Case{0.0005, 1}, Case{0, 1}, Case{-5, 1}, Case{-inf, 1},
+                        Case{3e6, kMaxWebTimeoutMs}, Case{1e300, kMaxWebTimeoutMs}, Case{inf, kMaxWebTimeoutMs},
+                        Case{std::numeric_limits<double>::quiet_NaN(), std::nullopt}})
+    EXPECT_EQ(WebTimeoutMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+}
+
+TEST_F(WebClientTest, AnEndlessTimeOutWaitsAndNaNIsRefused) {
+  for (double endless : {std::numeric_limits<double>::infinity(), 1e300}) {
+    auto request = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = endless});
+    Wait(request);
+    EXPECT_TRUE(request->Succeeded()) << endless << " " << request->Error();
+  }
+  auto refused = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = std::nan("")});
+  EXPECT_EQ(refused->State(), WebState::Failed);
+  EXPECT_EQ(refused->Error(), "time-out is not a number");
+  EXPECT_EQ(client_->ActiveCount(), 0u);
 }
 
 TEST_F(WebClientTest, RefusesAnUntrustedServerAndPlainHttp) {
