@@ -1,3 +1,19 @@
+# TIKO_SANITIZE picks the sanitizers: OFF none; ON or "address" AddressSanitizer with
+# UndefinedBehaviorSanitizer; "thread" ThreadSanitizer (the two cannot share a program).
+string(TOLOWER "${TIKO_SANITIZE}" TIKO_SANITIZE_MODE)
+if(TIKO_SANITIZE_MODE STREQUAL "thread")
+  set(TIKO_SANITIZE_LINK -fsanitize=thread)
+  set(TIKO_SANITIZE_COMPILE ${TIKO_SANITIZE_LINK} -fno-omit-frame-pointer)
+elseif(TIKO_SANITIZE_MODE STREQUAL "address" OR TIKO_SANITIZE_MODE MATCHES "^(on|yes|true|y|1)$")
+  set(TIKO_SANITIZE_MODE address)
+  set(TIKO_SANITIZE_LINK -fsanitize=address,undefined)
+  set(TIKO_SANITIZE_COMPILE ${TIKO_SANITIZE_LINK} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(TIKO_SANITIZE)
+  message(FATAL_ERROR "TIKO_SANITIZE is OFF, ON, address or thread, not \"${TIKO_SANITIZE}\"")
+else()
+  set(TIKO_SANITIZE_MODE off)
+endif()
+
 # Shared compile settings for the project's own targets. Third-party headers come in as system
 # includes, so warnings-as-errors applies to our code only.
 # -Wno-restrict: GCC 12 reports std::string copies as overlapping at -O3 (a known false positive).
@@ -5,9 +21,9 @@
 function(tiko_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict
                          -ffp-contract=off)
-  if(TIKO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  if(TIKO_SANITIZE_LINK)
+    target_compile_options(${target} PRIVATE ${TIKO_SANITIZE_COMPILE})
+    target_link_options(${target} PRIVATE ${TIKO_SANITIZE_LINK})
   endif()
 endfunction()
 
@@ -37,8 +53,8 @@ function(tiko_layer target dir)
   add_library(${target} STATIC ${sources})
   tiko_include_root(${target} PUBLIC ${dir})
   tiko_compile_options(${target})
-  if(TIKO_SANITIZE)
-    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
+  if(TIKO_SANITIZE_LINK)
+    target_link_options(${target} INTERFACE ${TIKO_SANITIZE_LINK})
   endif()
 endfunction()
 
@@ -67,4 +83,25 @@ function(tiko_layer_links target)
   else()
     target_link_libraries(${target} PUBLIC ${ARGN})
   endif()
+endfunction()
+
+# Every target defined in dir and below it.
+function(tiko_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    tiko_targets_below(${subdir} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Leaves only the named targets, and what they depend on, in the tree's default build.
+function(tiko_build_only)
+  tiko_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    if(NOT target IN_LIST ARGN)
+      set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
+    endif()
+  endforeach()
 endfunction()

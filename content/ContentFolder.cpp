@@ -15,7 +15,7 @@ std::string ContentFolder::PathOf(const std::string& relative) const { return Jo
 std::string ContentFolder::Write(const std::string& relative, std::span<const std::uint8_t> bytes) {
   if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos)
     throw ArgumentError("generated file outside the output folder: " + relative);
-  const std::string path = PathOf(relative);
+  std::string path = PathOf(relative);
   const auto slash = path.rfind('/');
   if (slash != std::string::npos) CreateFolders(path.substr(0, slash));
   WriteBytes(path, bytes);

@@ -99,15 +99,15 @@ Sdf Union(std::vector<Sdf> parts) {
   };
 }
 
-Sdf Cut(Sdf from, Sdf hole) {
+Sdf Cut(const Sdf& from, const Sdf& hole) {
   return [=](double x, double y) { return std::max(from(x, y), -hole(x, y)); };
 }
 
-Sdf Rounded(Sdf inner, double radius) {
+Sdf Rounded(const Sdf& inner, double radius) {
   return [=](double x, double y) { return inner(x, y) - radius; };
 }
 
-Sdf Outline(Sdf inner, double width) {
+Sdf Outline(const Sdf& inner, double width) {
   return [=](double x, double y) { return std::abs(inner(x, y)) - width / 2; };
 }
 

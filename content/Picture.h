@@ -37,9 +37,9 @@ Sdf Box(double left, double top, double right, double bottom, double radius);
 Sdf TurnedBox(double cx, double cy, double hw, double hh, double deg, double radius);
 Sdf Polygon(std::vector<std::pair<double, double>> points);
 Sdf Union(std::vector<Sdf> parts);
-Sdf Cut(Sdf from, Sdf hole);
-Sdf Rounded(Sdf inner, double radius);
-Sdf Outline(Sdf inner, double width);
+Sdf Cut(const Sdf& from, const Sdf& hole);
+Sdf Rounded(const Sdf& inner, double radius);
+Sdf Outline(const Sdf& inner, double width);
 }  // namespace shape
 
 class Picture {

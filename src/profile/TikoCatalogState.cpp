@@ -30,8 +30,8 @@ std::optional<std::vector<Song>> ReadSongs(const std::optional<std::string>& tex
 
 }  // namespace
 
-void TikoCatalogState::SetResources(std::optional<std::string> builtInCatalog,
-                                    std::optional<std::string> catalogUpdate) {
+void TikoCatalogState::SetResources(const std::optional<std::string>& builtInCatalog,
+                                    const std::optional<std::string>& catalogUpdate) {
   builtInSongs_ = ReadSongs(builtInCatalog, "App-Katalog");
   updateSongs_ = ReadSongs(catalogUpdate, "App-Katalog-Update");
 }

@@ -23,7 +23,7 @@ class TikoCatalogState {
 
   // The texts of the built-in catalog and of the catalog update shipped with the app; none when the
   // resource is missing. Text that does not read counts as missing.
-  void SetResources(std::optional<std::string> builtInCatalog, std::optional<std::string> catalogUpdate);
+  void SetResources(const std::optional<std::string>& builtInCatalog, const std::optional<std::string>& catalogUpdate);
 
   // Applies the current catalog: its safe song ids become the known catalog, its songs the tour.
   void UseCatalog(const Catalog* catalog);

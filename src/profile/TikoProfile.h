@@ -317,9 +317,9 @@ class TikoProfile {
   using FilesFolderSource = std::function<std::string()>;
   // The profile to use: the file, else one of its copies, else a new profile with what the earlier
   // app left in its files folder. Never none; every error is handled inside.
-  static std::unique_ptr<TikoProfile> Load(std::string dataFolder, const FilesFolderSource& filesFolder,
+  static std::unique_ptr<TikoProfile> Load(const std::string& dataFolder, const FilesFolderSource& filesFolder,
                                            std::shared_ptr<TikoCatalogState> catalog = nullptr,
-                                           std::shared_ptr<const Clock> clock = nullptr);
+                                           const std::shared_ptr<const Clock>& clock = nullptr);
   void RepairAndMigrate();
   void MigrateCurrency();
   void PrepareBackstage();

@@ -258,9 +258,9 @@ void ImportLegacyRecords(TikoProfile& p, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TikoProfile> TikoProfile::Load(std::string dataFolder, const FilesFolderSource& filesFolder,
+std::unique_ptr<TikoProfile> TikoProfile::Load(const std::string& dataFolder, const FilesFolderSource& filesFolder,
                                                std::shared_ptr<TikoCatalogState> catalog,
-                                               std::shared_ptr<const Clock> clock) {
+                                               const std::shared_ptr<const Clock>& clock) {
   if (!catalog) catalog = std::make_shared<TikoCatalogState>();
   const std::string path = JoinPath(dataFolder, FileName);
   // An unfinished ".next" is the last resort: it is complete once it was flushed, and may be the

@@ -325,8 +325,8 @@ TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    profile.ObserveSaves([step](AtomicWriteStep reached) {
-      if (reached == step) ::raise(SIGKILL);
+    profile.ObserveSaves([killAt = step](AtomicWriteStep reached) {
+      if (reached == killAt) ::raise(SIGKILL);
     });
     try {
       profile.Save();

@@ -31,7 +31,7 @@ struct LoadSetup {
   }
 };
 
-std::string WithVersion(std::string text, int version) {
+std::string WithVersion(const std::string& text, int version) {
   JsonValue value = JsonParse(text);
   value["version"] = version;
   return JsonDump(value);

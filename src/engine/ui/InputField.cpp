@@ -14,7 +14,7 @@
 
 namespace engine {
 
-std::string InputField::Limit(std::string text) const {
+std::string InputField::Limit(const std::string& text) const {
   // One line only.
   std::string line;
   for (char c : text) {
@@ -39,13 +39,13 @@ void InputField::Show() {
   if (placeholder != nullptr) placeholder->SetEnabled(text_.empty());
 }
 
-void InputField::SetTextWithoutNotify(std::string text) {
-  text_ = Limit(std::move(text));
+void InputField::SetTextWithoutNotify(const std::string& text) {
+  text_ = Limit(text);
   Show();
 }
 
-void InputField::SetText(std::string text) {
-  std::string limited = Limit(std::move(text));
+void InputField::SetText(const std::string& text) {
+  std::string limited = Limit(text);
   if (limited == text_) return;
   text_ = std::move(limited);
   Show();

@@ -30,8 +30,8 @@ class InputField : public Selectable, public PointerClickHandler, public SubmitH
   float caretBlinkRate = 0.85f;
 
   const std::string& GetText() const { return text_; }
-  void SetText(std::string text);
-  void SetTextWithoutNotify(std::string text);
+  void SetText(const std::string& text);
+  void SetTextWithoutNotify(const std::string& text);
   bool IsFocused() const { return editing_; }
   bool IsBeingEdited() const { return editing_; }
   void ActivateInputField();
@@ -51,7 +51,7 @@ class InputField : public Selectable, public PointerClickHandler, public SubmitH
 
  private:
   void PlaceCaret();
-  std::string Limit(std::string text) const;
+  std::string Limit(const std::string& text) const;
   void Show();
   void EndEdit(bool cancelled);
   std::string text_;

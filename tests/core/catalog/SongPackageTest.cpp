@@ -79,7 +79,7 @@ TEST(SongPackage, ManifestRules) {
   const std::string full = "Die vollständigen Notenblätter fehlen teilweise.";
   const std::string incomplete = "Das Songpaket ist unvollständig.";
   using Files = std::vector<PackageFile>;
-  auto with = [](std::function<void(Files&)> change) {
+  auto with = [](const std::function<void(Files&)>& change) {
     Files files = FullPackage();
     change(files);
     return files;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "base/NumberFormat.h"
 #include "core/session/SessionCharts.h"
@@ -374,7 +375,9 @@ TEST(ChartAuditTest, SwipeRecovery) {
 }
 
 TEST(ChartAuditTest, Slides) {
-  auto slide = [](std::vector<double> t, std::vector<double> x) { return SlideNote(0, 0, 1.0, 2.0, t, x); };
+  auto slide = [](std::vector<double> t, std::vector<double> x) {
+    return SlideNote(0, 0, 1.0, 2.0, std::move(t), std::move(x));
+  };
   struct Case {
     std::string name;
     NoteData note;

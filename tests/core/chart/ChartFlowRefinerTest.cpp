@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "core/chart/ChartAudit.h"
 #include "core/session/SessionCharts.h"
@@ -33,7 +34,8 @@ std::vector<int> Directions(const ChartData& chart) {
 
 // Four taps 0.25 s apart on lane 0, the last one of `lastKind`.
 ChartData FourTaps(std::string lastKind = "tap", int lastDirection = 0) {
-  return Plain({Note(0, 0, 1.0), Note(1, 0, 1.25), Note(2, 0, 1.5), Note(3, 0, 1.75, lastKind, 0, lastDirection)});
+  return Plain(
+      {Note(0, 0, 1.0), Note(1, 0, 1.25), Note(2, 0, 1.5), Note(3, 0, 1.75, std::move(lastKind), 0, lastDirection)});
 }
 
 TEST(ChartFlowRefinerTest, ReturnsTheSameChart) {

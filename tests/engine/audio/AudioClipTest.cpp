@@ -58,8 +58,9 @@ TEST(AudioClip, DecodesMp3) {
 }
 
 TEST(AudioClip, DamagedOrUnknownDataFails) {
-  for (std::vector<std::uint8_t> bytes : {std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 1, 2, 3},
-                                          std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}, std::vector<std::uint8_t>{}}) {
+  for (const std::vector<std::uint8_t>& bytes :
+       {std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 1, 2, 3}, std::vector<std::uint8_t>{'R', 'I', 'F', 'F'},
+        std::vector<std::uint8_t>{}}) {
     auto clip = AudioClip::FromBytes("broken", bytes);
     clip->LoadNow();
     EXPECT_EQ(clip->LoadState(), ClipLoadState::Failed);

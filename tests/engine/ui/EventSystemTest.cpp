@@ -256,7 +256,7 @@ class PageFriendlySlider : public Slider, public BeginDragHandler, public EndDra
   void OnInitializePotentialDrag(PointerEventData&) override {}  // keeps the threshold
   void OnPointerDown(PointerEventData& e) override {
     gesture = 0;
-    Selectable::OnPointerDown(e);
+    Selectable::OnPointerDown(e);  // NOLINT(bugprone-parent-virtual-call): the slider's own press waits for the drag
   }
   void OnBeginDrag(PointerEventData& e) override {
     Vector2 d = e.position - e.pressPosition;
