@@ -7,22 +7,8 @@
 #include "Tiko/StageCommon"
 uniform sampler2D _NextTex;
 uniform float _ArtBlend;
-#ifdef VERTEX
-out vec4 v_Uv;
-out vec3 v_World;
-out vec4 v_Color;
-void main() {
-  v_Uv = vec4(MainTexUv(a_TexCoord0.xy), a_TexCoord0.zw);
-  v_World = (_ObjectToWorld * vec4(a_Position, 1.0)).xyz;
-  v_Color = a_Color * _Color;
-  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
-}
-#endif
+#include "Tiko/StageFlat"
 #ifdef FRAGMENT
-in vec4 v_Uv;
-in vec3 v_World;
-in vec4 v_Color;
-out vec4 fragColor;
 void main() {
   vec3 shown = texture(_MainTex, v_Uv.xy).rgb;
   vec3 next = texture(_NextTex, v_Uv.xy).rgb;

@@ -6,22 +6,8 @@
 #include "Engine/Builtin"
 #include "Tiko/StageCommon"
 
-#ifdef VERTEX
-out vec4 v_Uv;
-out vec3 v_World;
-out vec4 v_Color;
-void main() {
-  v_Uv = vec4(MainTexUv(a_TexCoord0.xy), a_TexCoord0.zw);
-  v_World = (_ObjectToWorld * vec4(a_Position, 1.0)).xyz;
-  v_Color = a_Color * _Color;
-  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
-}
-#endif
+#include "Tiko/StageFlat"
 #ifdef FRAGMENT
-in vec4 v_Uv;
-in vec3 v_World;
-in vec4 v_Color;
-out vec4 fragColor;
 void main() {
   vec2 p = v_Uv.xy;
   float r = length(p);
