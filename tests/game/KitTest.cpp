@@ -188,7 +188,10 @@ TEST(Builders, Duration) {
 
 TEST(Stage, RecoveryWindow) {
   TikoStage stage;
-  EXPECT_NEAR(stage.RecoverySeconds(), std::max(0.32, 3.02 / 6.5833335), 1e-9);
+  // Before the first placement there is no travel: the session's own late window.
+  EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
+  stage.Travel = 11.520833f;
+  EXPECT_NEAR(stage.RecoverySeconds(), 0.4588, 1e-4);
   stage.ApproachSeconds = 0;
   EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "base/Errors.h"
 #include "engine/render/Shader.h"
@@ -25,27 +27,37 @@ void Mesh::ReleaseGl() {
   vao_ = {};
 }
 
-void Mesh::SetVertices(std::vector<Vector3> vertices) {
+void Mesh::SetVertices(std::vector<Vector3>&& vertices) {
   vertices_ = std::move(vertices);
   Touch();
 }
+void Mesh::SetVertices(std::span<const Vector3> vertices) {
+  // A new count changes every stream's match with the positions, so all are checked again.
+  if (vertices.size() != vertices_.size()) Touch();
+  vertices_.assign(vertices.begin(), vertices.end());
+  TouchStream(kSlotPosition);
+}
 void Mesh::SetNormals(std::vector<Vector3> normals) {
   normals_ = std::move(normals);
-  Touch();
+  TouchStream(kSlotNormal);
 }
 void Mesh::SetTangents(std::vector<Vector4> tangents) {
   tangents_ = std::move(tangents);
-  Touch();
+  TouchStream(kSlotTangent);
 }
 void Mesh::SetColors(const std::vector<Color>& colors) {
   colors_.clear();
   colors_.reserve(colors.size());
   for (const Color& c : colors) colors_.push_back(Color32::From(c));
-  Touch();
+  TouchStream(kSlotColor);
 }
-void Mesh::SetColors32(std::vector<Color32> colors) {
+void Mesh::SetColors32(std::vector<Color32>&& colors) {
   colors_ = std::move(colors);
-  Touch();
+  TouchStream(kSlotColor);
+}
+void Mesh::SetColors32(std::span<const Color32> colors) {
+  colors_.assign(colors.begin(), colors.end());
+  TouchStream(kSlotColor);
 }
 
 void Mesh::SetUVs(int channel, const std::vector<Vector2>& uvs) {
@@ -55,14 +67,21 @@ void Mesh::SetUVs(int channel, const std::vector<Vector2>& uvs) {
   out.reserve(uvs.size());
   for (Vector2 uv : uvs) out.push_back({uv.x, uv.y, 0, 1});
   uvComponents_[channel] = 2;
-  Touch();
+  TouchStream(kSlotUv0 + static_cast<GLuint>(channel));
 }
 
-void Mesh::SetUVs(int channel, std::vector<Vector4> uvs) {
+void Mesh::SetUVs(int channel, std::vector<Vector4>&& uvs) {
   CheckChannel(channel);
   uvs_[channel] = std::move(uvs);
   uvComponents_[channel] = 4;
-  Touch();
+  TouchStream(kSlotUv0 + static_cast<GLuint>(channel));
+}
+
+void Mesh::SetUVs(int channel, std::span<const Vector4> uvs) {
+  CheckChannel(channel);
+  uvs_[channel].assign(uvs.begin(), uvs.end());
+  uvComponents_[channel] = 4;
+  TouchStream(kSlotUv0 + static_cast<GLuint>(channel));
 }
 
 std::vector<Vector2> Mesh::GetUVs(int channel) const {
@@ -86,7 +105,7 @@ int Mesh::UvComponents(int channel) const {
 void Mesh::SetSubMeshCount(int count) {
   if (count < 1) throw tiko::ArgumentOutOfRange("count", "A mesh has at least one sub-mesh.");
   subMeshes_.resize(static_cast<std::size_t>(count));
-  Touch();
+  dirty_ |= kIndexBit;
 }
 
 void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh, bool calculateBounds) {
@@ -94,9 +113,12 @@ void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh, boo
   if (indices.size() % 3 != 0) throw tiko::ArgumentError("Triangle indices come in threes.");
   for (std::uint32_t i : indices)
     if (i >= vertices_.size()) throw tiko::ArgumentError("A triangle index names no vertex.");
-  subMeshes_[static_cast<std::size_t>(subMesh)].assign(indices.begin(), indices.end());
+  auto& stored = subMeshes_[static_cast<std::size_t>(subMesh)];
+  if (!std::equal(stored.begin(), stored.end(), indices.begin(), indices.end())) {
+    stored.assign(indices.begin(), indices.end());
+    dirty_ |= kIndexBit;
+  }
   if (calculateBounds) RecalculateBounds();
-  Touch();
 }
 
 void Mesh::SetTriangles(const std::vector<int>& indices, int subMesh, bool calculateBounds) {
@@ -115,8 +137,8 @@ const std::vector<std::uint32_t>& Mesh::GetTriangles(int subMesh) const {
 }
 
 void Mesh::SetIndexFormat(IndexFormat format) {
+  if (format != indexFormat_) dirty_ |= kIndexBit;
   indexFormat_ = format;
-  Touch();
 }
 
 void Mesh::RecalculateBounds() {
@@ -153,9 +175,60 @@ void Mesh::Clear() {
   tangents_.clear();
   colors_.clear();
   for (auto& uv : uvs_) uv.clear();
-  subMeshes_.assign(1, {});
+  // Keeps the first sub-mesh's storage for a mesh rebuilt every frame.
+  subMeshes_.resize(1);
+  subMeshes_[0].clear();
   bounds_ = {};
   Touch();
+}
+
+void Mesh::UploadBuffer(GLenum target, GLuint buffer, std::size_t& uploadedBytes, const void* data, std::size_t bytes) {
+  glBindBuffer(target, buffer);
+  // The same size rewrites the storage in place; a new size needs new storage.
+  if (bytes == uploadedBytes)
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+  else
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  uploadedBytes = bytes;
+  lastUploadBytes_ += bytes;
+}
+
+void Mesh::UploadStream(GLuint slot, const void* data, std::size_t elements, std::size_t elementSize, GLint components,
+                        GLenum type, GLboolean normalized, Vector4 fallback) {
+  if ((dirty_ & (1u << slot)) == 0) return;
+  std::size_t count = vertices_.size();
+  if (elements == count && count > 0) {
+    UploadBuffer(GL_ARRAY_BUFFER, buffers_[slot], bufferBytes_[slot], data, elements * elementSize);
+    glEnableVertexAttribArray(slot);
+    glVertexAttribPointer(slot, components, type, normalized, static_cast<GLsizei>(elementSize), nullptr);
+  } else {
+    glDisableVertexAttribArray(slot);
+    glVertexAttrib4f(slot, fallback.x, fallback.y, fallback.z, fallback.w);
+  }
+}
+
+void Mesh::UploadIndices() {
+  if ((dirty_ & kIndexBit) == 0) return;
+  gpuIndices32_ = indexFormat_ == IndexFormat::UInt32 || vertices_.size() > 65535;
+  std::size_t indexSize = gpuIndices32_ ? 4 : 2, total = 0;
+  for (const auto& indices : subMeshes_) total += indices.size();
+  // Kept between uploads: a steady rewrite of the same shape allocates nothing.
+  indexBytes_.resize(total * indexSize);
+  subMeshOffsets_.resize(subMeshes_.size());
+  std::uint8_t* out = indexBytes_.data();
+  for (std::size_t s = 0; s < subMeshes_.size(); ++s) {
+    subMeshOffsets_[s] = static_cast<std::size_t>(out - indexBytes_.data());
+    for (std::uint32_t i : subMeshes_[s]) {
+      if (gpuIndices32_) {
+        std::memcpy(out, &i, 4);
+      } else {
+        auto small = static_cast<std::uint16_t>(i);
+        std::memcpy(out, &small, 2);
+      }
+      out += indexSize;
+    }
+  }
+  UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_, indexBufferBytes_, indexBytes_.data(), indexBytes_.size());
 }
 
 void Mesh::Upload() {
@@ -165,55 +238,29 @@ void Mesh::Upload() {
     vao_.generation = GlContext::Generation();
     glGenBuffers(8, buffers_);
     glGenBuffers(1, &indexBuffer_);
+    std::fill(std::begin(bufferBytes_), std::end(bufferBytes_), 0);
+    indexBufferBytes_ = 0;
+    dirty_ = kAllBits;
   }
+  // A changed vertex count decides anew which streams match it.
+  if (vertices_.size() != uploadedVertexCount_) dirty_ = kAllBits;
+  uploadedVertexCount_ = vertices_.size();
+  lastUploadBytes_ = 0;
   glBindVertexArray(vao_.id);
-  GLenum usage = dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-  std::size_t count = vertices_.size();
-  auto stream = [&](GLuint slot, const void* data, std::size_t elements, std::size_t elementSize, GLint components,
-                    GLenum type, GLboolean normalized, Vector4 fallback) {
-    if (elements == count && count > 0) {
-      glBindBuffer(GL_ARRAY_BUFFER, buffers_[slot]);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(elements * elementSize), data, usage);
-      glEnableVertexAttribArray(slot);
-      glVertexAttribPointer(slot, components, type, normalized, static_cast<GLsizei>(elementSize), nullptr);
-    } else {
-      glDisableVertexAttribArray(slot);
-      glVertexAttrib4f(slot, fallback.x, fallback.y, fallback.z, fallback.w);
-    }
-  };
-  stream(kSlotPosition, vertices_.data(), vertices_.size(), sizeof(Vector3), 3, GL_FLOAT, GL_FALSE, {0, 0, 0, 1});
-  stream(kSlotNormal, normals_.data(), normals_.size(), sizeof(Vector3), 3, GL_FLOAT, GL_FALSE, {0, 0, -1, 0});
-  stream(kSlotTangent, tangents_.data(), tangents_.size(), sizeof(Vector4), 4, GL_FLOAT, GL_FALSE, {1, 0, 0, 1});
-  stream(kSlotColor, colors_.data(), colors_.size(), sizeof(Color32), 4, GL_UNSIGNED_BYTE, GL_TRUE, {1, 1, 1, 1});
+  UploadStream(kSlotPosition, vertices_.data(), vertices_.size(), sizeof(Vector3), 3, GL_FLOAT, GL_FALSE, {0, 0, 0, 1});
+  UploadStream(kSlotNormal, normals_.data(), normals_.size(), sizeof(Vector3), 3, GL_FLOAT, GL_FALSE, {0, 0, -1, 0});
+  UploadStream(kSlotTangent, tangents_.data(), tangents_.size(), sizeof(Vector4), 4, GL_FLOAT, GL_FALSE, {1, 0, 0, 1});
+  UploadStream(kSlotColor, colors_.data(), colors_.size(), sizeof(Color32), 4, GL_UNSIGNED_BYTE, GL_TRUE, {1, 1, 1, 1});
   for (int c = 0; c < 4; ++c)
-    stream(kSlotUv0 + static_cast<GLuint>(c), uvs_[c].data(), uvs_[c].size(), sizeof(Vector4), 4, GL_FLOAT, GL_FALSE,
-           {0, 0, 0, 1});
-  gpuIndices32_ = indexFormat_ == IndexFormat::UInt32 || count > 65535;
-  std::vector<std::uint8_t> bytes;
-  subMeshOffsets_.clear();
-  std::size_t indexSize = gpuIndices32_ ? 4 : 2;
-  for (const auto& indices : subMeshes_) {
-    subMeshOffsets_.push_back(bytes.size());
-    for (std::uint32_t i : indices) {
-      if (gpuIndices32_) {
-        auto* p = reinterpret_cast<const std::uint8_t*>(&i);
-        bytes.insert(bytes.end(), p, p + 4);
-      } else {
-        auto small = static_cast<std::uint16_t>(i);
-        auto* p = reinterpret_cast<const std::uint8_t*>(&small);
-        bytes.insert(bytes.end(), p, p + 2);
-      }
-    }
-  }
-  (void)indexSize;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
-  dirty_ = false;
+    UploadStream(kSlotUv0 + static_cast<GLuint>(c), uvs_[c].data(), uvs_[c].size(), sizeof(Vector4), 4, GL_FLOAT,
+                 GL_FALSE, {0, 0, 0, 1});
+  UploadIndices();
+  dirty_ = 0;
 }
 
 bool Mesh::Bind() {
   if (vertices_.empty()) return false;
-  if (dirty_ || !vao_.Valid()) {
+  if (dirty_ != 0 || !vao_.Valid()) {
     Upload();
     return true;
   }
@@ -231,6 +278,23 @@ void Mesh::DrawSubMesh(int subMesh, int instances) {
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), type, offset, instances);
   else
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), type, offset);
+}
+
+std::shared_ptr<Mesh> Mesh::Copy() const {
+  auto copy = std::make_shared<Mesh>(name_);
+  copy->vertices_ = vertices_;
+  copy->normals_ = normals_;
+  copy->tangents_ = tangents_;
+  copy->colors_ = colors_;
+  for (int c = 0; c < 4; ++c) {
+    copy->uvs_[c] = uvs_[c];
+    copy->uvComponents_[c] = uvComponents_[c];
+  }
+  copy->subMeshes_ = subMeshes_;
+  copy->indexFormat_ = indexFormat_;
+  copy->bounds_ = bounds_;
+  copy->dynamic_ = dynamic_;
+  return copy;
 }
 
 std::shared_ptr<Mesh> Mesh::Cube() {

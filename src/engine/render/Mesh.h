@@ -4,6 +4,10 @@
 // components; sub-meshes of triangle indices (16-bit on the GPU when the vertices allow, else
 // 32-bit). Bounds are recalculated on request or set by hand. Front faces wind clockwise seen
 // from outside (left-handed).
+//
+// Meshes rewritten every frame (trails, ribbons, batches) use the span setters: they copy into the
+// storage already held, and the next upload sends only the streams that changed, in place when the
+// vertex count stayed, and the indices only when they changed.
 
 #include <cstdint>
 #include <memory>
@@ -33,11 +37,14 @@ class Mesh {
   static std::shared_ptr<Mesh> Cube();
   // A unit quad in the xy plane facing −z (towards a default camera), uvs 0..1.
   static std::shared_ptr<Mesh> Quad();
+  // A new mesh with this one's streams, sub-meshes, bounds and name, to be changed on its own.
+  std::shared_ptr<Mesh> Copy() const;
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
-  void SetVertices(std::vector<Vector3> vertices);
+  void SetVertices(std::vector<Vector3>&& vertices);
+  void SetVertices(std::span<const Vector3> vertices);
   const std::vector<Vector3>& Vertices() const { return vertices_; }
   int VertexCount() const { return static_cast<int>(vertices_.size()); }
   void SetNormals(std::vector<Vector3> normals);
@@ -45,10 +52,12 @@ class Mesh {
   void SetTangents(std::vector<Vector4> tangents);
   const std::vector<Vector4>& Tangents() const { return tangents_; }
   void SetColors(const std::vector<Color>& colors);
-  void SetColors32(std::vector<Color32> colors);
+  void SetColors32(std::vector<Color32>&& colors);
+  void SetColors32(std::span<const Color32> colors);
   const std::vector<Color32>& Colors32() const { return colors_; }
   void SetUVs(int channel, const std::vector<Vector2>& uvs);
-  void SetUVs(int channel, std::vector<Vector4> uvs);
+  void SetUVs(int channel, std::vector<Vector4>&& uvs);
+  void SetUVs(int channel, std::span<const Vector4> uvs);
   // The channel as 2D coordinates (x, y of each entry).
   std::vector<Vector2> GetUVs(int channel) const;
   const std::vector<Vector4>& GetUVs4(int channel) const;
@@ -75,10 +84,20 @@ class Mesh {
   bool Bind();
   // Draws one sub-mesh of the bound mesh, as many instances as asked.
   void DrawSubMesh(int subMesh, int instances = 1);
+  // Bytes sent to the GPU by the last upload (vertex streams and indices).
+  std::size_t LastUploadBytes() const { return lastUploadBytes_; }
 
  private:
-  void Touch() { dirty_ = true; }
+  // Stream bits follow the attribute slots; indices have their own bit.
+  static constexpr std::uint32_t kIndexBit = 1u << 8;
+  static constexpr std::uint32_t kAllBits = 0x1FFu;
+  void Touch() { dirty_ = kAllBits; }
+  void TouchStream(GLuint slot) { dirty_ |= 1u << slot; }
   void Upload();
+  void UploadStream(GLuint slot, const void* data, std::size_t elements, std::size_t elementSize, GLint components,
+                    GLenum type, GLboolean normalized, Vector4 fallback);
+  void UploadIndices();
+  void UploadBuffer(GLenum target, GLuint buffer, std::size_t& uploadedBytes, const void* data, std::size_t bytes);
   void ReleaseGl();
 
   std::string name_;
@@ -92,13 +111,18 @@ class Mesh {
   IndexFormat indexFormat_ = IndexFormat::UInt16;
   Bounds bounds_;
   bool dynamic_ = false;
-  bool dirty_ = true;
+  std::uint32_t dirty_ = kAllBits;
 
   GlName vao_;
   GLuint buffers_[8] = {};
   GLuint indexBuffer_ = 0;
   std::vector<std::size_t> subMeshOffsets_;
   bool gpuIndices32_ = false;
+  std::size_t uploadedVertexCount_ = 0;
+  std::size_t bufferBytes_[8] = {};
+  std::size_t indexBufferBytes_ = 0;
+  std::vector<std::uint8_t> indexBytes_;
+  std::size_t lastUploadBytes_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "base/TempFolder.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -398,6 +399,91 @@ TEST_F(DrawTest, RenderersOutsideTheViewAreCulledByTheirBounds) {
   Frame();
   EXPECT_EQ(Graphics::Statistics().culled, 2);
   EXPECT_EQ(Graphics::Statistics().drawCalls, 2);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A square of four vertices between two corners, for the in-place update test.
+std::array<Vector3, 4> Square(float x0, float y0, float x1, float y1) {
+  return {Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
+}
+
+TEST_F(DrawTest, SpanSettersRewriteStorageInPlaceAndUploadOnlyChangedStreams) {
+  MakeCamera();
+  auto mesh = std::make_shared<Mesh>("Rewritten");
+  mesh->MarkDynamic();
+  auto left = Square(-4, -4, -2, -2);
+  std::array<Color32, 4> green{Color32{0, 255, 0}, Color32{0, 255, 0}, Color32{0, 255, 0}, Color32{0, 255, 0}};
+  std::array<Vector4, 4> uvs{Vector4{0, 0, 2, 1}, Vector4{0, 1, 2, 1}, Vector4{1, 1, 2, 1}, Vector4{1, 0, 2, 1}};
+  const std::array<std::uint32_t, 6> triangles{0, 1, 2, 0, 2, 3};
+  mesh->SetVertices(left);
+  mesh->SetColors32(green);
+  mesh->SetUVs(1, uvs);
+  mesh->SetTriangles(triangles);
+  Object* o = Object::Create("Rewritten");
+  o->AddComponent<MeshFilter>()->SetMesh(mesh);
+  o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>(Shader::Find("Engine/Unlit")));
+  auto pixels = Frame();
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 255, 0}, "first shape");
+  EXPECT_EQ(mesh->LastUploadBytes(), 4 * (sizeof(Vector3) + sizeof(Color32) + sizeof(Vector4)) + 6 * 2);
+  EXPECT_EQ(mesh->UvComponents(1), 4);
+  EXPECT_EQ(mesh->GetUVs4(1)[2], (Vector4{1, 1, 2, 1}));
+
+  // Same count: the stored arrays stay where they are; only the positions travel.
+  const Vector3* storage = mesh->Vertices().data();
+  mesh->SetVertices(Square(2, 2, 4, 4));
+  mesh->SetTriangles(triangles);  // unchanged indices are not sent again
+  pixels = Frame();
+  EXPECT_EQ(mesh->Vertices().data(), storage);
+  EXPECT_EQ(mesh->LastUploadBytes(), 4 * sizeof(Vector3));
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 0, 0}, "moved away");
+  ExpectColor(PixelAt(pixels, 3, 3), {0, 255, 0}, "moved here");
+
+  // Only the colours.
+  std::array<Color32, 4> red{Color32{255, 0, 0}, Color32{255, 0, 0}, Color32{255, 0, 0}, Color32{255, 0, 0}};
+  mesh->SetColors32(red);
+  pixels = Frame();
+  EXPECT_EQ(mesh->LastUploadBytes(), 4 * sizeof(Color32));
+  ExpectColor(PixelAt(pixels, 3, 3), {255, 0, 0}, "recoloured");
+
+  // New indices alone: one triangle of the square.
+  mesh->SetTriangles(std::span<const std::uint32_t>(triangles).first(3));
+  pixels = Frame();
+  EXPECT_EQ(mesh->LastUploadBytes(), 3u * 2u);
+  ExpectColor(PixelAt(pixels, 2.5f, 3.5f), {255, 0, 0}, "the kept triangle");
+  ExpectColor(PixelAt(pixels, 3.5f, 2.5f), {0, 0, 0}, "the dropped triangle");
+}
+
+TEST_F(DrawTest, CopyIsAnIndependentMeshOfTheSameGeometry) {
+  MakeCamera();
+  auto source = Mesh::Cube();
+  auto copy = source->Copy();
+  EXPECT_NE(copy.get(), source.get());
+  EXPECT_EQ(copy->Name(), "Cube");
+  EXPECT_EQ(copy->Vertices(), source->Vertices());
+  EXPECT_EQ(copy->Normals(), source->Normals());
+  EXPECT_EQ(copy->GetUVs4(0), source->GetUVs4(0));
+  EXPECT_EQ(copy->GetTriangles(0), source->GetTriangles(0));
+  EXPECT_EQ(copy->GetBounds().center, source->GetBounds().center);
+  EXPECT_EQ(copy->GetBounds().extents, source->GetBounds().extents);
+  std::vector<Vector3> moved = copy->Vertices();
+  for (Vector3& v : moved) v = v * 2.0f;
+  copy->SetVertices(std::span<const Vector3>(moved));
+  EXPECT_EQ(source->Vertices()[0], (Vector3{-0.5f, -0.5f, -0.5f}));
+  EXPECT_EQ(copy->Vertices()[0], (Vector3{-1, -1, -1}));
+
+  // The copy draws on its own buffers.
+  Object* o = Object::Create("Copied");
+  o->SetLocalScale({3, 3, 3});
+  o->AddComponent<MeshFilter>()->SetMesh(copy);
+  auto material = std::make_shared<Material>(Shader::Find("Engine/Unlit"));
+  material->SetMainColor({0, 0, 1, 1});
+  o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  ExpectColor(PixelAt(Frame(), 2.5f, 2.5f), {0, 0, 255}, "doubled cube reaches 3 units out");
 }
 
 }  // namespace
