@@ -29,6 +29,7 @@ const char* const kSettingFlags[][2] = {
     {"--data-dir", "dataDir"},         {"--assets-dir", "assetsDir"},     {"--server-host", "serverHost"},
     {"--server-port", "serverPort"},   {"--ca-file", "trustedCaFile"},    {"--watch-prefix", "watchPagePrefix"},
     {"--version-name", "versionName"}, {"--version-code", "versionCode"}, {"--culture", "culture"},
+    {"--time-zone", "timeZone"},
 };
 
 }  // namespace
@@ -103,6 +104,8 @@ LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& arguments, co
       options.safeArea = Rect{parts[0], parts[1], parts[2], parts[3]};
     } else if (flag == "--screenshot") {
       options.screenshotPath = value();
+    } else if (flag == "--input-script") {
+      options.inputScriptPath = value();
     } else if (listed(extraFlags.switches, flag)) {
       options.extras.emplace_back(flag, "");
     } else if (listed(extraFlags.withValue, flag)) {
@@ -152,6 +155,8 @@ void LaunchOptions::ApplyTo(AppSettings& settings) const {
       settings.versionCode = static_cast<int>(code);
     } else if (key == "culture")
       settings.culture = value;
+    else if (key == "timeZone")
+      settings.timeZone = value;
   }
 }
 
