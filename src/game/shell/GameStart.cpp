@@ -1,0 +1,33 @@
+#include "game/shell/GameStart.h"
+
+#include "engine/scene/Object.h"
+#include "engine/ui/text/Font.h"
+#include "game/platform/Bridge.h"
+#include "game/platform/TikoNativeBoot.h"
+#include "game/platform/desktop/DesktopBridges.h"
+#include "game/shell/TikoBranding.h"
+#include "game/shell/TikoGame.h"
+
+namespace tiko {
+
+engine::AppIdentity GameIdentity() {
+  // The app's one version, also what its first update check compares with.
+  return {"Ostrabel", "Tiko", "Tiko", "1.2.9", 129};
+}
+
+engine::LaunchOptions::ExtraFlags GameFlags() { return {{}, {"--natural-size", "--files-dir", "--bridge-missing"}}; }
+
+TikoGame* StartGame(engine::App& app) {
+  Bridge::Reset();
+  DesktopBridges::Install(DesktopBridges::SettingsOf(app));
+  if (auto missing = app.Options().Extra("--bridge-missing")) Bridge::SetMissing(*missing, true);
+  TikoNativeBoot::Reset();
+  TikoBranding::Variant = "zelm";
+  engine::Font::SetDefaultFallbacks(
+      {engine::Font::Load("Tiko/Fonts/DejaVuSans"), engine::Font::Load("Tiko/Fonts/NotoColorEmoji")});
+  auto* game = engine::Object::Create("TIKO")->AddComponent<TikoGame>();
+  game->Create();
+  return game;
+}
+
+}  // namespace tiko
