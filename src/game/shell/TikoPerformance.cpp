@@ -74,7 +74,10 @@ void TikoPerformance::Begin(const std::string& id) {
 }
 
 void TikoPerformance::Tick(bool record, double audio, double visual) {
-  double now = engine::Time::RealTime();
+  TickAt(engine::Time::RealTime(), record, audio, visual);
+}
+
+void TikoPerformance::TickAt(double now, bool record, double audio, double visual) {
   if (now >= nextRefresh) {
     nextRefresh = now + 5;
     ChooseTarget(false);

@@ -59,6 +59,8 @@ class TikoPerformance : public engine::Behaviour {
   void Resize();
   void Begin(const std::string& id);
   void Tick(bool record, double audio, double visual);
+  // Tick at a given real time (Tick passes the engine's).
+  void TickAt(double now, bool record, double audio, double visual);
   void End();
   std::string CopyReport();
   // The report of the current counters (not stored).
