@@ -112,8 +112,12 @@ BridgeValue DesktopBridges::Updates::Answer(std::string_view method, std::initia
   if (method == "installedCode") return installedCode;
   if (method == "metadata") return metadata;
   if (method == "offer") {
-    offers.push_back(Argument<std::string>(arguments, 0));
-    if (acceptOffers && script.empty()) current = StateJson("available", "", false, 0, 0);
+    std::string offer = Argument<std::string>(arguments, 0);
+    // A new release (or a new digest of the same one) starts over as available; the same one
+    // offered again keeps its progress.
+    bool fresh = offers.empty() || JsonParse(offer).value("sha256", "") != JsonParse(offers.back()).value("sha256", "");
+    offers.push_back(offer);
+    if (acceptOffers && script.empty() && fresh) current = StateJson("available", "", false, 0, 0);
     return acceptOffers;
   }
   if (method == "download") {
