@@ -322,6 +322,9 @@ void TikoGame::OnApplicationFocus(bool focused) {
   }
 }
 
-void TikoGame::LateUpdate() { LateStep(); }
+void TikoGame::LateUpdate() {
+  // Only a booted game has the services the late step drives.
+  if (booted) LateStep();
+}
 
 }  // namespace tiko

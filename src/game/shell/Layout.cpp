@@ -30,6 +30,17 @@ void Place(TikoGame::HomePlacement& p, engine::RectTransform* column, bool wide)
   TikoGame::Anchor(*p.rect, wide ? p.wideMin : p.min, wide ? p.wideMax : p.max);
 }
 
+// An element's normal place (its parent and box now) and its wide box.
+TikoGame::HomePlacement Recorded(engine::RectTransform& rect, bool left, float x, float y, float w, float h) {
+  return {engine::Ref<engine::RectTransform>(&rect),
+          rect.ParentRect(),
+          rect.AnchorMin(),
+          rect.AnchorMax(),
+          left,
+          {x, y},
+          {x + w, y + h}};
+}
+
 void Show(engine::RectTransform* rect, bool visible) {
   if (rect != nullptr) rect->Owner().SetActive(visible);
 }
@@ -91,25 +102,11 @@ void TikoGame::LayoutInterface() {
 }
 
 void TikoGame::HomePlace(engine::RectTransform* rect, bool left, float x, float y, float w, float h) {
-  if (rect == nullptr) return;
-  homePlacements.push_back({engine::Ref<engine::RectTransform>(rect),
-                            rect->ParentRect(),
-                            rect->AnchorMin(),
-                            rect->AnchorMax(),
-                            left,
-                            {x, y},
-                            {x + w, y + h}});
+  if (rect != nullptr) homePlacements.push_back(Recorded(*rect, left, x, y, w, h));
 }
 
 void TikoGame::PresentationPlace(engine::RectTransform* rect, bool left, float x, float y, float w, float h) {
-  if (rect == nullptr) return;
-  presentationPlacements.push_back({engine::Ref<engine::RectTransform>(rect),
-                                    rect->ParentRect(),
-                                    rect->AnchorMin(),
-                                    rect->AnchorMax(),
-                                    left,
-                                    {x, y},
-                                    {x + w, y + h}});
+  if (rect != nullptr) presentationPlacements.push_back(Recorded(*rect, left, x, y, w, h));
 }
 
 void TikoGame::PresentationColumns(engine::RectTransform& body, bool result) {
