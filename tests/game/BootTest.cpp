@@ -58,6 +58,17 @@ TEST_F(BootTest, OneRecordBootsToHomeAndTheBootScreenFadesAway) {
   EXPECT_EQ(Find("Zurück"), nullptr) << "home has no header";
 }
 
+TEST_F(BootTest, ABootVideoStillShowingTakesTheBootScreenAwayAtOnce) {
+  OneRecord();
+  Start({"--time-zone", "Nowhere/Atlantis"});  // an unknown zone only warns
+  Platform().bootVideo->showing = true;
+  Frame(3);
+  EXPECT_TRUE(game->booted);
+  Frame();  // deferred destruction
+  EXPECT_EQ(BootScreen(), nullptr);
+  EXPECT_EQ(game->bootScreen, nullptr);
+}
+
 TEST_F(BootTest, AFreshFolderEndsOnWelcome) {
   Start();
   Frame(3);

@@ -82,6 +82,16 @@ TEST_F(ShellParts, BrandingSelectsExactlyGosk) {
   TikoBranding::Changed.Unsubscribe(token);
 }
 
+TEST_F(ShellParts, BootTraceLogsTheStepAndBothTimes) {
+  Start();
+  LogCapture log;
+  TikoBootTrace::Mark("profile");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.lines[0].starts_with("TIKO_BOOT profile ")) << log.lines[0];
+  EXPECT_NE(log.lines[0].find(" ms · engine "), std::string::npos);
+  EXPECT_TRUE(log.lines[0].ends_with(" ms"));
+}
+
 TEST_F(ShellParts, LeaveFadesOnceAndALongFrameAdvancesOnlyAThirtieth) {
   Start({"--fixed-step", "0.5"});
   TikoBootScreen* screen = TikoBootScreen::Show();
@@ -140,6 +150,22 @@ TEST_F(ShellParts, FocusGainDecidesOnTheThirdFrameAndSdk30BoundsDecide) {
   EXPECT_EQ(surface->applied, TikoDisplaySurface::LandscapeLeft);
   ASSERT_EQ(log.Count("TIKO_DISPLAY_SURFACE"), 1);
   EXPECT_EQ(log.lines[0], "TIKO_DISPLAY_SURFACE surface=270x480 natural=2560x1600 rotation=0 desired=LandscapeLeft");
+}
+
+TEST_F(ShellParts, AnUnreadableDisplayWarnsWithTheFailureTypeAndKeepsItsOrientation) {
+  Boot();
+  Frame(4);
+  auto* surface = Component<TikoDisplaySurface>();
+  Bridge::SetMissing(PlatformClasses::DisplayMetrics, true);
+  LogCapture log;
+  app->SetPaused(true);
+  app->SetPaused(false);
+  Frame(3);
+  EXPECT_EQ(log.Count("Display resize orientation unavailable: tiko::BridgeError"), 1);
+  EXPECT_EQ(surface->pending, 0);
+  EXPECT_EQ(surface->applied, TikoDisplaySurface::Portrait);
+  Frame(5);
+  EXPECT_EQ(log.Count("Display resize orientation unavailable"), 1) << "no retry until a new reason";
 }
 
 TEST_F(ShellParts, AMissingDisplayClassFallsBackToTheCurrentRate) {

@@ -1,5 +1,8 @@
 #include "game/platform/TikoDisplaySurface.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <typeinfo>
 #include <utility>
 
@@ -10,6 +13,18 @@
 #include "game/shell/LateOrder.h"
 
 namespace tiko {
+namespace {
+
+// The failure's type, readable ("tiko::BridgeError"), not its message.
+std::string FailureType(const std::exception& error) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable != nullptr ? readable : typeid(error).name();
+  std::free(readable);
+  return name;
+}
+
+}  // namespace
 
 void TikoDisplaySurface::Awake() { SetLateOrder(LateOrder::DisplaySurface); }
 
@@ -51,7 +66,7 @@ void TikoDisplaySurface::Decide() {
             std::to_string(rotation) + " desired=" + (desired == LandscapeLeft ? "LandscapeLeft" : "Portrait"));
     engine::Screen::RequestOrientation(static_cast<engine::ScreenOrientation>(desired));
   } catch (const std::exception& error) {
-    LogWarning(std::string("Display resize orientation unavailable: ") + typeid(error).name());
+    LogWarning("Display resize orientation unavailable: " + FailureType(error));
   }
 }
 

@@ -54,10 +54,16 @@ namespace {
 
 constexpr engine::Color kCameraClear{0.018f, 0.025f, 0.03f, 1};
 
+// The player's clock in the zone of the settings; an unknown zone is a warning, not a failed start.
 std::shared_ptr<const Clock> PlayerClock() {
   const std::string& zone = engine::App::Current()->Settings().timeZone;
   if (zone.empty()) return std::make_shared<SystemClock>();
-  return std::make_shared<SystemClock>(TimeZone::Find(zone));
+  try {
+    return std::make_shared<SystemClock>(TimeZone::Find(zone));
+  } catch (const std::exception& error) {
+    LogWarning("Zeitzone \"" + zone + "\" unbekannt, die des Systems gilt: " + error.what());
+    return std::make_shared<SystemClock>();
+  }
 }
 
 std::string FilesFolder() {

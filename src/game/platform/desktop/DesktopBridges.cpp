@@ -44,7 +44,7 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
 
 BridgeValue DesktopBridges::BootVideo::Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) {
   calls.emplace_back(method);
-  if (method == "isShowing") return false;
+  if (method == "isShowing") return showing;
   if (method == "progress") {
     progress.push_back(Argument<float>(arguments, 0));
     return {};

@@ -51,6 +51,7 @@ class DesktopBridges {
   };
   struct BootVideo : Recorder {
     using Recorder::Recorder;
+    bool showing = false;  // the video still shows after "finish" (a test switch)
     std::vector<float> progress;
     BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
   };
