@@ -8,6 +8,7 @@
 #include "game/GameTestApp.h"
 #include "game/shell/TikoBootScreen.h"
 #include "game/shell/TikoBranding.h"
+#include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -56,6 +57,7 @@ TEST_F(BootTest, OneRecordBootsToHomeAndTheBootScreenFadesAway) {
   Screenshot("home-portrait.png");
   EXPECT_NE(Find("Selected song"), nullptr);
   EXPECT_EQ(Find("Zurück"), nullptr) << "home has no header";
+  EXPECT_GT(game->stage->MenuRenders, 0) << "the stage behind home moves every frame";
 }
 
 TEST_F(BootTest, ABootVideoStillShowingTakesTheBootScreenAwayAtOnce) {

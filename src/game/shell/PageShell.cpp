@@ -218,8 +218,15 @@ void TikoGame::UpdateShell() {
                           : songPreview->Requested() ? "Hörprobe lädt …"
                                                      : "Hörprobe an");
   if (songPreview == nullptr || menu == nullptr || !menu->Owner().ActiveInHierarchy()) return;
-  if (shellPage == "home" && !playing && !preparing && stage != nullptr)
-    stage->RenderMenu(0, 0, songPreview->Audible());
+  bool audible = songPreview->Audible();
+  if (shellPage == "home" && !playing && !preparing) {
+    if (stage != nullptr) stage->RenderMenu(0, 0, audible);
+    if (previewIcon != nullptr) {
+      const char* symbol = profile != nullptr && profile->previews ? "audio" : "muted";
+      if (previewIcon->symbol != symbol) previewIcon->SetSymbol(symbol);
+      previewIcon->SetColor(audible ? gold : muted);
+    }
+  }
   for (std::size_t i = 0; i < waveBars.size() && i < waveHeights.size(); ++i) {
     if (waveBars[i] == nullptr) continue;
     waveBars[i]->SetColor({0, 0, 0, 0});

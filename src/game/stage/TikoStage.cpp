@@ -43,7 +43,8 @@ void TikoStage::RenderMenu(float energy, double seconds, bool audible) {
   (void)energy;
   (void)seconds;
   (void)audible;
-  Calls.push_back("RenderMenu");
+  // Called every home frame: counted, not listed, so a steady frame allocates nothing.
+  ++MenuRenders;
 }
 
 }  // namespace tiko

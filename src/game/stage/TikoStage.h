@@ -24,6 +24,7 @@ class TikoStage : public engine::Behaviour {
   bool ReducedEffects = false;
   std::string Theme;
   std::vector<std::string> Calls;
+  long long MenuRenders = 0;
 
   double EntrySeconds() const { return 0.21; }
   // Stage units a card travels in its approach.
