@@ -91,6 +91,8 @@ void App::LoadSettings() {
   } else {
     dataDir = (std::filesystem::temp_directory_path() / identity_.name).string();
   }
+  settings_.versionName = identity_.versionName;
+  settings_.versionCode = identity_.versionCode;
   std::error_code error;
   std::filesystem::create_directories(dataDir, error);
   std::filesystem::path file = std::filesystem::path(dataDir) / "settings.json";
@@ -136,6 +138,7 @@ void App::Start() {
   SetVsyncCount(vsyncCount_);
   UpdateScreenSize();
   OpenDevices();
+  if (!options_.inputScriptPath.empty()) script_.AddFile(options_.inputScriptPath);
   if (!Resources::Exists("Engine/Blit"))
     tiko::LogWarning("The engine's shaders are missing in \"" + Resources::Root().string() + "\": nothing will show.");
 
@@ -339,6 +342,13 @@ int App::ScreenHeight() const { return Graphics::ScreenHeight(); }
 Rect App::SafeArea() const {
   if (options_.safeArea) return *options_.safeArea;
   return {0, 0, static_cast<float>(ScreenWidth()), static_cast<float>(ScreenHeight())};
+}
+
+void App::SetWindowSize(int width, int height) {
+  if (width < 1 || height < 1) throw tiko::ArgumentError("A window needs a positive size.");
+  if (!window_) throw tiko::InvalidOperation("The app has no window yet.");
+  SDL_SetWindowSize(window_, width, height);
+  UpdateScreenSize();
 }
 
 ScreenOrientation App::Orientation() const {

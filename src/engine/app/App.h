@@ -25,11 +25,14 @@
 
 namespace engine {
 
-// Who the app is: the per-user data folder is organisation/name; the window shows title.
+// Who the app is: the per-user data folder is organisation/name; the window shows title. The
+// version is the app's own; a settings file or the command line may still override it.
 struct AppIdentity {
   std::string organisation;
   std::string name;
   std::string title;
+  std::string versionName = "0.1.0";
+  int versionCode = 1;
 };
 
 // Values as mobile platforms number them.
@@ -95,6 +98,8 @@ class App {
   int ScreenWidth() const;
   int ScreenHeight() const;
   Rect SafeArea() const;
+  // Resizes the window (headless too) and the screen with it, at once.
+  void SetWindowSize(int width, int height);
   ScreenOrientation Orientation() const;
   void RequestOrientation(ScreenOrientation orientation);
   RefreshRate DisplayRefreshRate() const;
@@ -123,6 +128,7 @@ class App {
   const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
 
   std::string VersionName() const { return settings_.versionName; }
+  int VersionCode() const { return settings_.versionCode; }
   std::string DeviceModel() const;
   std::string GraphicsDeviceName() const { return gpuName_; }
   const std::string& DataPath() const { return settings_.dataDir; }

@@ -17,6 +17,8 @@ struct AppSettings {
   std::string assetsDir;
   std::string dataDir;
   std::string culture = "de-DE";
+  // IANA name of the player's time zone; empty: the system's.
+  std::string timeZone;
 
   template <class F>
   void Fields(F& f) {
@@ -29,6 +31,7 @@ struct AppSettings {
     f("assetsDir", assetsDir);
     f("dataDir", dataDir);
     f("culture", culture);
+    f("timeZone", timeZone);
   }
 };
 

@@ -36,6 +36,7 @@ const SettingFlag kSettingFlags[] = {
     {"--version-name", "versionName", "NAME", "version name the app reports"},
     {"--version-code", "versionCode", "N", "version code the app reports"},
     {"--culture", "culture", "NAME", "culture of texts, numbers and dates (de-DE)"},
+    {"--time-zone", "timeZone", "ZONE", "time zone of the game's clock (IANA name; else the system's)"},
 };
 
 const SettingFlag* SettingFor(const std::string& flag) {
@@ -88,6 +89,7 @@ tiko::CommandLine LaunchOptions::Flags(std::string program, const ExtraFlags& ex
       {"--window", "WxH", "window size in screen units (540x960)"},
       {"--safe-area", "X,Y,W,H", "safe area in drawable pixels (else the whole window)"},
       {"--screenshot", "PATH", "write the last frame as a PNG before exiting"},
+      {"--input-script", "FILE", "timed touches, keys and mouse events from a JSON file"},
   };
   for (const auto& setting : kSettingFlags) flags.emplace_back(setting.flag, setting.value, setting.help);
   for (const auto& flag : extraFlags.switches) flags.emplace_back(flag.name, "", flag.help);
@@ -130,6 +132,8 @@ LaunchOptions LaunchOptions::From(const std::vector<tiko::GivenFlag>& given) {
       options.safeArea = ReadSafeArea(value);
     else if (flag == "--screenshot")
       options.screenshotPath = value;
+    else if (flag == "--input-script")
+      options.inputScriptPath = value;
     else if (const SettingFlag* setting = SettingFor(flag))
       options.settingOverrides.emplace_back(setting->key, value);
     else if (flag != "--help")
@@ -167,6 +171,8 @@ void LaunchOptions::ApplyTo(AppSettings& settings) const {
       settings.versionCode = static_cast<int>(tiko::WholeNumber(value, "--version-code", 0, 2147483647LL));
     else if (key == "culture")
       settings.culture = value;
+    else if (key == "timeZone")
+      settings.timeZone = value;
   }
 }
 

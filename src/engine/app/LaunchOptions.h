@@ -7,8 +7,9 @@
 //   --window 540x960           window size in screen units
 //   --safe-area x,y,w,h        safe area in drawable pixels (else the whole window)
 //   --screenshot PATH          write the last frame as a PNG before exiting
+//   --input-script FILE        timed touches, keys and mouse events from a JSON file (InputScript.h)
 //   --data-dir, --assets-dir, --server-host, --server-port, --ca-file, --watch-prefix,
-//   --version-name, --version-code, --culture   settings overrides
+//   --version-name, --version-code, --culture, --time-zone   settings overrides
 //   --help                     the list of flags, one line each (`Flags().Usage()`)
 // Layers above may declare flags of their own (switches, or flags taking a value), each with its
 // line of help; they are kept in `extras`. Any other argument, and a malformed value, raises
@@ -32,6 +33,7 @@ struct LaunchOptions {
   int windowHeight = 960;
   std::optional<Rect> safeArea;
   std::string screenshotPath;
+  std::string inputScriptPath;
   // Settings given on the command line, applied over the settings file.
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   // Declared flags of other layers with their values ("" for a switch).

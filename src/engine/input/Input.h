@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 union SDL_Event;
@@ -84,9 +86,24 @@ class Input {
 };
 
 // Timed events for headless runs, handed to Input when their time has come.
+//
+// A script file (--input-script FILE) is a JSON array of event objects, for example
+//   [{"at": 1.0, "kind": "tap", "x": 270, "y": 480},
+//    {"at": 2.5, "kind": "keyDown", "key": "Escape"},
+//    {"at": 2.6, "kind": "keyUp", "key": "Escape"}]
+// "at": seconds on the run's real-time clock (required); "kind": "tap", "touchDown", "touchMove",
+// "touchUp", "touchCancel", "mouseDown", "mouseUp", "mouseMove", "keyDown" or "keyUp" (required);
+// "x", "y": drawable pixels from the bottom left (touches and mouse, required there); "finger"
+// (default 0); "button" 0 left, 1 right, 2 middle (default 0); "key": "D", "F", "J", "K" or
+// "Escape" (keys, required there); "hold": seconds between down and up of a tap (default 0.05).
+// Any other key, a wrong type or a missing field is refused with the event's line and the field.
 class InputScript {
  public:
   void Add(InputEvent event);
+  // Adds every event of a script text; `source` names it in errors (ArgumentError).
+  void AddJson(std::string_view text, const std::string& source);
+  // Adds the events of a script file (at most 4 MiB); raises ArgumentError when it is unreadable.
+  void AddFile(const std::string& path);
   // A tap (down, then up after `hold` seconds) of one finger at a point.
   void Tap(std::int64_t finger, float x, float y, double at, double hold = 0.05);
   // Applies every event whose timestamp is at or before realNow, in time order.

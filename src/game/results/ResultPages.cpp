@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/results/TikoVSeal.h"
 #include "game/shell/TikoGame.h"
+#include "game/stage/TikoStage.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "profile/TikoProfile.h"
 
@@ -32,27 +33,59 @@ std::string TikoGame::ScoreKey(const std::string& songId, int level) {
 }
 
 engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::string& title) {
-  shellPage = key;
-  if (menu == nullptr) return nullptr;
-  for (engine::Object* child : menu->Owner().Children()) engine::Object::Destroy(child);
-  engine::RectTransform* page = FixedPanel("Page " + key, *menu, TikoMenuDesign::Sheet, 0, 0, 1, 1);
-  Copy(title, *page, 52, 0.06f, 0.86f, 0.88f, 0.08f, true, engine::TextAnchor::MiddleLeft);
-  return page;
+  if (menu == nullptr) {
+    shellPage = key;
+    return nullptr;
+  }
+  const PageEntry* entry = FindPage(key);
+  return Shell(title, key, entry != nullptr && entry->nav);
 }
 
-void TikoGame::ResultScreen() { PlainPage("result", "Ergebnis"); }
+void TikoGame::ResultScreen() { PlainPage("result", "Dein Ergebnis"); }
 
 void TikoGame::ResultSaveScreen(bool discard) {
   PlainPage("result-save", discard ? "Ergebnis verwerfen?" : "Ergebnis sichern");
 }
 
-void TikoGame::ProgressScreen() { PlainPage("progress", "Fortschritt"); }
+void TikoGame::ProgressScreen() { PlainPage("progress", "Dein Fortschritt"); }
 
 void TikoGame::OpenWallet() {
   if (playing || preparing) return;
   if (shellPage != "wallet") walletOrigin = shellPage;
-  PlainPage("wallet", "V-Konto");
+  PlainPage("wallet", "Deine V. Dein Stil.");
 }
+
+// Stand-ins of the result and progression pages the shell reaches; the full pages come with the
+// results feature.
+
+void TikoGame::ApplyBackstage() {
+  if (stage == nullptr || profile == nullptr) return;
+  stage->SetTheme(profile->stageTheme);
+  stage->SetCosmetics(*profile, previewedStageTheme, encoreActive);
+}
+
+void TikoGame::CloseConcertPoster() {
+  if (concertPosterOverlay != nullptr) engine::Object::Destroy(&concertPosterOverlay->Owner());
+  concertPosterOverlay = nullptr;
+}
+
+void TikoGame::CloseWeekly() { weeklyOrigin == "home" ? MainMenu() : ProgressScreen(); }
+void TikoGame::CloseWallet() { walletOrigin == "progress" ? ProgressScreen() : MainMenu(); }
+void TikoGame::CloseBackstage() { backstageOrigin == "progress" ? ProgressScreen() : MainMenu(); }
+
+void TikoGame::ChapterScreen() {
+  CaptureTourParent();
+  listChapter = 0;
+  PlainPage("chapter", "Deine Tour");
+}
+
+void TikoGame::ChapterDetail(int chapter) {
+  CaptureTourParent();
+  listChapter = chapter;
+  PlainPage("chapter", ChapterTitle(chapter));
+}
+
+void TikoGame::AddSeasonNavBadge(engine::RectTransform& tab) { (void)tab; }
 
 TikoVSeal* TikoGame::AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h) {
   engine::RectTransform* rect = engine::RectTransform::Of(*engine::Object::Create("V seal", &parent.Owner()));

@@ -18,19 +18,24 @@
 #include <vector>
 
 #include "core/catalog/Catalog.h"
+#include "core/catalog/SongConnections.h"
 #include "core/chart/ChartData.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
 #include "core/practice/TimingMeasurement.h"
 #include "core/session/HitFeel.h"
 #include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
 
 namespace engine {
 class Button;
+class Camera;
 class Canvas;
 class CanvasGroup;
 class Font;
@@ -72,12 +77,36 @@ class TikoGame : public engine::Behaviour {
   TikoGame();
   ~TikoGame() override;
 
-  // One saved place of a list page.
+  // One saved place of a list page: its normalised scroll position (1 = top), and how far the
+  // anchor row's top edge lay above the viewport's top edge (empty anchor: no row was visible).
   struct ListPlace {
+    float position = 1;
+    float top = 0;
     std::string anchor;
-    float offset = 0;
-    float scroll = 0;
-    bool valid = false;
+  };
+  // One element of a page with a wide variant: its normal parent and box, and its box in the
+  // column it moves into on a wide screen.
+  struct HomePlacement {
+    engine::Ref<engine::RectTransform> rect;
+    engine::RectTransform* parent = nullptr;
+    engine::Vector2 min, max;
+    bool left = false;
+    engine::Vector2 wideMin, wideMax;
+  };
+  using PresentationPlacement = HomePlacement;
+  // What the back key decides on: the overlays, flags and page of the moment.
+  struct BackState {
+    bool playSetup = false, concertPoster = false, competitionReward = false, updateNotice = false,
+         resultBroadcast = false, spendModal = false, radioPicker = false, arena = false, lounge = false,
+         resultSavePending = false, failureTransition = false, preparing = false, playing = false;
+    std::string page;
+    bool collectionEditing = false;  // the search field exists and is edited, or was just now
+    std::string songOrigin;
+    std::int32_t listChapter = 0;
+  };
+  // A normalised rectangle: x, y, width, height.
+  struct Box {
+    float x = 0, y = 0, width = 0, height = 0;
   };
   // A choice card of the home page's hero (mode or difficulty).
   struct HeroChoice {
@@ -155,6 +184,30 @@ class TikoGame : public engine::Behaviour {
   float completionUntil = 0;
   bool failureTransition = false, resultSavePending = false, transferBusy = false;
   std::string shellPage = "home";
+
+  // ---- Boot and lifecycle ----
+  std::unique_ptr<TikoProfile> ownedProfile;
+  engine::Camera* sceneCamera = nullptr;
+  engine::Text *scoreText = nullptr, *feedbackText = nullptr, *timeText = nullptr, *performanceText = nullptr,
+               *resumeText = nullptr;
+  engine::RectTransform* hudPause = nullptr;
+  SongConnections connections;
+  bool loungeForeground = true;
+  std::int32_t layoutWidth = 0, layoutHeight = 0;
+  double nextFpsLabel = 0;
+
+  // ---- Overlays (the back key closes the topmost first) ----
+  engine::RectTransform* playSetupOverlay = nullptr;
+  engine::RectTransform* concertPosterOverlay = nullptr;
+  engine::RectTransform* competitionReward = nullptr;
+  engine::RectTransform* updateNotice = nullptr;
+  engine::RectTransform* resultBroadcast = nullptr;
+  engine::RectTransform* spendModal = nullptr;
+  engine::RectTransform* radioPicker = nullptr;
+  engine::RectTransform* arenaOverlay = nullptr;
+  engine::InputField* collectionSearch = nullptr;
+  float collectionEditingUntil = 0;
+  bool songDetailsFromResult = false, songDetailsFromDiscovery = false;
 
   // ---- Shell and list places (page shell) ----
   std::map<std::string, ListPlace> listPlaces;
@@ -277,8 +330,17 @@ class TikoGame : public engine::Behaviour {
   std::array<TikoGlyph*, 4> heroLocks{};
   std::array<HeroChoice, 2> modeChoices{};
   std::array<HeroChoice, 4> difficultyChoices{};
-  std::vector<engine::RectTransform*> homePlacements;
-  std::vector<engine::RectTransform*> presentationPlacements;
+  std::vector<HomePlacement> homePlacements;
+  std::vector<PresentationPlacement> presentationPlacements;
+  engine::RectTransform* homeBody = nullptr;
+  engine::RectTransform* heroCarousel = nullptr;
+  engine::RectTransform* homeCoverColumn = nullptr;
+  engine::RectTransform* homePlayColumn = nullptr;
+  engine::RectTransform* homeLowerGlass = nullptr;
+  engine::RectTransform* homeWavePanel = nullptr;
+  engine::RectTransform* homeLinksButton = nullptr;
+  TikoGlyph* previewIcon = nullptr;
+  engine::Text* previewLabel = nullptr;
   std::vector<engine::Image*> waveBars;
   std::vector<engine::Image*> waveImages;
   std::vector<float> waveHeights;
@@ -309,6 +371,139 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Offline storage ----
   std::string storageMessage;
+
+  // ---- Boot and lifecycle (shell/Boot.cpp) ----
+  // The scene's creation step, run once by the game's start: shows the boot screen, starts the
+  // boot routine and disables the component until the boot has built everything.
+  void Create();
+  void Boot();
+  void BuildCanvas();
+  void InitialiseShell();
+  void InitialiseAppUpdates();
+  void Fail(const std::string& message);
+  // A switch for tests: the message a step of InitialiseShell fails with (empty: none).
+  static inline std::string FailShellForTest;
+
+  // ---- Page shell (shell/PageShell.cpp) ----
+  // The title a page key shows, and whether the page has the navigation bar.
+  struct PageEntry {
+    const char* key;
+    const char* title;
+    bool nav;
+  };
+  static const std::array<PageEntry, 50> Pages;
+  static const PageEntry* FindPage(const std::string& key);
+  // The tab lit for a page: 0..3, or -1 for none.
+  static int LitTab(const std::string& page);
+  engine::RectTransform* Shell(const std::string& title, const std::string& page, bool nav);
+  void Navigation(engine::RectTransform& parent, const std::string& page);
+  void UpdateShell();
+  void ClearMenu();
+  void Settings();
+  void SaveSettings();
+  std::string ModeName() const;
+  // The late per-frame step of a frame without a run: size changes, pacing, FPS label, shell.
+  void LateStep();
+
+  // ---- Back key (shell/BackKey.cpp) ----
+  void BackFromShell();
+  // The case (1..44) that acts for a state: the first whose condition holds.
+  static int DecideBack(const BackState& state);
+  BackState CurrentBackState() const;
+
+  // ---- Responsive layout (shell/Layout.cpp) ----
+  static bool IsWide(int width, int height);
+  static Box MenuBoundsFor(float screenWidth, float screenHeight, engine::Rect safe, bool spread);
+  Box CurrentMenuBounds() const;
+  void LayoutInterface();
+  void LayoutMenuBounds();
+  void HomePlace(engine::RectTransform* rect, bool left, float x, float y, float w, float h);
+  void PresentationPlace(engine::RectTransform* rect, bool left, float x, float y, float w, float h);
+  void PresentationColumns(engine::RectTransform& body, bool result);
+  void ReflowHome();
+  void ReflowPresentation();
+  void LayoutMedalGoals(bool wide);
+  engine::RectTransform* presentationBody = nullptr;
+  engine::RectTransform* presentationLeft = nullptr;
+  engine::RectTransform* presentationRight = nullptr;
+
+  // ---- List places and song origins (shell/ListPlaces.cpp) ----
+  void SaveListPlace();
+  void RestoreListPlace(const std::string& key);
+  // Drops a saved place (the collection's, when its filter changes the rows).
+  void ForgetListPlace(const std::string& key);
+  void CompleteListCover();
+  void CaptureSongOrigin();
+  void CaptureTourParent();
+  std::string SongReturnLabel() const;
+  void ReturnToSongOrigin();
+  void ReturnFromTour();
+  void BackFromSong();
+  double PlayDuration(const Song& song) const;
+
+  // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
+  void LoadSavedCatalog();
+  void LoadInstalledSongs();
+  void RememberPlayableSongs();
+  engine::Routine RefreshCatalog(bool quiet, std::optional<std::string> address);
+  void MainMenu();
+  void Welcome();
+  void Collection();
+  void CloseExplore();
+  void SongDetails(bool fromResult);
+  void Discovery();
+  void ExploreScreen();
+  void PauseSongbook();
+  void StopSongbook();
+  void CaptureCoverLink(const std::string& page);
+  void CancelCoverLink();
+  void TrimSongArtwork();
+  void ClosePlaySetupIfOpen();
+
+  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
+  void InitialiseArena();
+  void InitialiseCompetition();
+  void OpenArenaTab();
+  void CloseArena();
+  void ClearDailyGig();
+  void PauseLiveLounge();
+  void CancelLiveLounge();
+  void CloseRadioPicker();
+  void CloseResultBroadcast();
+  void CloseCompetitionReward();
+  void BackFromPlayerBoard();
+
+  // ---- Run director as far as the shell needs it (run/RunStandIns.cpp) ----
+  void PauseForSystem(const std::string& message);
+  void TogglePause();
+
+  // ---- Results as far as the shell needs it (results/ResultPages.cpp) ----
+  void ApplyBackstage();
+  void CloseConcertPoster();
+  void CloseWeekly();
+  void CloseWallet();
+  void CloseBackstage();
+  void ChapterScreen();
+  void ChapterDetail(int chapter);
+  void AddSeasonNavBadge(engine::RectTransform& tab);
+
+  // ---- Settings, help and app updates as far as the shell needs them ----
+  void BuildStudioSettings();
+  void SaveTransferScreen();
+  void CloseHelp();
+  void CloseAppUpdate();
+  // (shell/AppUpdates.cpp)
+  void BuildHomeUpdateButton();
+  void UpdateAppNoticeVisibility();
+  std::string UpdateCaption() const;
+  void RefreshUpdateUI();
+  void ShowAppUpdate();
+  engine::Button* homeUpdateButton = nullptr;
+  engine::Text* updateNoticeTitle = nullptr;
+  engine::Text* updateNoticeStatus = nullptr;
+  engine::Button* updateNoticeAction = nullptr;
+  engine::Text* updateSettingsStatus = nullptr;
+  std::int32_t updateLayoutWidth = 0, updateLayoutHeight = 0;
 
   // ---- Interface builders: text, panels and buttons (ui/Builders.cpp) ----
   static void Anchor(engine::RectTransform& rect, float minX, float minY, float maxX, float maxY);
@@ -385,7 +580,13 @@ class TikoGame : public engine::Behaviour {
   void BuildCompactHud();
   void LayoutCompactHud();
 
+ protected:
+  void LateUpdate() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationFocus(bool focused) override;
+
  private:
+  engine::Routine BootRoutine();
   std::map<std::string, std::string> chartRevisions_;
 };
 

@@ -251,3 +251,60 @@ TEST_F(AppTest, FrameRunsInItsOrder) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  tiko::TempFolder temp_;
+  std::filesystem::path root{temp_.Path()};
+};
+
+TEST_F(AppShellTest, SetWindowSizeResizesTheScreenAtOnce) {
+  auto app = StartHeadless({"EngineTests", "App", "App test"}, root, {"--window", "300x500"});
+  app->SetWindowSize(800, 450);
+  EXPECT_EQ(Screen::Width(), 800);
+  EXPECT_EQ(Screen::Height(), 450);
+  app->RunFrame();
+  EXPECT_EQ(Screen::Width(), 800);  // the frame's events do not undo it
+  EXPECT_EQ(Screen::Orientation(), ScreenOrientation::LandscapeLeft);
+  EXPECT_THROW(app->SetWindowSize(0, 450), tiko::ArgumentError);
+}
+
+TEST_F(AppShellTest, TheIdentityGivesTheVersionBelowFileAndCommandLine) {
+  AppIdentity identity{"EngineTests", "App", "App test", "1.2.9", 129};
+  auto plain = StartHeadless(identity, root, {});
+  EXPECT_EQ(plain->VersionName(), "1.2.9");
+  EXPECT_EQ(plain->VersionCode(), 129);
+  plain.reset();
+  auto given = StartHeadless(identity, root, {"--version-code", "130"});
+  EXPECT_EQ(given->VersionName(), "1.2.9");
+  EXPECT_EQ(given->VersionCode(), 130);
+}
+
+TEST_F(AppShellTest, TimeZoneIsASetting) {
+  auto system = StartHeadless({"EngineTests", "App", "App test"}, root, {});
+  EXPECT_EQ(system->Settings().timeZone, "");
+  system.reset();
+  auto berlin = StartHeadless({"EngineTests", "App", "App test"}, root, {"--time-zone", "Europe/Berlin"});
+  EXPECT_EQ(berlin->Settings().timeZone, "Europe/Berlin");
+}
+
+TEST_F(AppShellTest, AnInputScriptFileDrivesTheRun) {
+  std::filesystem::path script = root / "script.json";
+  std::ofstream(script) << "[\n  {\"at\": 0.05, \"kind\": \"keyDown\", \"key\": \"Escape\"},\n"
+                           "  {\"at\": 0.1, \"kind\": \"tap\", \"x\": 40, \"y\": 60, \"finger\": 3}\n]\n";
+  auto app = StartHeadless({"EngineTests", "App", "App test"}, root,
+                           {"--fixed-step", "1/20", "--input-script", script.string()});
+  std::vector<InputKind> seen;
+  for (int i = 0; i < 4; ++i) {
+    app->RunFrame();
+    for (const InputEvent& event : app->GetInput().FrameEvents()) seen.push_back(event.kind);
+  }
+  EXPECT_EQ(seen, (std::vector<InputKind>{InputKind::KeyDown, InputKind::TouchDown, InputKind::TouchUp}));
+  EXPECT_TRUE(app->Script().Done());
+}
+
+}  // namespace
+}  // namespace engine

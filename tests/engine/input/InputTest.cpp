@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/Errors.h"
+
 namespace engine {
 namespace {
 
@@ -105,6 +109,66 @@ TEST(Input, ScriptsDeliverTimedEventsThroughTheSamePath) {
   script.Deliver(input, 2.0);
   EXPECT_EQ(input.Touches()[0].phase, TouchPhase::Ended);
   EXPECT_TRUE(script.Done());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+struct ScriptCase {
+  const char* name;
+  const char* text;
+  const char* refusal;  // part of the message
+};
+
+TEST(InputScriptFile, RefusesABadScriptWithItsLineAndField) {
+  const ScriptCase cases[] = {
+      {"not json", "[\n{\"at\": 1,,}\n]", "line 2"},
+      {"not an array", "{\"at\": 1}", "must be an array"},
+      {"missing time", "[\n  {\"kind\": \"tap\", \"x\": 1, \"y\": 2}\n]", "line 2, field \"at\": missing"},
+      {"unknown kind",
+       "[{\"at\": 1, \"kind\": \"keyUp\", \"key\": \"D\"},\n{\"at\": 1, \"kind\": \"hop\", \"x\": 1, \"y\": 1}]",
+       "line 2, field \"kind\""},
+      {"text coordinate", "[\n\n{\"at\": 1, \"kind\": \"tap\", \"x\": \"left\", \"y\": 1}]", "line 3, field \"x\""},
+      {"unknown key", "[{\"at\": 1, \"kind\": \"keyDown\", \"key\": \"Q\"}]", "line 1, field \"key\""},
+      {"unknown field", "[{\"at\": 1, \"kind\": \"keyUp\", \"key\": \"D\", \"speed\": 2}]", "field \"speed\""},
+      {"negative time", "[{\"at\": -1, \"kind\": \"keyUp\", \"key\": \"D\"}]", "field \"at\""},
+      {"bad button", "[{\"at\": 1, \"kind\": \"mouseDown\", \"x\": 1, \"y\": 1, \"button\": 4}]", "field \"button\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputScript script;
+    try {
+      script.AddJson(c.text, "test.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const tiko::ArgumentError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(script.Done());  // a refused script adds nothing
+  }
+}
+
+TEST(InputScriptFile, ReadsEveryKindInTimeOrder) {
+  InputScript script;
+  script.AddJson(R"([{"at": 0.3, "kind": "mouseUp", "x": 5, "y": 6, "button": 1},
+    {"at": 0.1, "kind": "tap", "x": 10, "y": 20, "finger": 2, "hold": 0.1},
+    {"at": 0.15, "kind": "touchMove", "x": 11, "y": 21, "finger": 2},
+    {"at": 0.25, "kind": "keyDown", "key": "J"}])",
+                 "inline");
+  Input input;
+  script.Deliver(input, 1.0);
+  const auto& events = input.FrameEvents();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].kind, InputKind::TouchDown);
+  EXPECT_EQ(events[0].finger, 2);
+  EXPECT_EQ(events[1].kind, InputKind::TouchMove);
+  EXPECT_EQ(events[2].kind, InputKind::TouchUp);
+  EXPECT_DOUBLE_EQ(events[2].timestamp, 0.2);
+  EXPECT_EQ(events[3].key, Key::J);
+  EXPECT_EQ(events[4].button, 1);
+  EXPECT_FLOAT_EQ(events[4].y, 6);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Online play as far as start-up, the shell and the back key need it now: the arena client
+// added, no requests, the arena tab as a plain page, and every overlay query false. The online
+// features replace them under the same names.
+
+#include "core/online/LiveLoungeSession.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/RectTransform.h"
+#include "game/online/TikoArenaClient.h"
+#include "game/shell/TikoGame.h"
+
+namespace tiko {
+namespace {
+
+void DestroyOverlay(engine::RectTransform*& overlay) {
+  if (overlay != nullptr) engine::Object::Destroy(&overlay->Owner());
+  overlay = nullptr;
+}
+
+}  // namespace
+
+void TikoGame::InitialiseArena() { Owner().AddComponent<TikoArenaClient>(); }
+void TikoGame::InitialiseCompetition() {}
+
+void TikoGame::OpenArenaTab() {
+  CloseArena();
+  PlainPage("arena", "Live-Arena");
+}
+
+void TikoGame::CloseArena() {
+  DestroyOverlay(arenaOverlay);
+  CloseRadioPicker();
+}
+
+void TikoGame::ClearDailyGig() {
+  gigActive = false;
+  gigResult = false;
+}
+
+void TikoGame::PauseLiveLounge() {}
+void TikoGame::CancelLiveLounge() { lounge.reset(); }
+void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }
+void TikoGame::CloseResultBroadcast() { DestroyOverlay(resultBroadcast); }
+void TikoGame::CloseCompetitionReward() { DestroyOverlay(competitionReward); }
+void TikoGame::BackFromPlayerBoard() { ReturnToSongOrigin(); }
+
+}  // namespace tiko

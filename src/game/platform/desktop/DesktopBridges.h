@@ -1,0 +1,112 @@
+#pragma once
+// Desktop stand-ins of the platform classes, behaving as the Android classes would: the boot
+// video never shows, the display supports min(refresh, cap), display metrics come from a natural
+// size (the start window unless given), haptics and install requests are recorded, updates report
+// scripted states, and the legacy files folder is a setting. Each stand-in records its calls so
+// tests can read what the game asked.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/platform/Bridge.h"
+
+namespace engine {
+class App;
+}
+
+namespace tiko {
+
+// Class names of the app's Android classes and of the system reads.
+namespace PlatformClasses {
+inline constexpr const char* BootVideo = "de.ostrabel.tiko.TikoBootVideo";
+inline constexpr const char* Display = "de.ostrabel.tiko.TikoDisplay";
+inline constexpr const char* Haptics = "de.ostrabel.tiko.TikoHaptics";
+inline constexpr const char* Updates = "de.ostrabel.tiko.TikoUpdates";
+// The default display of the activity's window manager: "realWidth", "realHeight", "rotation",
+// "sdkInt" (android.os.Build$VERSION.SDK_INT), "maximumWidth", "maximumHeight" (the maximum
+// window bounds of SDK 30 and later).
+inline constexpr const char* DisplayMetrics = "android.view.Display";
+// The app's context: "filesDir", the Android files folder.
+inline constexpr const char* Context = "android.content.Context";
+}  // namespace PlatformClasses
+
+struct DesktopSettings {
+  int refreshHz = 60;
+  int naturalWidth = 1080, naturalHeight = 1920;
+  int rotation = 0;
+  int sdk = 30;
+  std::optional<std::string> filesDir;
+  std::int32_t installedCode = 1;
+};
+
+class DesktopBridges {
+ public:
+  struct Recorder : SwitchedClass {
+    using SwitchedClass::SwitchedClass;
+    std::vector<std::string> calls;
+  };
+  struct BootVideo : Recorder {
+    using Recorder::Recorder;
+    bool showing = false;  // the video still shows after "finish" (a test switch)
+    std::vector<float> progress;
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+  struct Display : Recorder {
+    using Recorder::Recorder;
+    int refreshHz = 60;
+    std::vector<float> requests;
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+  struct Metrics : Recorder {
+    using Recorder::Recorder;
+    int realWidth = 1080, realHeight = 1920, maximumWidth = 1080, maximumHeight = 1920, rotation = 0, sdk = 30;
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+  struct Haptics : Recorder {
+    using Recorder::Recorder;
+    std::int32_t status = 1, accepted = 0, cancels = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> plays;  // (strong, pattern)
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+  struct Updates : Recorder {
+    using Recorder::Recorder;
+    std::int32_t installedCode = 1;
+    std::string metadata;
+    bool acceptOffers = true, acceptDownloads = true, acceptInstall = true;
+    std::vector<std::string> offers;
+    std::vector<bool> downloads;  // allowMobile of each request
+    int installs = 0, cancels = 0;
+    // States (TikoUpdateState JSON) the next polls report, in order; the last one stays.
+    std::deque<std::string> script;
+    std::string current = R"({"state":"idle","message":"","ready":false,"downloaded":0,"total":0})";
+    // What a download reports by itself: downloading half, all, verifying, then ready.
+    void ScriptDownload(std::int64_t total);
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+  struct Context : Recorder {
+    using Recorder::Recorder;
+    std::optional<std::string> filesDir;
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+  };
+
+  // Registers the stand-ins (replacing any earlier ones) and returns them.
+  static DesktopBridges& Install(const DesktopSettings& settings);
+  // The settings of a running app: its refresh rate, its start window, its version code and the
+  // game flags --natural-size WxH and --files-dir DIR.
+  static DesktopSettings SettingsOf(const engine::App& app);
+  // The installed stand-ins, or null.
+  static DesktopBridges* Current();
+
+  std::shared_ptr<BootVideo> bootVideo;
+  std::shared_ptr<Display> display;
+  std::shared_ptr<Metrics> metrics;
+  std::shared_ptr<Haptics> haptics;
+  std::shared_ptr<Updates> updates;
+  std::shared_ptr<Context> context;
+};
+
+}  // namespace tiko

@@ -1,0 +1,90 @@
+#pragma once
+// The real game headless: offscreen GLES in a small window (software GL is slow), the fixed step
+// 1/120, the built assets, a temporary data folder, and the game started as the program starts it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TempFolder.h"
+#include "engine/app/App.h"
+#include "engine/app/Time.h"
+#include "engine/assets/Resources.h"
+#include "engine/render/Graphics.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/RectTransform.h"
+#include "game/platform/Bridge.h"
+#include "game/platform/desktop/DesktopBridges.h"
+#include "game/shell/GameStart.h"
+#include "game/shell/TikoGame.h"
+
+namespace tiko::test {
+
+class GameTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TikoGame::FailShellForTest.clear();
+    app.reset();
+    Bridge::Reset();
+  }
+
+  void Start(std::vector<std::string> extra = {}) {
+    auto assets = engine::Resources::FolderBesideProgram();
+    ASSERT_TRUE(assets.has_value());
+    std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/120",      "--window",   "270x480",
+                                       "--assets-dir", assets->string(), "--data-dir", folder.Path()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
+    app->Start();
+    game = StartGame(*app);
+  }
+
+  void Frame(int count = 1) {
+    for (int i = 0; i < count; ++i) app->RunFrame();
+  }
+
+  DesktopBridges& Platform() { return *DesktopBridges::Current(); }
+
+  static engine::Vector2 Centre(engine::Object& object) {
+    auto& r = *engine::RectTransform::Of(object);
+    engine::Vector3 w = r.LocalToWorld(r.GetRect().Center());
+    return {w.x, w.y};
+  }
+
+  void Tap(engine::Object& object) {
+    engine::Vector2 at = Centre(object);
+    app->Script().Tap(7, at.x, at.y, engine::Time::RealTime(), 0.05);
+    Frame(12);
+  }
+
+  void PressEscape() {
+    double now = engine::Time::RealTime();
+    app->Script().Add({.kind = engine::InputKind::KeyDown, .key = engine::Key::Escape, .timestamp = now});
+    app->Script().Add({.kind = engine::InputKind::KeyUp, .key = engine::Key::Escape, .timestamp = now + 0.02});
+    Frame(4);
+  }
+
+  static void Screenshot(const std::string& name) {
+    std::filesystem::create_directories("screenshots");
+    engine::Graphics::SaveScreenshot("screenshots/" + name);
+  }
+
+  // The first object of that name below the menu root, inactive ones included.
+  engine::Object* Find(const std::string& name) const { return FindBelow(game->menu->Owner(), name); }
+  static engine::Object* FindBelow(engine::Object& root, const std::string& name) {
+    for (engine::Object* child : root.Children()) {
+      if (child->Name() == name) return child;
+      if (engine::Object* found = FindBelow(*child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  TempFolder folder;
+  std::unique_ptr<engine::App> app;
+  TikoGame* game = nullptr;
+};
+
+}  // namespace tiko::test
