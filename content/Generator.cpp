@@ -12,6 +12,8 @@
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
 #include "content/ServerContent.h"
+#include "content/StageModels.h"
+#include "content/StageTextures.h"
 #include "content/TextPainter.h"
 
 namespace tiko::content {
@@ -32,6 +34,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteInterfacePictures(assets);
   Problems problems = CheckIcon(AdaptiveIcon());
   WriteSounds(assets);
+  WriteStageTextures(assets);
+  Append(problems, WriteStageModels(assets));
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
   const std::vector<SongPlan> packagePlans = PackageSongs();
