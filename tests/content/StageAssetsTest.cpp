@@ -281,6 +281,16 @@ TEST(StageTextureFiles, RepeatWithoutASeam) {
   }
 }
 
+// Painted again here in one piece, a texture is byte for byte what the build wrote in bands.
+TEST(StageTextureFiles, AreTheSameBytesEveryBuild) {
+  for (const StageTexture& texture : StageTextures())
+    if (texture.path == "Tiko/Materials/Ceramic.png" || texture.path == "Tiko/Materials/Rooms/night.jpg") {
+      SCOPED_TRACE(texture.path);
+      const Picture picture = PaintStageTexture(texture);
+      EXPECT_EQ(Bytes(Asset(texture.path)), texture.path.ends_with(".jpg") ? picture.Jpeg(90) : picture.Png());
+    }
+}
+
 // Each texture at the height of a cell, repeated across it, so a seam would show as well.
 TEST(StageTextureFiles, ContactSheetShowsEveryTexture) {
   constexpr int kWidth = 384, kHeight = 192, kGap = 12, kColumns = 4;
