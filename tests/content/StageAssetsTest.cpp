@@ -17,7 +17,10 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/Model.h"
 #include "engine/assets/Resources.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 #include "engine/scene/Object.h"
 
 namespace tiko::content {
@@ -34,7 +37,7 @@ class StageAssets : public ::testing::Test {
   void SetUp() override {
     app = std::make_unique<engine::App>(
         engine::AppIdentity{"ContentTests", "Stage", "Stage assets"},
-        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "64x64", "--assets-dir",
+        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "360x640", "--assets-dir",
                                       TIKO_ASSETS_DIR, "--data-dir", JoinPath(temp_.Path(), "data")}));
     app->Start();
   }
@@ -170,6 +173,31 @@ TEST_F(StageAssets, FragmentsSitWhereTheCardWas) {
   EXPECT_EQ(nearestName, "Fracture 00");
 }
 
+// The models as the stage's portrait camera frames them, for a person to look at: the track,
+// four receptors, a row of cards coming in and the broken card in front of the deck.
+TEST_F(StageAssets, StageShotShowsTheModels) {
+  Object* eye = Object::Create("Stage camera");
+  eye->SetPosition({0, 7.384f, -12});
+  eye->SetLocalRotation(engine::Quaternion::Euler(25, 0, 0));
+  auto* camera = eye->AddComponent<engine::Camera>();
+  camera->isMain = true;
+  camera->fieldOfView = 39.0f;
+  camera->backgroundColor = {0.03f, 0.035f, 0.04f, 1};
+  engine::Shader::SetGlobalVector("_LightDirection", {0.3f, -0.8f, 0.5f, 0});
+  ASSERT_NE(Placed("Tiko/Models/Track"), nullptr);
+  for (int lane = 0; lane < 4; ++lane) {
+    const float x = (lane - 1.5f) * 1.3f;
+    Placed("Tiko/Models/Receptor")->SetPosition({x, 0, 0});
+    Placed("Tiko/Models/Note")->SetPosition({x, 0.09f, 4.0f + 3.5f * lane});
+  }
+  Placed("Tiko/Models/MissFragments")->SetPosition({-0.65f, 0.0f, -2.6f});
+  app->RunFrame();
+  app->RunFrame();
+  std::filesystem::create_directories("screenshots");
+  engine::Graphics::SaveScreenshot("screenshots/stage-models.png");
+  EXPECT_TRUE(std::filesystem::exists("screenshots/stage-models.png"));
+}
+
 // The files on disk are what the writer makes now: the same bytes in every build.
 TEST(StageModelFiles, AreTheSameBytesEveryBuild) {
   const StageModel models[] = {TrackModel(), ReceptorModel(), NoteModel(), MissFragmentsModel()};
@@ -251,6 +279,16 @@ TEST(StageTextureFiles, RepeatWithoutASeam) {
       EXPECT_LT(EdgeJump(image, false), 2.5);
     }
   }
+}
+
+// Painted again here in one piece, a texture is byte for byte what the build wrote in bands.
+TEST(StageTextureFiles, AreTheSameBytesEveryBuild) {
+  for (const StageTexture& texture : StageTextures())
+    if (texture.path == "Tiko/Materials/Ceramic.png" || texture.path == "Tiko/Materials/Rooms/night.jpg") {
+      SCOPED_TRACE(texture.path);
+      const Picture picture = PaintStageTexture(texture);
+      EXPECT_EQ(Bytes(Asset(texture.path)), texture.path.ends_with(".jpg") ? picture.Jpeg(90) : picture.Png());
+    }
 }
 
 // Each texture at the height of a cell, repeated across it, so a seam would show as well.
