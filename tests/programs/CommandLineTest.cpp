@@ -114,9 +114,10 @@ TEST(ProgramArguments, HelpListsEveryFlagOnItsOwnLine) {
   };
   const Case cases[] = {
       {kApp,
-       {"--headless", "--fixed-step", "--frames", "--window", "--safe-area", "--screenshot", "--data-dir",
-        "--assets-dir", "--server-host", "--server-port", "--ca-file", "--watch-prefix", "--version-name",
-        "--version-code", "--culture", "--help"}},
+       {"--headless",     "--fixed-step",     "--frames",       "--window",      "--safe-area",   "--screenshot",
+        "--input-script", "--data-dir",       "--assets-dir",   "--server-host", "--server-port", "--ca-file",
+        "--watch-prefix", "--version-name",   "--version-code", "--culture",     "--time-zone",   "--natural-size",
+        "--files-dir",    "--bridge-missing", "--help"}},
       {kServer, {"--certs", "--content", "--port", "--help"}},
       {kContent, {"--assets", "--server-content", "--fonts", "--server-host", "--server-port", "--help"}},
   };

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "game/shell/TikoBranding.h"
 #include "game/shell/TikoGame.h"
+#include "game/stage/TikoStage.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "profile/TikoProfile.h"
 
@@ -33,6 +34,7 @@ engine::Routine TikoGame::RefreshCatalog(bool quiet, std::optional<std::string> 
 
 void TikoGame::MainMenu() {
   engine::RectTransform* content = Shell("", "home", true);
+  if (stage != nullptr) stage->EnterMenu();  // the stage turns into the menu view behind home
   homeBody = content;
   homePlacements.clear();
   homeCoverColumn = FixedPanel("Home cover column", *content, {0, 0, 0, 0}, 0.0f, 0.1f, 0.48f, 0.86f);
