@@ -229,7 +229,8 @@ class TikoProfile {
   // Keeps one copy of the file at path under path + suffix; an existing copy is never overwritten.
   // Never fails: errors are logged as warnings.
   static void KeepCopy(const std::string& path, std::string_view suffix);
-  // Sees every step of each later save as it is reached (tests interrupt saves with it).
+  // Sees every step of each later save as it is reached (tests interrupt saves with it); the last
+  // one, FolderSynced, on the flushing thread, possibly after Save has returned.
   void ObserveSaves(std::function<void(AtomicWriteStep)> observer) { saveObserver_ = std::move(observer); }
 
   // ---- Arena identity ----

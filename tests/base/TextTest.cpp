@@ -81,42 +81,24 @@ TEST(Text, ControlCharactersAndDirectionOverrides) {
   const Case cases[] = {
       {"plain", "Nebel über Kröpelin", false},
       {"empty", "", false},
-      {"emoji and CJK", "\xF0\x9F\x8E\xB5 \xE6\xAD\x8C", false},
-      {"Arabic letters", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false},
-      {"left-to-right mark",
-       "a\xE2\x80\x8E"
-       "b",
-       false},
-      {"no-break space",
-       "a\xC2\xA0"
-       "b",
-       false},
+      {"emoji and CJK", "\U0001F3B5 \u6B4C", false},
+      {"Arabic letters", "\u0633\u0644\u0627\u0645", false},
+      {"left-to-right mark", "a\u200Eb", false},
+      {"no-break space", "a\u00A0b", false},
       {"NUL", std::string("a\0b", 3), true},
       {"tab", "a\tb", true},
       {"line feed", "a\nb", true},
       {"unit separator", "a\x1F", true},
       {"delete", "a\x7F", true},
-      {"C1 first (U+0080)", "a\xC2\x80", true},
-      {"C1 last (U+009F)", "a\xC2\x9F", true},
-      {"left-to-right embedding (U+202A)",
-       "\xE2\x80\xAA"
-       "a",
-       true},
-      {"right-to-left override (U+202E)", "abc\xE2\x80\xAE", true},
-      {"U+202F stays",
-       "a\xE2\x80\xAF"
-       "b",
-       false},
-      {"left-to-right isolate (U+2066)",
-       "\xE2\x81\xA6"
-       "a",
-       true},
-      {"pop directional isolate (U+2069)", "a\xE2\x81\xA9", true},
-      {"U+2065 stays", "a\xE2\x81\xA5", false},
-      {"ill-formed bytes",
-       "a\xFF"
-       "b",
-       false},
+      {"first C1 control", "a\u0080", true},
+      {"last C1 control", "a\u009F", true},
+      {"left-to-right embedding", "\u202Aa", true},
+      {"right-to-left override", "abc\u202E", true},
+      {"narrow no-break space after the overrides", "a\u202Fb", false},
+      {"left-to-right isolate", "\u2066a", true},
+      {"pop directional isolate", "a\u2069", true},
+      {"the code point before the isolates", "a\u2065", false},
+      {"ill-formed bytes", "a\xFF", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasControlCharacters(c.text), c.control) << c.name;
 }

@@ -232,58 +232,51 @@ TEST(TikoProfileFile, SaveCreatesTheMissingDataFolder) {
   EXPECT_TRUE(FileExists(profile.PathName()));
 }
 
+// A save that cannot be written raises from the call that asked for it, a transaction puts every
+// field back, and the files stay those of the last good save, with nothing half-written beside.
 TEST(TikoProfileFile, FailedSaveRaisesAndKeepsTheFiles) {
-  TempFolder folder;
-  TikoProfile profile(folder.Path());
-  profile.Save();
-  profile.vBalance = 77;
-  profile.Save();
-  std::string path = profile.PathName();
-  std::string current = Read(path);
-  std::string previous = Read(path + ".previous");
-  // A folder where the ".next" file should go makes the write fail.
-  CreateFolders(path + ".next");
-  profile.vBalance = 1;
-  EXPECT_THROW(profile.Save(), IoError);
-  EXPECT_EQ(Read(path), current);
-  EXPECT_EQ(Read(path + ".previous"), previous);
-}
-
-// A disk without room for the new text: the save raises from the call that asked for it, a
-// transaction puts every field back, and the files are the ones of the last good save.
-TEST(TikoProfileFile, FullDiskRaisesFromTheSaveAndKeepsTheFiles) {
-  TempFolder folder;
-  TikoProfile profile(folder.Path());
-  profile.Save();
-  profile.vBalance = 77;
-  profile.Save();
-  std::string path = profile.PathName();
-  std::string current = Read(path);
-  std::string previous = Read(path + ".previous");
   struct Case {
     const char* name;
-    std::function<void()> save;
+    bool folderInTheWay;  // a folder where the ".next" file should go; else a disk without room
+    bool transaction;
   };
   const Case cases[] = {
-      {"plain save", [&] { profile.Save(); }},
-      {"transaction", [&] { profile.BackstageTransaction([&] { profile.vBalance = 5; }, true); }},
+      {"folder in the way", true, false},
+      {"folder in the way, transaction", true, true},
+      {"full disk", false, false},
+      {"full disk, transaction", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LimitedRun run = RunWithFileSizeLimit(current.size() + 10, [&] {
+    TempFolder folder;
+    TikoProfile profile(folder.Path());
+    profile.Save();
+    profile.vBalance = 77;
+    profile.Save();
+    std::string path = profile.PathName();
+    std::string current = Read(path);
+    std::string previous = Read(path + ".previous");
+    if (c.folderInTheWay) CreateFolders(path + ".next");
+    std::uint64_t room = c.folderInTheWay ? RLIM_INFINITY : current.size() + 10;
+    LimitedRun run = RunWithFileSizeLimit(room, [&] {
       profile.runs.resize(40);  // more text than there is room for
       try {
-        c.save();
+        if (c.transaction)
+          profile.BackstageTransaction([&] { profile.vBalance = 5; }, true);
+        else
+          profile.Save();
       } catch (const IoError&) {
-        if (profile.vBalance != 77 && profile.runs.size() == 40) throw std::logic_error("not put back");
+        if (c.transaction && (profile.vBalance != 77 || profile.runs.size() != 40))
+          throw std::logic_error("not put back");
         throw;
       }
     });
     EXPECT_TRUE(run.raised);
-    EXPECT_NE(run.message.find("File too large"), std::string::npos) << run.message;
+    EXPECT_NE(run.message.find(c.folderInTheWay ? "Is a directory" : "File too large"), std::string::npos)
+        << run.message;
     EXPECT_EQ(Read(path), current);
     EXPECT_EQ(Read(path + ".previous"), previous);
-    EXPECT_FALSE(FileExists(path + ".next"));
+    EXPECT_EQ(FileExists(path + ".next"), false);
   }
 }
 

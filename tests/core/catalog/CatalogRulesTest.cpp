@@ -516,26 +516,17 @@ TEST(CatalogRules, ShownTextsRefuseControlCharacters) {
   const std::string genre = "Ungültiger Song im Spielkatalog: „genre“ enthält Steuerzeichen.";
   const Case cases[] = {
       {"plain texts", "Nebel über Kröpelin", "Indie-Pop", ""},
-      {"marks, emoji and Arabic", "Lied \xE2\x80\x8F\xF0\x9F\x8E\xB5", "\xD8\xB7\xD8\xB1\xD8\xA8", ""},
+      {"marks, emoji and Arabic", "Lied \u200F\U0001F3B5", "\u0637\u0631\u0628", ""},
       {"NUL in the title", std::string("Lied\0x", 6), "Pop", title},
       {"line feed in the title", "Lied\nZwei", "Pop", title},
       {"tab in the title", "Lied\tZwei", "Pop", title},
       {"delete in the title", "Lied\x7F", "Pop", title},
-      {"C1 control in the title", "Lied\xC2\x85", "Pop", title},
-      {"right-to-left override in the title",
-       "Lied \xE2\x80\xAE"
-       "driL",
-       "Pop", title},
-      {"left-to-right embedding in the title",
-       "\xE2\x80\xAA"
-       "Lied",
-       "Pop", title},
-      {"isolate in the title", "Lied \xE2\x81\xA7x\xE2\x81\xA9", "Pop", title},
+      {"C1 control in the title", "Lied\u0085", "Pop", title},
+      {"right-to-left override in the title", "Lied \u202EdriL", "Pop", title},
+      {"left-to-right embedding in the title", "\u202ALied", "Pop", title},
+      {"isolate in the title", "Lied \u2067x\u2069", "Pop", title},
       {"escape in the genre", "Lied", "Pop\x1B[31m", genre},
-      {"override in the genre", "Lied",
-       "\xE2\x80\xAD"
-       "Pop",
-       genre},
+      {"override in the genre", "Lied", "\u202DPop", genre},
       {"blank title with a tab stays an identity refusal", "\t", "Pop", kSong},
   };
   for (const Case& c : cases) {
