@@ -225,6 +225,29 @@ std::string KeepPrevious(const std::string& path, const std::string& temporarySu
   return {};
 }
 
+// A file that goes when its scope ends, however it ends, unless it is handed over first.
+class Leftover {
+ public:
+  explicit Leftover(std::string path) : path_(std::move(path)) {}
+  ~Leftover() { Remove(); }
+  Leftover(const Leftover&) = delete;
+  Leftover& operator=(const Leftover&) = delete;
+  void Remove() noexcept {
+    if (!path_.empty()) RemoveQuietly(std::exchange(path_, {}));
+  }
+  std::string HandOver() noexcept { return std::exchange(path_, {}); }
+
+ private:
+  std::string path_;
+};
+
+// Undoes KeepPrevious for a write that failed later: the old copy goes back to ".previous".
+void RestorePrevious(const std::string& path, const std::string& displaced) noexcept {
+  std::string previous = path + ".previous";
+  ::renameat2(AT_FDCWD, displaced.c_str(), AT_FDCWD, previous.c_str(), RENAME_EXCHANGE);
+  RemoveQuietly(displaced);
+}
+
 // The flushes of atomic writes whose callers did not wait for them, run one after another on one
 // thread. A later write of the same path waits for its flush, so that a file is never made the
 // ".previous" copy before it is on the disk.
@@ -400,17 +423,18 @@ void WriteTextAtomic(const std::string& path, std::string_view text, const Atomi
     RenameOver(temporary, path);
   } catch (...) {
     RemoveQuietly(temporary);
-    if (!displaced.empty()) RemoveQuietly(displaced);
+    if (!displaced.empty()) RestorePrevious(path, displaced);
     throw;
   }
+  Leftover oldCopy(std::move(displaced));
   reached(AtomicWriteStep::Replaced);
   if (options.flushInBackground) {
     written.Rename(path);
-    Flusher::Get().Add({path, std::move(written), std::move(displaced), options.afterStep});
+    Flusher::Get().Add({path, std::move(written), oldCopy.HandOver(), options.afterStep});
     return;
   }
   SyncFolder(ParentFolder(path));
-  if (!displaced.empty()) RemoveQuietly(displaced);
+  oldCopy.Remove();
   reached(AtomicWriteStep::FolderSynced);
 }
 

@@ -43,10 +43,10 @@ struct AtomicWriteOptions {
 
 // Replaces the file at path with text so that at every moment the file holds either its old or
 // its new content in full: write and flush path + suffix, optionally keep the current file as
-// path + ".previous" (a hard link put in place by a rename, or a flushed copy under a temporary
-// name where links are not supported), rename the temporary file over path, flush the folder.
-// A failure leaves path and ".previous" untouched and removes the temporary files it wrote, so a
-// full disk leaves nothing half-written behind.
+// path + ".previous" (a hard link made under a temporary name and swapped into place, or a flushed
+// copy where links are not supported), rename the temporary file over path, flush the folder.
+// A failure leaves path and an existing ".previous" as they were and removes the temporary files
+// it wrote, so a full disk leaves nothing half-written behind.
 void WriteTextAtomic(const std::string& path, std::string_view text, const AtomicWriteOptions& options = {});
 
 // Waits until every background flush of this process has finished; raises the first failure that

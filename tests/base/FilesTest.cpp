@@ -97,6 +97,36 @@ TEST(FilesAtomicWrite, FailureRaisesIoErrorAndLeavesTheFile) {
   EXPECT_EQ(Read(path), "old");
 }
 
+// A step that fails (here: the hook raises after it) leaves the file and ".previous" as they were
+// until the rename, and no temporary file under any name.
+TEST(FilesAtomicWrite, AFailedStepLeavesBothCopiesAsTheyWere) {
+  struct Case {
+    AtomicWriteStep failAfter;
+    const char* file;
+    const char* previous;
+  };
+  const Case cases[] = {
+      {AtomicWriteStep::NextWritten, "old", "older"},
+      {AtomicWriteStep::PreviousCopied, "old", "older"},
+      {AtomicWriteStep::Replaced, "new", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failAfter));
+    TempFolder temp;
+    std::string path = temp / "p.json";
+    WriteTextAtomic(path, "older");
+    WriteTextAtomic(path, "old");
+    AtomicWriteOptions failing{.afterStep = [&](AtomicWriteStep step) {
+      if (step == c.failAfter) throw IoError(path, "simulated failure");
+    }};
+    CatchIo([&] { WriteTextAtomic(path, "new", failing); });
+    EXPECT_EQ(Read(path), c.file);
+    EXPECT_EQ(Read(path + ".previous"), c.previous);
+    EXPECT_FALSE(FileExists(path + ".next"));
+    EXPECT_FALSE(FileExists(path + ".previous.next"));
+  }
+}
+
 // A writer killed after each step (or before the first, or as soon as the call has returned)
 // leaves a state from which the fallback reader gets the old or the new text in full, and the new
 // text once the rename has happened; with the flush in the background too.
