@@ -1,6 +1,9 @@
 #pragma once
 // A profile far beyond what years of play leave: 2,000 records, 500 runs, 10,000 ledger keys.
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <string>
 
 #include "profile/TikoProfile.h"
@@ -33,5 +36,35 @@ inline void FillHeavyProfile(TikoProfile& profile) {
   }
   for (int i = 0; i < 10000; ++i) profile.rewards.push_back("v:medal:song-" + std::to_string(i) + ":hard:arcade:3");
 }
+
+// Splits each timed save into the time it holds the calling thread and the flush that finishes
+// behind it; the flush is waited for outside the timing.
+class SaveTimes {
+ public:
+  template <class Save>
+  void Measure(benchmark::State& state, Save&& save) {
+    auto start = Clock::now();
+    save();
+    auto returned = Clock::now();
+    state.PauseTiming();
+    TikoProfile::FinishSaves();
+    flushMs_ += Milliseconds(Clock::now() - returned);
+    state.ResumeTiming();
+    mainMs_ += Milliseconds(returned - start);
+  }
+  void Report(benchmark::State& state) const {
+    auto average = [&](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    state.counters["main_ms"] = average(mainMs_);
+    state.counters["goal_ms"] = kMainThreadGoalMs;
+    state.counters["flush_ms"] = average(flushMs_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kMainThreadGoalMs = 4;
+  static double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+  double mainMs_ = 0;
+  double flushMs_ = 0;
+};
 
 }  // namespace tiko::bench

@@ -1,4 +1,5 @@
-// Crediting a song run into a heavy profile, snapshot and save included.
+// Crediting a song run into a heavy profile, snapshot and save included: what a frame that ends a
+// run pays on the main thread.
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +38,16 @@ void BM_AwardIntoHeavyProfile(benchmark::State& state) {
   tiko::bench::FillHeavyProfile(profile);
   profile.Save();
   long number = 0;
+  tiko::bench::SaveTimes times;
   for (auto _ : state) {
     TikoRun run = NextRun(number++);
-    benchmark::DoNotOptimize(profile.Award(run, true));
+    times.Measure(state, [&] { benchmark::DoNotOptimize(profile.Award(run, true)); });
   }
+  times.Report(state);
   state.counters["records"] = static_cast<double>(profile.records.size());
   state.counters["ledger"] = static_cast<double>(profile.rewards.size());
 }
-BENCHMARK(BM_AwardIntoHeavyProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AwardIntoHeavyProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -13,15 +13,31 @@ namespace {
 
 using tiko::TikoProfile;
 
+// The time Save holds the calling thread (main_ms, beside its goal) and the flush to the disk that
+// runs behind it (flush_ms). Saves come seconds apart in play, so each one starts with the flush of
+// the one before finished.
 void BM_SaveHeavyProfile(benchmark::State& state) {
   tiko::TempFolder folder;
   TikoProfile profile(folder.Path());
   tiko::bench::FillHeavyProfile(profile);
   profile.Save();
-  for (auto _ : state) profile.Save();
+  tiko::bench::SaveTimes times;
+  for (auto _ : state) times.Measure(state, [&] { profile.Save(); });
+  times.Report(state);
   state.counters["file_kb"] = static_cast<double>(tiko::FileLength(profile.PathName())) / 1024.0;
 }
-BENCHMARK(BM_SaveHeavyProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveHeavyProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Saves faster than the disk flushes: each one waits for the flush of the one before.
+void BM_SaveHeavyProfileBackToBack(benchmark::State& state) {
+  tiko::TempFolder folder;
+  TikoProfile profile(folder.Path());
+  tiko::bench::FillHeavyProfile(profile);
+  profile.Save();
+  for (auto _ : state) profile.Save();
+  TikoProfile::FinishSaves();
+}
+BENCHMARK(BM_SaveHeavyProfileBackToBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A new key and a known key against ledgers of growing size: the time must not grow with it.
 void BM_MarkLedger(benchmark::State& state) {

@@ -6,10 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "base/Errors.h"
 
@@ -34,10 +41,13 @@ class Descriptor {
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Descriptor(Descriptor&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 
   int Fd() const noexcept { return fd_; }
+  // The name errors report, for a file that was renamed while open.
+  void Rename(std::string path) { path_ = std::move(path); }
 
   struct stat Stat() const {
     struct stat info {};
@@ -97,6 +107,27 @@ void WriteWhole(const std::string& path, const void* data, std::size_t size, boo
   file.Close();
 }
 
+// For files this code has just created or truncated, when a later step fails.
+void RemoveQuietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+// The new text under its temporary name; whatever fails once the file is open removes it, so a
+// full disk leaves no partial file behind. With sync the file is flushed and closed; otherwise it
+// comes back open for a later flush.
+Descriptor WriteTemporary(const std::string& path, std::string_view text, bool sync) {
+  Descriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  try {
+    file.WriteAll(text.data(), text.size());
+    if (sync) {
+      file.Sync();
+      file.Close();
+    }
+  } catch (...) {
+    RemoveQuietly(path);
+    throw;
+  }
+  return file;
+}
+
 template <class Container>
 Container ReadWhole(const std::string& path, std::uint64_t maxBytes) {
   Descriptor file(path, O_RDONLY);
@@ -131,15 +162,20 @@ void CopyBytes(const std::string& from, const std::string& to, bool overwrite, b
   if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
     throw IoError(to, "Source and target are the same file");
   }
-  if (::ftruncate(target.Fd(), 0) != 0) RaiseErrno(to);
-  std::vector<char> buffer(kCopyChunk);
-  for (;;) {
-    std::size_t got = source.ReadSome(buffer.data(), buffer.size());
-    if (got == 0) break;
-    target.WriteAll(buffer.data(), got);
+  try {
+    if (::ftruncate(target.Fd(), 0) != 0) RaiseErrno(to);
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+      std::size_t got = source.ReadSome(buffer.data(), buffer.size());
+      if (got == 0) break;
+      target.WriteAll(buffer.data(), got);
+    }
+    if (sync) target.Sync();
+    target.Close();
+  } catch (...) {
+    RemoveQuietly(to);  // a partial copy is worth nothing and must not pass for the file
+    throw;
   }
-  if (sync) target.Sync();
-  target.Close();
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -157,6 +193,182 @@ void SyncFolder(const std::string& folder) {
 void RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(from);
 }
+
+bool LinksUnsupported(int error) noexcept {
+  return error == EPERM || error == EXDEV || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Makes path + ".previous" the file now at path, leaving the old ".previous" whole until the new
+// one is complete: a second name for the file (no bytes copied) or, on a file system without hard
+// links, a flushed copy is made under a temporary name and put in place of ".previous". The file
+// at path is complete and flushed already: it was put there by a write like this one.
+// The two names are swapped rather than renamed over, because dropping the last name of the old
+// copy frees its blocks, which takes milliseconds: the old copy is left under the temporary name,
+// returned for removal once the write is flushed ("" when nothing was left).
+std::string KeepPrevious(const std::string& path, const std::string& temporarySuffix) {
+  std::string previous = path + ".previous";
+  std::string staged = previous + temporarySuffix;
+  RemoveQuietly(staged);  // left by a write that was cut off
+  if (::link(path.c_str(), staged.c_str()) != 0) {
+    if (!LinksUnsupported(errno)) RaiseErrno(errno == EEXIST ? staged : path);
+    CopyBytes(path, staged, true, true);
+  }
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, previous.c_str(), RENAME_EXCHANGE) == 0) return staged;
+  try {
+    // No ".previous" yet (ENOENT), or a file system that cannot swap names.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) RaiseErrno(previous);
+    RenameOver(staged, previous);
+  } catch (...) {
+    RemoveQuietly(staged);
+    throw;
+  }
+  return {};
+}
+
+// A file that goes when its scope ends, however it ends, unless it is handed over first.
+class Leftover {
+ public:
+  explicit Leftover(std::string path) : path_(std::move(path)) {}
+  ~Leftover() { Remove(); }
+  Leftover(const Leftover&) = delete;
+  Leftover& operator=(const Leftover&) = delete;
+  void Remove() noexcept {
+    if (!path_.empty()) RemoveQuietly(std::exchange(path_, {}));
+  }
+  std::string HandOver() noexcept { return std::exchange(path_, {}); }
+
+ private:
+  std::string path_;
+};
+
+// Undoes KeepPrevious for a write that failed later: the old copy goes back to ".previous".
+void RestorePrevious(const std::string& path, const std::string& displaced) noexcept {
+  std::string previous = path + ".previous";
+  ::renameat2(AT_FDCWD, displaced.c_str(), AT_FDCWD, previous.c_str(), RENAME_EXCHANGE);
+  RemoveQuietly(displaced);
+}
+
+// The flushes of atomic writes whose callers did not wait for them, run one after another on one
+// thread. A later write of the same path waits for its flush, so that a file is never made the
+// ".previous" copy before it is on the disk.
+class Flusher {
+ public:
+  struct Job {
+    std::string path;
+    Descriptor file;
+    std::string displaced;  // the replaced ".previous", removed once the flush is done
+    std::function<void(AtomicWriteStep)> afterStep;
+  };
+
+  // The flusher of this process; never destroyed, so a flush still running at exit has its state.
+  static Flusher& Get() {
+    static std::atomic<Flusher*> current{new Flusher};
+    Flusher* flusher = current.load();
+    if (flusher->owner_ == ::getpid()) return *flusher;
+    // A child of fork(): the parent's thread did not come along and its lock may stay held, so
+    // the child starts afresh (the parent finishes its own flushes).
+    auto* fresh = new Flusher;
+    if (current.compare_exchange_strong(flusher, fresh)) return *fresh;
+    delete fresh;
+    return *flusher;
+  }
+
+  // Waits until no flush of path is pending; raises a failed flush of path once.
+  void Settle(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return std::find(busy_.begin(), busy_.end(), path) == busy_.end(); });
+    auto failed = std::find_if(failures_.begin(), failures_.end(), [&](const Failure& f) { return f.path == path; });
+    if (failed == failures_.end()) return;
+    std::exception_ptr error = failed->error;
+    failures_.erase(failed);
+    lock.unlock();
+    std::rethrow_exception(error);
+  }
+
+  void Add(Job job) {
+    std::unique_lock lock(mutex_);
+    if (!started_) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        lock.unlock();
+        Remember(job.path, Flush(job));  // no thread to be had: flush now
+        return;
+      }
+    }
+    busy_.push_back(job.path);
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+  }
+
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return busy_.empty(); });
+    if (failures_.empty()) return;
+    std::exception_ptr first = failures_.front().error;
+    failures_.clear();
+    lock.unlock();
+    std::rethrow_exception(first);
+  }
+
+ private:
+  struct Failure {
+    std::string path;
+    std::exception_ptr error;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !jobs_.empty(); });
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      std::exception_ptr error = Flush(job);
+      lock.lock();
+      if (error) failures_.push_back({job.path, error});
+      busy_.erase(std::find(busy_.begin(), busy_.end(), job.path));
+      changed_.notify_all();
+    }
+  }
+
+  void Remember(const std::string& path, std::exception_ptr error) {
+    if (!error) return;
+    std::lock_guard lock(mutex_);
+    failures_.push_back({path, error});
+  }
+
+  static std::exception_ptr Flush(Job& job) noexcept {
+    try {
+      job.file.Sync();
+      job.file.Close();
+      SyncFolderIfPresent(ParentFolder(job.path));
+      if (!job.displaced.empty()) RemoveQuietly(job.displaced);
+      if (job.afterStep) job.afterStep(AtomicWriteStep::FolderSynced);
+      return nullptr;
+    } catch (...) {
+      return std::current_exception();
+    }
+  }
+
+  // A folder removed in the meantime took the file with it: nothing is left to keep.
+  static void SyncFolderIfPresent(const std::string& folder) {
+    try {
+      SyncFolder(folder);
+    } catch (const IoError&) {
+      if (FolderExists(folder)) throw;
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::vector<std::string> busy_;  // the path of every queued or running flush
+  std::vector<Failure> failures_;
+  bool started_ = false;
+};
 
 bool StatPath(const std::string& path, struct stat& info) noexcept { return ::stat(path.c_str(), &info) == 0; }
 
@@ -200,16 +412,33 @@ void WriteTextAtomic(const std::string& path, std::string_view text, const Atomi
   auto reached = [&](AtomicWriteStep step) {
     if (options.afterStep) options.afterStep(step);
   };
+  Flusher::Get().Settle(path);
   std::string temporary = path + options.temporarySuffix;
-  WriteWhole(temporary, text.data(), text.size(), true);
-  reached(AtomicWriteStep::NextWritten);
-  if (options.keepPrevious && FileExists(path)) CopyBytes(path, path + ".previous", true, true);
-  reached(AtomicWriteStep::PreviousCopied);
-  RenameOver(temporary, path);
+  Descriptor written = WriteTemporary(temporary, text, !options.flushInBackground);
+  std::string displaced;
+  try {
+    reached(AtomicWriteStep::NextWritten);
+    if (options.keepPrevious && FileExists(path)) displaced = KeepPrevious(path, options.temporarySuffix);
+    reached(AtomicWriteStep::PreviousCopied);
+    RenameOver(temporary, path);
+  } catch (...) {
+    RemoveQuietly(temporary);
+    if (!displaced.empty()) RestorePrevious(path, displaced);
+    throw;
+  }
+  Leftover oldCopy(std::move(displaced));
   reached(AtomicWriteStep::Replaced);
+  if (options.flushInBackground) {
+    written.Rename(path);
+    Flusher::Get().Add({path, std::move(written), oldCopy.HandOver(), options.afterStep});
+    return;
+  }
   SyncFolder(ParentFolder(path));
+  oldCopy.Remove();
   reached(AtomicWriteStep::FolderSynced);
 }
+
+void FinishWrites() { Flusher::Get().Finish(); }
 
 void WriteText(const std::string& path, std::string_view text) { WriteWhole(path, text.data(), text.size(), false); }
 

@@ -16,26 +16,42 @@ inline constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000;
 
 // The points an atomic write passes, in order; a hook sees each one as soon as it is reached.
 enum class AtomicWriteStep {
-  NextWritten,     // the new text is complete and flushed under path + temporary suffix
-  PreviousCopied,  // the current file is copied and flushed to path + ".previous"
+  NextWritten,     // the new text is complete under path + temporary suffix (and flushed, unless
+                   // the flush runs in the background)
+  PreviousCopied,  // path + ".previous" is the current file: a second name for it, or a flushed
+                   // copy where the file system has no hard links
   Replaced,        // the temporary file has been renamed over path
-  FolderSynced,    // the folder entry change is flushed
+  FolderSynced,    // the new file and the folder entry change are flushed
 };
 
 struct AtomicWriteOptions {
   std::string temporarySuffix = ".next";
-  // Copy the file being replaced to path + ".previous" first (nothing is copied when the file
-  // does not exist yet).
+  // Keep the file being replaced as path + ".previous" (nothing is kept when the file does not
+  // exist yet).
   bool keepPrevious = true;
+  // Flush the new file and the folder on a background thread after the call has returned. The
+  // write itself is done by then: a crash of the process from that moment on finds the new text
+  // under path. Only a power loss before the flush has finished may still cost the new text: path
+  // may then be torn, while ".previous" stays a complete, flushed file (a later write of the same
+  // path waits for this flush before it starts). A failed flush is raised by the next atomic write
+  // of the same path or by FinishWrites, whichever comes first. FolderSynced is then reached on the
+  // flushing thread.
+  bool flushInBackground = false;
   // Called after each step; lets tests interrupt a write at a chosen point.
   std::function<void(AtomicWriteStep)> afterStep = {};
 };
 
 // Replaces the file at path with text so that at every moment the file holds either its old or
-// its new content in full: write and flush path + suffix, optionally copy the current file to
-// path + ".previous" and flush it, rename the temporary file over path, flush the folder.
-// A failure leaves path untouched (a temporary file may remain; the next write overwrites it).
+// its new content in full: write and flush path + suffix, optionally keep the current file as
+// path + ".previous" (a hard link made under a temporary name and swapped into place, or a flushed
+// copy where links are not supported), rename the temporary file over path, flush the folder.
+// A failure leaves path and an existing ".previous" as they were and removes the temporary files
+// it wrote, so a full disk leaves nothing half-written behind.
 void WriteTextAtomic(const std::string& path, std::string_view text, const AtomicWriteOptions& options = {});
+
+// Waits until every background flush of this process has finished; raises the first failure that
+// no later write has raised yet (and forgets the others: they reported the same disk).
+void FinishWrites();
 
 // Plain writes: create or truncate, then write everything.
 void WriteText(const std::string& path, std::string_view text);
@@ -46,8 +62,9 @@ std::string ReadText(const std::string& path, std::uint64_t maxBytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path, std::uint64_t maxBytes);
 
 // Copies a file's bytes; without overwrite an existing target is an error. Copying a file onto
-// itself is an error too (it would otherwise truncate the source).
-// With sync the copy is on disk (fsync) before this returns, for copies that must survive a crash.
+// itself is an error too (it would otherwise truncate the source). A failed copy removes the
+// partial target. With sync the copy is on disk (fsync) before this returns, for copies that
+// must survive a crash.
 void CopyFile(const std::string& from, const std::string& to, bool overwrite, bool sync = false);
 
 // Renames a file or a folder; an existing target is an error, never replaced.

@@ -117,6 +117,16 @@ void TextWriter::String(std::string_view text) {
   out->push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
+    // Printable ASCII without quote or backslash goes out as it is, a run at a time: a byte at a
+    // time was half the cost of writing a large record.
+    auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; };
+    std::size_t plain = i;
+    while (plain < text.size() && printable(static_cast<unsigned char>(text[plain]))) ++plain;
+    if (plain > i) {
+      out->append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       // Copy one whole, valid UTF-8 sequence; anything else cannot be written.

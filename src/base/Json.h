@@ -263,6 +263,15 @@ std::string JsonWrite(const T& record, bool pretty = false) {
   return text;
 }
 
+// The same text written into out, replacing what it held: a buffer kept between writes spares a
+// large record that is written often a fresh, growing string each time.
+template <json_detail::Record T>
+void JsonWriteInto(std::string& out, const T& record, bool pretty = false) {
+  out.clear();
+  json_detail::TextWriter writer{&out, pretty};
+  writer.Value(record, "");
+}
+
 // Read text over an existing record (see FromJsonInto).
 template <json_detail::Record T>
 void JsonReadInto(std::string_view text, T& record) {

@@ -149,6 +149,15 @@ std::string_view Trim(std::string_view text) noexcept {
 
 bool IsBlank(std::string_view text) noexcept { return Trim(text).empty(); }
 
+bool HasControlCharacters(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = DecodeUtf8(text, i);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      return true;
+  }
+  return false;
+}
+
 char32_t ToUpperInvariant(char32_t c) noexcept {
   if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
   if (c == 0x0131) return c;  // the invariant culture keeps dotless i; Unicode would give "I"

@@ -29,6 +29,12 @@ std::string_view Trim(std::string_view text) noexcept;
 // True when the text is empty or only white space.
 bool IsBlank(std::string_view text) noexcept;
 
+// True when the text holds a character that steers how text is laid out instead of being shown:
+// a control character (U+0000–U+001F, U+007F–U+009F) or a bidirectional embedding, override or
+// isolate (U+202A–U+202E, U+2066–U+2069), which can turn the rest of a line around. Texts from
+// outside that the player sees refuse them.
+bool HasControlCharacters(std::string_view text) noexcept;
+
 // Culture-independent upper case by the simple one-to-one mapping: "ö" → "Ö", "ß" stays "ß".
 // Dotless "ı" stays as it is, as the invariant culture keeps it.
 char32_t ToUpperInvariant(char32_t c) noexcept;

@@ -15,10 +15,15 @@ std::string TikoProfile::PathName() const { return JoinPath(folder_, FileName); 
 void TikoProfile::Save() {
   equippedStageTheme = stageTheme;
   equippedCardFrame = equippedNoteSkin;
-  std::string text = JsonWrite(*this, true);
+  // Compact text: the indented layout made the file two thirds larger for nobody to read. The
+  // buffer is kept: a heavy profile is a megabyte that a fresh string would grow to every time.
+  JsonWriteInto(saveText_, *this);
   std::string path = PathName();
   CreateFolders(folder_);
   AtomicWriteOptions options;
+  // Saves happen inside frames: the flush to the disk, most of a save's time, runs behind the
+  // frame. Everything that can fail for want of space or access has happened before this returns.
+  options.flushInBackground = true;
   options.afterStep = saveObserver_;
   if (fileUnreadable_) {
     // ".previous" is the good copy this profile came from; the unreadable file must not replace
@@ -27,10 +32,12 @@ void TikoProfile::Save() {
     options.keepPrevious = false;
   }
   if (readFromNext_) options.temporarySuffix = ".next.next";
-  WriteTextAtomic(path, text, options);
+  WriteTextAtomic(path, saveText_, options);
   fileUnreadable_ = false;
   readFromNext_ = false;
 }
+
+void TikoProfile::FinishSaves() { FinishWrites(); }
 
 void TikoProfile::KeepCopy(const std::string& path, std::string_view suffix) {
   try {

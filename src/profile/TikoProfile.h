@@ -207,10 +207,16 @@ class TikoProfile {
   const std::string& DataFolder() const noexcept { return folder_; }
   // The full path of the profile file.
   std::string PathName() const;
-  // Writes the whole profile atomically: the new text goes to ".next" and is flushed to disk, the
-  // current file is copied to ".previous", and ".next" replaces the file in one rename. Errors of the
-  // file system reach the caller; until the rename the file and its ".previous" copy stay complete.
+  // Writes the whole profile atomically as compact JSON: the new text goes to ".next", the current
+  // file becomes ".previous" (a second name, no copy), and ".next" replaces the file in one rename.
+  // Errors of the file system reach the caller; until the rename the file and its ".previous" copy
+  // stay complete. When Save returns the new file is in place, so a crash of the app from then on
+  // keeps it; its flush to the disk (against a power loss) finishes on a background thread, and a
+  // failed flush is raised by the next Save or by FinishSaves.
   void Save();
+  // Waits until every save so far is flushed to the disk; raises a failed flush that no later save
+  // has raised. For the moments the app may lose power or be ended: going to the background, quitting.
+  static void FinishSaves();
   // Tells the next save that the profile file on disk could not be read at load (the profile came
   // from a copy). That save keeps the unreadable file as ".unreadable" and leaves ".previous", the
   // good copy, as it is, instead of overwriting it with the unreadable file.
@@ -223,7 +229,8 @@ class TikoProfile {
   // Keeps one copy of the file at path under path + suffix; an existing copy is never overwritten.
   // Never fails: errors are logged as warnings.
   static void KeepCopy(const std::string& path, std::string_view suffix);
-  // Sees every step of each later save as it is reached (tests interrupt saves with it).
+  // Sees every step of each later save as it is reached (tests interrupt saves with it); the last
+  // one, FolderSynced, on the flushing thread, possibly after Save has returned.
   void ObserveSaves(std::function<void(AtomicWriteStep)> observer) { saveObserver_ = std::move(observer); }
 
   // ---- Arena identity ----
@@ -408,6 +415,7 @@ class TikoProfile {
   bool fileUnreadable_ = false;
   bool readFromNext_ = false;
   std::function<void(AtomicWriteStep)> saveObserver_;
+  std::string saveText_;  // the text of the last save, its buffer reused by the next
   mutable std::unordered_set<std::string> ledger_;
   mutable std::size_t ledgerSize_ = 0;
   mutable const std::string* ledgerData_ = nullptr;

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "base/TimeZone.h"
 #include "core/online/ArenaRules.h"
+#include "profile/ProfileJson.h"
 #include "profile/TikoProfileSnapshot.h"
 
 namespace tiko {
@@ -105,7 +106,7 @@ std::unique_ptr<TikoProfile> TikoProfileArchive::Decode(std::string_view text, D
                                                         const std::string& dataFolder,
                                                         std::shared_ptr<TikoCatalogState> catalog) {
   Require(!IsBlank(text) && text.size() <= MaxBytes, kNotBackup);
-  JsonValue outer = JsonParse(text);
+  JsonValue outer = ParseSecretJson(text);
   Require(!outer.is_null(), kIncomplete);
   Envelope envelope;
   FromJsonInto(outer, envelope);
@@ -115,7 +116,7 @@ std::unique_ptr<TikoProfile> TikoProfileArchive::Decode(std::string_view text, D
   auto when = TryParseRoundTrip(envelope.created, *TimeZone::Utc());
   Require(when.has_value(), kIncomplete);
 
-  JsonValue value = JsonParse(envelope.payload);
+  JsonValue value = ParseSecretJson(envelope.payload);
   Require(value.is_object(), kIncompatible);
   auto profile = std::make_unique<TikoProfile>(dataFolder, std::move(catalog));
   ZeroStoredFields(*profile);

@@ -42,7 +42,8 @@ class TikoProfileArchive {
   // German message while an online action is pending or when the backup would be too large.
   static std::string Encode(const TikoProfile& source);
   // A checked and migrated profile for the data folder, and the backup's creation time. Raises
-  // InvalidOperation with a German message; the JSON reader's own errors on malformed text pass on.
+  // InvalidOperation with a German message; the JSON reader's own errors on malformed text pass on,
+  // without the reader's quote of the text (a backup may hold anything, a token too).
   static std::unique_ptr<TikoProfile> Decode(std::string_view text, DateTime& created, const std::string& dataFolder,
                                              std::shared_ptr<TikoCatalogState> catalog = nullptr);
   static bool Finite(double value) noexcept;

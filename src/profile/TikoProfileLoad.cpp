@@ -13,6 +13,7 @@
 #include "core/practice/ApproachPolicy.h"
 #include "core/progression/CurrencyRules.h"
 #include "core/progression/Progression.h"
+#include "profile/ProfileJson.h"
 #include "profile/RecordKey.h"
 #include "profile/TextLists.h"
 #include "profile/TikoProfile.h"
@@ -38,17 +39,12 @@ float ClampFinite(float value, float low, float high, float fallback) {
 
 double RecordAccuracy(const TikoRecord& record) { return std::max(record.accuracy, record.best_accuracy); }
 
-// The parser's message quotes the text where it stopped, which in a cut-off profile may be the
-// arena token; the failure is logged, so only the position is kept.
+// A cut-off profile may stop in the arena token; the failure is logged, so the parser's message
+// keeps only the position.
 JsonValue ParseProfileText(const std::string& text) {
   // An empty file, as a crash can leave one, holds no profile rather than broken JSON.
   if (IsBlank(text)) throw InvalidData("Invalid profile");
-  try {
-    return JsonParse(text);
-  } catch (const InvalidData& error) {
-    std::string message = error.what();
-    throw InvalidData(message.substr(0, message.find("; last read:")));
-  }
+  return ParseSecretJson(text);
 }
 
 // Reads one saved profile text; absent keys stay at their zero values.
@@ -249,7 +245,8 @@ void ImportLegacyRecords(TikoProfile& p, const std::string& path) {
       continue;
     }
     std::size_t end = MatchingBrace(view, key->second);
-    TikoRecord record = JsonRead<TikoRecord>(view.substr(key->second, end - key->second));
+    TikoRecord record;
+    FromJsonInto(ParseSecretJson(view.substr(key->second, end - key->second)), record);
     record.key = key->first;
     MergeLegacyRecord(p, std::move(record));
     at = view.find('"', end);

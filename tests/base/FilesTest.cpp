@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
+#include "base/FileSizeLimit.h"
 #include "base/TempFolder.h"
 
 namespace tiko {
@@ -96,13 +97,46 @@ TEST(FilesAtomicWrite, FailureRaisesIoErrorAndLeavesTheFile) {
   EXPECT_EQ(Read(path), "old");
 }
 
-// A writer killed after each step (or before the first) leaves a state from which the fallback
-// reader gets the old or the new text in full, and the new text once the rename has happened.
+// A step that fails (here: the hook raises after it) leaves the file and ".previous" as they were
+// until the rename, and no temporary file under any name.
+TEST(FilesAtomicWrite, AFailedStepLeavesBothCopiesAsTheyWere) {
+  struct Case {
+    AtomicWriteStep failAfter;
+    const char* file;
+    const char* previous;
+  };
+  const Case cases[] = {
+      {AtomicWriteStep::NextWritten, "old", "older"},
+      {AtomicWriteStep::PreviousCopied, "old", "older"},
+      {AtomicWriteStep::Replaced, "new", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failAfter));
+    TempFolder temp;
+    std::string path = temp / "p.json";
+    WriteTextAtomic(path, "older");
+    WriteTextAtomic(path, "old");
+    AtomicWriteOptions failing{.afterStep = [&](AtomicWriteStep step) {
+      if (step == c.failAfter) throw IoError(path, "simulated failure");
+    }};
+    CatchIo([&] { WriteTextAtomic(path, "new", failing); });
+    EXPECT_EQ(Read(path), c.file);
+    EXPECT_EQ(Read(path + ".previous"), c.previous);
+    EXPECT_FALSE(FileExists(path + ".next"));
+    EXPECT_FALSE(FileExists(path + ".previous.next"));
+  }
+}
+
+// A writer killed after each step (or before the first, or as soon as the call has returned)
+// leaves a state from which the fallback reader gets the old or the new text in full, and the new
+// text once the rename has happened; with the flush in the background too.
 TEST(FilesAtomicWrite, KilledAtEveryStepReaderGetsOldOrNew) {
   struct Case {
     const char* name;
-    std::optional<AtomicWriteStep> killAfter;  // nullopt: killed before the write starts
+    std::optional<AtomicWriteStep> killAfter;  // nullopt: killed before the write starts, or on return
     bool keepPrevious;
+    bool background = false;
+    bool killOnReturn = false;
   };
   const Case cases[] = {
       {"before start", std::nullopt, true},
@@ -112,6 +146,12 @@ TEST(FilesAtomicWrite, KilledAtEveryStepReaderGetsOldOrNew) {
       {"after folder synced", AtomicWriteStep::FolderSynced, true},
       {"no previous, after next written", AtomicWriteStep::NextWritten, false},
       {"no previous, after replaced", AtomicWriteStep::Replaced, false},
+      {"background, after next written", AtomicWriteStep::NextWritten, true, true},
+      {"background, after previous copied", AtomicWriteStep::PreviousCopied, true, true},
+      {"background, after replaced", AtomicWriteStep::Replaced, true, true},
+      {"background, on return before the flush", std::nullopt, true, true, true},
+      {"background, after the flush", AtomicWriteStep::FolderSynced, true, true},
+      {"background, no previous, on return", std::nullopt, false, true, true},
   };
   const std::string oldText(3000, 'o');
   const std::string newText(7000, 'n');
@@ -127,14 +167,17 @@ TEST(FilesAtomicWrite, KilledAtEveryStepReaderGetsOldOrNew) {
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        if (!c.killAfter) ::kill(::getpid(), SIGKILL);
+        if (!c.killAfter && !c.killOnReturn) ::kill(::getpid(), SIGKILL);
         AtomicWriteOptions options;
         options.keepPrevious = c.keepPrevious;
+        options.flushInBackground = c.background;
         options.afterStep = [&](AtomicWriteStep step) {
-          if (step == *c.killAfter) ::kill(::getpid(), SIGKILL);
+          if (step == c.killAfter) ::kill(::getpid(), SIGKILL);
         };
         try {
           WriteTextAtomic(path, newText, options);
+          if (c.killOnReturn) ::kill(::getpid(), SIGKILL);
+          FinishWrites();
         } catch (...) {
           ::_exit(2);
         }
@@ -145,7 +188,7 @@ TEST(FilesAtomicWrite, KilledAtEveryStepReaderGetsOldOrNew) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
       std::optional<std::string> seen = ReadWithFallback(path);
-      bool renamed = c.killAfter && *c.killAfter >= AtomicWriteStep::Replaced;
+      bool renamed = c.killOnReturn || (c.killAfter && *c.killAfter >= AtomicWriteStep::Replaced);
       if (renamed) {
         EXPECT_EQ(seen, newText);
       } else if (hadOldFile) {
@@ -162,8 +205,118 @@ TEST(FilesAtomicWrite, KilledAtEveryStepReaderGetsOldOrNew) {
       WriteTextAtomic(path, "after");
       EXPECT_EQ(Read(path), "after");
       EXPECT_FALSE(FileExists(path + ".next"));
+      EXPECT_FALSE(FileExists(path + ".previous.next"));
     }
   }
+}
+
+TEST(FilesAtomicWrite, ThePreviousCopyIsASecondNameNotACopy) {
+  TempFolder temp;
+  std::string path = temp / "p.json";
+  WriteTextAtomic(path, "one");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  WriteTextAtomic(path, "two");
+  struct stat previous {};
+  ASSERT_EQ(::stat((path + ".previous").c_str(), &previous), 0);
+  EXPECT_EQ(previous.st_ino, before.st_ino);
+  EXPECT_EQ(Read(path + ".previous"), "one");
+}
+
+// What a write cut off while it made ".previous" leaves: the staged name, even as a folder.
+TEST(FilesAtomicWrite, LeftoversOfACutOffPreviousAreReplaced) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    TempFolder temp;
+    std::string path = temp / "p.json";
+    WriteTextAtomic(path, "one");
+    if (folder)
+      CreateFolders(path + ".previous.next");
+    else
+      WriteText(path + ".previous.next", "torn");
+    if (folder) {
+      EXPECT_EQ(CatchIo([&] { WriteTextAtomic(path, "two"); }).Path(), path + ".previous.next");
+      EXPECT_EQ(Read(path), "one");
+      EXPECT_FALSE(FileExists(path + ".next"));
+      continue;
+    }
+    WriteTextAtomic(path, "two");
+    EXPECT_EQ(Read(path), "two");
+    EXPECT_EQ(Read(path + ".previous"), "one");
+    EXPECT_FALSE(FileExists(path + ".previous.next"));
+  }
+}
+
+// A disk without room, at each point where a write needs some: the file and its ".previous" copy
+// stay as they were, and nothing half-written is left under any name.
+TEST(FilesAtomicWrite, FullDiskKeepsBothCopiesAndLeavesNoPartialFile) {
+  constexpr std::uint64_t kRoom = 4096;
+  struct Case {
+    const char* name;
+    std::size_t oldSize;  // 0: the first write
+    std::size_t newSize;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"new text does not fit", 1000, 10000, true},
+      {"first text does not fit", 0, 10000, true},
+      {"old file larger than the room, new text fits", 10000, 1000, false},
+      {"both fit", 1000, 2000, false},
+  };
+  for (const Case& c : cases) {
+    for (bool background : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (background ? ", flushed in the background" : ""));
+      TempFolder temp;
+      std::string path = temp / "tiko-mirel-progress.json";
+      const std::string oldText(c.oldSize, 'o');
+      const std::string newText(c.newSize, 'n');
+      if (c.oldSize > 0) {
+        WriteTextAtomic(path, "older");
+        WriteTextAtomic(path, oldText);
+      }
+      LimitedRun run = RunWithFileSizeLimit(kRoom, [&] {
+        WriteTextAtomic(path, newText, {.flushInBackground = background});
+        FinishWrites();
+      });
+      EXPECT_EQ(run.raised, c.fails) << run.message;
+      if (c.fails) {
+        EXPECT_NE(run.message.find("File too large"), std::string::npos) << run.message;
+      }
+      const std::string& expected = c.fails ? oldText : newText;
+      if (expected.empty())
+        EXPECT_FALSE(FileExists(path));
+      else
+        EXPECT_EQ(Read(path), expected);
+      if (c.oldSize > 0) {
+        EXPECT_EQ(Read(path + ".previous"), c.fails ? "older" : oldText);
+      }
+      EXPECT_FALSE(FileExists(path + ".next"));
+      EXPECT_FALSE(FileExists(path + ".previous.next"));
+    }
+  }
+}
+
+// A flush that fails behind the write is raised by the next write of the same path, once, and
+// never by writes of other paths.
+TEST(FilesAtomicWrite, AFailedBackgroundFlushIsRaisedByTheNextWriteOfThePath) {
+  TempFolder temp;
+  std::string path = temp / "p.json";
+  std::string other = temp / "q.json";
+  AtomicWriteOptions failing{.flushInBackground = true, .afterStep = [](AtomicWriteStep step) {
+                               if (step == AtomicWriteStep::FolderSynced) throw IoError("disk", "Input/output error");
+                             }};
+  WriteTextAtomic(path, "one", failing);
+  WriteTextAtomic(other, "other", {.flushInBackground = true});
+  EXPECT_EQ(CatchIo([&] { WriteTextAtomic(path, "two", {.flushInBackground = true}); }).SystemMessage(),
+            "Input/output error");
+  EXPECT_EQ(Read(path), "one");  // the raising write wrote nothing
+  WriteTextAtomic(path, "two", {.flushInBackground = true});
+  FinishWrites();
+  EXPECT_EQ(Read(path), "two");
+
+  WriteTextAtomic(path, "three", failing);
+  EXPECT_EQ(CatchIo([] { FinishWrites(); }).SystemMessage(), "Input/output error");
+  FinishWrites();  // raised once
 }
 
 TEST(FilesWrite, PlainTextAndBytesReplaceTheContent) {
@@ -225,6 +378,22 @@ TEST(FilesCopy, OverwriteRules) {
   CatchIo([&] { CopyFile(a, a, true); });
   EXPECT_EQ(Read(a), "beta");
   EXPECT_EQ(CatchIo([&] { CopyFile(temp / "none", b, true); }).Path(), temp / "none");
+}
+
+TEST(FilesCopy, FullDiskLeavesNoPartialTarget) {
+  TempFolder temp;
+  std::string source = temp / "a";
+  WriteText(source, std::string(10000, 'a'));
+  for (bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "over an old target" : "new target");
+    std::string target = temp / "b";
+    if (overwrite) WriteText(target, "old");
+    LimitedRun run = RunWithFileSizeLimit(4096, [&] { CopyFile(source, target, overwrite, true); });
+    EXPECT_TRUE(run.raised);
+    EXPECT_NE(run.message.find("File too large"), std::string::npos) << run.message;
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_EQ(FileLength(source), 10000);
+  }
 }
 
 TEST(FilesCopy, LargeFileCopiesWhole) {

@@ -72,6 +72,37 @@ TEST(Text, TrimAndBlank) {
   }
 }
 
+TEST(Text, ControlCharactersAndDirectionOverrides) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool control;
+  };
+  const Case cases[] = {
+      {"plain", "Nebel über Kröpelin", false},
+      {"empty", "", false},
+      {"emoji and CJK", "\U0001F3B5 \u6B4C", false},
+      {"Arabic letters", "\u0633\u0644\u0627\u0645", false},
+      {"left-to-right mark", "a\u200Eb", false},
+      {"no-break space", "a\u00A0b", false},
+      {"NUL", std::string("a\0b", 3), true},
+      {"tab", "a\tb", true},
+      {"line feed", "a\nb", true},
+      {"unit separator", "a\x1F", true},
+      {"delete", "a\x7F", true},
+      {"first C1 control", "a\u0080", true},
+      {"last C1 control", "a\u009F", true},
+      {"left-to-right embedding", "\u202Aa", true},
+      {"right-to-left override", "abc\u202E", true},
+      {"narrow no-break space after the overrides", "a\u202Fb", false},
+      {"left-to-right isolate", "\u2066a", true},
+      {"pop directional isolate", "a\u2069", true},
+      {"the code point before the isolates", "a\u2065", false},
+      {"ill-formed bytes", "a\xFF", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasControlCharacters(c.text), c.control) << c.name;
+}
+
 TEST(Text, UpperCaseIsTheSimpleInvariantMapping) {
   struct Case {
     const char* text;

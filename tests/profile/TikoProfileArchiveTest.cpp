@@ -197,6 +197,42 @@ TEST(TikoProfileArchive, MalformedJsonFailsWithTheReadersError) {
   EXPECT_THROW(TikoProfileArchive::Decode("{ not json", created, folder.Path()), InvalidData);
 }
 
+// The reader's error is passed on, without the reader's quote of the text where it stopped: that
+// may be a token, of this device or of anyone's.
+TEST(TikoProfileArchive, TheReadersErrorNeverQuotesTheText) {
+  const std::string token = TikoProfile::NewArenaToken();
+  auto withPayload = [](const std::string& payload) {
+    TikoProfileArchive::Envelope envelope;
+    envelope.created = "2026-11-18T12:00:00.0000000Z";
+    envelope.payload = payload;
+    envelope.sha256 = TikoProfileArchive::Hash(payload);
+    return JsonWrite(envelope, true);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"backup cut off in a text", R"({"schema": 1, "payload": ")" + token},
+      {"control character after a text", R"({"schema": 1, "payload": ")" + token + "\x01\"}"},
+      {"payload cut off in the token", withPayload(R"({"arenaToken": ")" + token)},
+      {"control character in the payload", withPayload(R"({"records": [], "arenaToken": ")" + token + "\x02\"}")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    DateTime created;
+    try {
+      TikoProfileArchive::Decode(c.text, created, folder.Path());
+      ADD_FAILURE() << "accepted";
+    } catch (const InvalidData& error) {
+      std::string message = error.what();
+      EXPECT_NE(message.find("parse error"), std::string::npos) << message;
+      EXPECT_EQ(message.find(token.substr(0, 16)), std::string::npos) << message;
+    }
+  }
+}
+
 TEST(TikoProfileArchive, RecoveryFileReadsBackAndReplacesTheOldOne) {
   Backup backup;
   std::string path = backup.at.folder / "tiko-before-restore.json";

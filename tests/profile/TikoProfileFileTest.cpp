@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "base/FileSizeLimit.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
@@ -161,8 +163,8 @@ TEST(TikoProfileFile, NoPendingActionIsWrittenAsAnEmptyRecord) {
   JsonValue saved = JsonParse(text);
   EXPECT_EQ(saved["arenaPending"], JsonParse(R"({"kind": "", "json": "", "tx": "", "cost": 0})"));
   EXPECT_EQ(saved["weekly"]["week"], "");
-  EXPECT_NE(text.find("\n    \"arenaAlias\": \"Flow-Artist\""), std::string::npos) << "indented layout";
-  EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(text.substr(0, 28), R"({"arenaAlias":"Flow-Artist",)") << "compact layout, no byte-order mark";
+  EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
 TEST(TikoProfileFile, FullyPopulatedProfileRoundTripsByteForByte) {
@@ -181,6 +183,19 @@ TEST(TikoProfileFile, FullyPopulatedProfileRoundTripsByteForByte) {
   EXPECT_EQ(read.competitionPending, profile.competitionPending);
   EXPECT_EQ(read.weekly, profile.weekly);
   EXPECT_EQ(read.offset, profile.offset);
+}
+
+// Each save writes the canonical compact text of the profile as it is, a shorter one after a
+// longer one too.
+TEST(TikoProfileFile, TheFileIsTheCompactTextOfTheProfile) {
+  TempFolder folder;
+  TikoProfile profile(folder.Path());
+  test::Populate(profile);
+  profile.Save();
+  EXPECT_EQ(Read(profile.PathName()), JsonWrite(profile));
+  profile.records.clear();
+  profile.Save();
+  EXPECT_EQ(Read(profile.PathName()), JsonWrite(profile));
 }
 
 TEST(TikoProfileFile, SaveRefreshesTheCopiedLooks) {
@@ -217,21 +232,87 @@ TEST(TikoProfileFile, SaveCreatesTheMissingDataFolder) {
   EXPECT_TRUE(FileExists(profile.PathName()));
 }
 
+// A save that cannot be written raises from the call that asked for it, a transaction puts every
+// field back, and the files stay those of the last good save, with nothing half-written beside.
 TEST(TikoProfileFile, FailedSaveRaisesAndKeepsTheFiles) {
+  struct Case {
+    const char* name;
+    bool folderInTheWay;  // a folder where the ".next" file should go; else a disk without room
+    bool transaction;
+  };
+  const Case cases[] = {
+      {"folder in the way", true, false},
+      {"folder in the way, transaction", true, true},
+      {"full disk", false, false},
+      {"full disk, transaction", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TikoProfile profile(folder.Path());
+    profile.Save();
+    profile.vBalance = 77;
+    profile.Save();
+    std::string path = profile.PathName();
+    std::string current = Read(path);
+    std::string previous = Read(path + ".previous");
+    if (c.folderInTheWay) CreateFolders(path + ".next");
+    std::uint64_t room = c.folderInTheWay ? RLIM_INFINITY : current.size() + 10;
+    LimitedRun run = RunWithFileSizeLimit(room, [&] {
+      profile.runs.resize(40);  // more text than there is room for
+      try {
+        if (c.transaction)
+          profile.BackstageTransaction([&] { profile.vBalance = 5; }, true);
+        else
+          profile.Save();
+      } catch (const IoError&) {
+        if (c.transaction && (profile.vBalance != 77 || profile.runs.size() != 40))
+          throw std::logic_error("not put back");
+        throw;
+      }
+    });
+    EXPECT_TRUE(run.raised);
+    EXPECT_NE(run.message.find(c.folderInTheWay ? "Is a directory" : "File too large"), std::string::npos)
+        << run.message;
+    EXPECT_EQ(Read(path), current);
+    EXPECT_EQ(Read(path + ".previous"), previous);
+    EXPECT_EQ(FileExists(path + ".next"), false);
+  }
+}
+
+// Saves written by the earlier app, and by this one before its files became compact, are indented.
+TEST(TikoProfileFile, AnIndentedFileLoadsAndIsSavedCompact) {
+  TempFolder folder;
+  TikoProfile written(folder.Path());
+  test::Populate(written);
+  written.version = 15;
+  std::string compact = JsonWrite(written);
+  WriteText(written.PathName(), JsonWrite(written, true));
+  auto loaded = TikoProfile::Load(folder.Path(), {});
+  EXPECT_EQ(loaded->records, written.records);
+  EXPECT_EQ(loaded->runs, written.runs);
+  loaded->Save();
+  EXPECT_EQ(Read(written.PathName()).find('\n'), std::string::npos);
+  EXPECT_EQ(JsonParse(Read(written.PathName()))["records"], JsonParse(compact)["records"]);
+}
+
+// The flush to the disk runs behind the save; one that fails is raised by the next save, whose
+// change a transaction then puts back, and only once.
+TEST(TikoProfileFile, AFailedFlushIsRaisedByTheNextSave) {
   TempFolder folder;
   TikoProfile profile(folder.Path());
+  profile.ObserveSaves([](AtomicWriteStep step) {
+    if (step == AtomicWriteStep::FolderSynced) throw IoError("profile", "Input/output error");
+  });
+  profile.vBalance = 40;
   profile.Save();
-  profile.vBalance = 77;
-  profile.Save();
-  std::string path = profile.PathName();
-  std::string current = Read(path);
-  std::string previous = Read(path + ".previous");
-  // A folder where the ".next" file should go makes the write fail.
-  CreateFolders(path + ".next");
-  profile.vBalance = 1;
-  EXPECT_THROW(profile.Save(), IoError);
-  EXPECT_EQ(Read(path), current);
-  EXPECT_EQ(Read(path + ".previous"), previous);
+  profile.ObserveSaves({});
+  EXPECT_THROW(profile.BackstageTransaction([&] { profile.vBalance = 41; }, true), IoError);
+  EXPECT_EQ(profile.vBalance, 40);
+  EXPECT_EQ(JsonParse(Read(profile.PathName()))["vBalance"], 40);
+  EXPECT_TRUE(profile.BackstageTransaction([&] { profile.vBalance = 42; }, true));
+  TikoProfile::FinishSaves();
+  EXPECT_EQ(JsonParse(Read(profile.PathName()))["vBalance"], 42);
 }
 
 TEST(TikoProfileFile, SaveIntoAFileInsteadOfAFolderRaises) {
@@ -320,7 +401,7 @@ TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
   }
   profile.vBalance = 4242;
   profile.records.push_back(test::MakeRecord("samo-tirel-eng:easy:r1:score-5", 80));
-  std::string after = JsonWrite(profile, true);
+  std::string after = JsonWrite(profile);
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -330,6 +411,7 @@ TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
     });
     try {
       profile.Save();
+      TikoProfile::FinishSaves();  // the last step is reached behind the save, on the flushing thread
     } catch (...) {
     }
     ::_exit(0);
@@ -351,6 +433,35 @@ TEST_P(InterruptedSave, LeavesTheOldOrTheNewState) {
   // Whatever the moment, the file itself is never half-written.
   if (FileExists(path)) {
     EXPECT_TRUE(ReadProfileText(path));
+  }
+}
+
+// The app ended at once after a save returned, its flush to the disk still running: a crash of
+// the app, not a power loss, so the new state is what the next start finds.
+TEST(TikoProfileFile, AnAppEndedRightAfterASaveKeepsTheNewState) {
+  for (bool firstSave : {true, false}) {
+    SCOPED_TRACE(firstSave ? "first save" : "later save");
+    TempFolder folder;
+    TikoProfile profile(folder.Path());
+    test::Populate(profile);
+    if (!firstSave) profile.Save();
+    profile.vBalance = 4343;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        profile.Save();
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto loaded = LoadableText(profile.PathName());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(JsonParse(*loaded)["vBalance"], 4343);
   }
 }
 

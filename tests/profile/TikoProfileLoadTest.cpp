@@ -308,6 +308,30 @@ TEST(ImportLegacy, NonFiniteNumbersAndACutOffRecord) {
   EXPECT_NO_THROW(p.Save());
 }
 
+// The earlier app's files hold whatever it stored; a record the reader stops in is logged
+// without the reader's quote of it.
+TEST(ImportLegacy, AReadersErrorNeverLogsTheText) {
+  const std::string secret = TikoProfile::NewArenaToken();
+  struct Case {
+    const char* name;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"control character after a text", R"({"score": 5, "note": ")" + secret + "\x01\"}"},
+      {"line break in a text", R"({"score": 5, "note": ")" + secret + "\n\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder legacy;
+    WriteText(legacy / "progress.json", R"({"ketra-lom:hard": )" + c.record + "}");
+    TikoProfile p("/unused");
+    LogCapture log;
+    p.ImportLegacy(legacy.Path());
+    EXPECT_TRUE(log.Contains("Frühere Spielstände bleiben unverändert. Übernahme fehlgeschlagen: "));
+    EXPECT_FALSE(log.Contains(secret.substr(0, 16)));
+  }
+}
+
 TEST(ImportLegacy, AHugeFileIsNotRead) {
   TempFolder data;
   TempFolder legacy;

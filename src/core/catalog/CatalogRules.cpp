@@ -85,6 +85,15 @@ void CheckIdentity(const Song& song, const Song* builtIn, const Seen& seen) {
     throw InvalidData("Ungültiger Song im Spielkatalog.");
 }
 
+// The texts of a song the player sees: a control character or a direction override from the
+// server could hide text or turn around what is shown beside it.
+void CheckShownTexts(const Song& song) {
+  for (const auto& [field, text] : {std::pair{"title", &song.title}, std::pair{"genre", &song.genre}}) {
+    if (HasControlCharacters(*text))
+      throw InvalidData(std::string("Ungültiger Song im Spielkatalog: „") + field + "“ enthält Steuerzeichen.");
+  }
+}
+
 void CheckFullCharts(const Song& song) {
   if (!HasEntries(song.fullCharts) && !HasEntries(song.fullChartRevisions)) return;
   if (!song.HasFullCharts() || !AllSafeIds(*song.fullChartRevisions))
@@ -149,6 +158,7 @@ void CheckMusic(const Song& song, const Song* builtIn) {
 void CheckSong(const Song& song, const Catalog& embedded, const GameServer& server, const Seen& seen) {
   const Song* builtIn = FindSong(embedded.songs, song.id);
   CheckIdentity(song, builtIn, seen);
+  CheckShownTexts(song);
   SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, server);
   CheckFullCharts(song);
   CheckExtreme(song);

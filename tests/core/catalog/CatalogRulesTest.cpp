@@ -504,6 +504,39 @@ TEST(CatalogRules, ValidateFeeds) {
   }
 }
 
+// The texts the player sees refuse what steers the layout instead of being shown, naming the field.
+TEST(CatalogRules, ShownTextsRefuseControlCharacters) {
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string genre;
+    std::string message;  // "" when the feed passes
+  };
+  const std::string title = "Ungültiger Song im Spielkatalog: „title“ enthält Steuerzeichen.";
+  const std::string genre = "Ungültiger Song im Spielkatalog: „genre“ enthält Steuerzeichen.";
+  const Case cases[] = {
+      {"plain texts", "Nebel über Kröpelin", "Indie-Pop", ""},
+      {"marks, emoji and Arabic", "Lied \u200F\U0001F3B5", "\u0637\u0631\u0628", ""},
+      {"NUL in the title", std::string("Lied\0x", 6), "Pop", title},
+      {"line feed in the title", "Lied\nZwei", "Pop", title},
+      {"tab in the title", "Lied\tZwei", "Pop", title},
+      {"delete in the title", "Lied\x7F", "Pop", title},
+      {"C1 control in the title", "Lied\u0085", "Pop", title},
+      {"right-to-left override in the title", "Lied \u202EdriL", "Pop", title},
+      {"left-to-right embedding in the title", "\u202ALied", "Pop", title},
+      {"isolate in the title", "Lied \u2067x\u2069", "Pop", title},
+      {"escape in the genre", "Lied", "Pop\x1B[31m", genre},
+      {"override in the genre", "Lied", "\u202DPop", genre},
+      {"blank title with a tab stays an identity refusal", "\t", "Pop", kSong},
+  };
+  for (const Case& c : cases) {
+    SongFeed feed = Feed({FeedSong("neu-lied")});
+    feed.songs->front().title = c.title;
+    feed.songs->front().genre = c.genre;
+    EXPECT_EQ(Verdict(feed), c.message) << c.name;
+  }
+}
+
 TEST(CatalogRules, BuiltInSongAtUnlockLevelZero) {
   Catalog catalog = BuiltInCatalog();
   catalog.songs[0].unlockLevel = 0;
