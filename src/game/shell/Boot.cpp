@@ -288,6 +288,8 @@ void TikoGame::Fail(const std::string& message) {
 }
 
 void TikoGame::OnApplicationPause(bool paused) {
+  // The app may be ended in the background: every save so far must reach the disk first.
+  if (paused) FinishPendingSaves();
   if (!booted) return;
   if (lounge) {
     if (paused) {
@@ -331,6 +333,14 @@ void TikoGame::OnApplicationFocus(bool focused) {
 void TikoGame::LateUpdate() {
   // Only a booted game has the services the late step drives.
   if (booted) LateStep();
+}
+
+void TikoGame::FinishPendingSaves() {
+  try {
+    TikoProfile::FinishSaves();
+  } catch (const std::exception& error) {
+    LogWarning(std::string("Spielstand konnte nicht gesichert werden: ") + error.what());
+  }
 }
 
 }  // namespace tiko

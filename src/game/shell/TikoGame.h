@@ -583,6 +583,8 @@ class TikoGame : public engine::Behaviour {
  protected:
   void LateUpdate() override;
   void OnApplicationPause(bool paused) override;
+  void OnDestroy() override { FinishPendingSaves(); }
+  static void FinishPendingSaves();
   void OnApplicationFocus(bool focused) override;
 
  private:

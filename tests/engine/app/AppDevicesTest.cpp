@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class AppDevicesTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(root / "content"); }
-  std::unique_ptr<App> Make(std::vector<std::string> extra) {
+  std::unique_ptr<App> Make(const std::vector<std::string>& extra) {
     return StartHeadless({"EngineTests", "Devices", "Devices"}, root, extra);
   }
   tiko::TempFolder temp_;  // first member: removed after everything that uses it

@@ -33,7 +33,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(root); }
 
-  std::unique_ptr<App> Make(std::vector<std::string> extra = {}) {
+  std::unique_ptr<App> Make(const std::vector<std::string>& extra = {}) {
     return StartHeadless({"EngineTests", "App", "App test"}, root, extra);
   }
   tiko::TempFolder temp_;  // first member: removed after everything that uses it
