@@ -49,7 +49,8 @@ std::shared_ptr<Texture2D> Text::AtlasTexture(int page) {
 void Text::Changed() {
   ++contentVersion_;
   SetVerticesDirty();
-  Canvas::MarkStructureChanged();
+  // A caption nothing sizes itself by only redraws: the canvas patches its vertices alone.
+  if (LayoutUtility::SizesRead(Owner())) Canvas::MarkStructureChanged();
 }
 
 void Text::SetText(std::string text) {
