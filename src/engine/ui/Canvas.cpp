@@ -399,9 +399,10 @@ void Canvas::RebuildBatch() {
   drawOrder_.clear();
   std::shared_ptr<Material> fallback = Graphic::DefaultMaterial();
 
-  auto add = [&](Graphic& graphic, const VisitContext& ctx, StencilMode stencil, int ref, bool colorWrite) {
+  auto add = [&](std::size_t entryIndex, const VisitContext& ctx, StencilMode stencil, int ref, bool colorWrite) {
+    Batch::Entry& entry = b.entries[entryIndex];
+    Graphic& graphic = *entry.graphic;
     if (rescaled) graphic.SetVerticesDirty();
-    Batch::Entry& entry = b.entries.back();
     entry.version = graphic.Version();
     const VertexHelper& vh = graphic.Mesh();
     std::shared_ptr<Texture> own;
@@ -469,19 +470,20 @@ void Canvas::RebuildBatch() {
     if (graphic != nullptr && !graphic->Enabled()) graphic = nullptr;
     Mask* mask = object.GetComponent<Mask>();
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
+    std::size_t entry = b.entries.size();
     if (graphic != nullptr) {
       drawOrder_.push_back(graphic);
       b.entries.push_back({graphic});
     }
     VisitContext inner = ctx;
     if (masking) {
-      add(*graphic, ctx, StencilMode::Push, ctx.depth, mask->ShowMaskGraphic());
+      add(entry, ctx, StencilMode::Push, ctx.depth, mask->ShowMaskGraphic());
       inner.depth = ctx.depth + 1;
     } else if (graphic != nullptr) {
-      add(*graphic, ctx, ctx.depth > 0 ? StencilMode::Test : StencilMode::None, ctx.depth, true);
+      add(entry, ctx, ctx.depth > 0 ? StencilMode::Test : StencilMode::None, ctx.depth, true);
     }
     for (Object* child : object.Children()) self(self, *child, inner);
-    if (masking) add(*graphic, ctx, StencilMode::Pop, ctx.depth + 1, false);
+    if (masking) add(entry, ctx, StencilMode::Pop, ctx.depth + 1, false);
   };
   visit(visit, Owner(), VisitContext{});
   UploadBatch();
