@@ -520,11 +520,13 @@ bool Canvas::PatchBatch() {
   }
   if ((b.positions.size() > 65535) != (b.mesh->GetIndexFormat() == IndexFormat::UInt32)) return false;
   ++patches_;
+  // Only streams that differ are handed over (each hand-over copies): a caption of another
+  // length moves every later vertex, but the second uv channel is usually all zeros.
   Mesh& mesh = *b.mesh;
-  mesh.SetVertices(b.positions);
-  mesh.SetColors32(b.colors);
-  mesh.SetUVs(0, b.uv0);
-  mesh.SetUVs(1, b.uv1);
+  if (mesh.Vertices() != b.positions) mesh.SetVertices(b.positions);
+  if (mesh.Colors32() != b.colors) mesh.SetColors32(b.colors);
+  if (mesh.GetUVs4(0) != b.uv0) mesh.SetUVs(0, b.uv0);
+  if (mesh.GetUVs4(1) != b.uv1) mesh.SetUVs(1, b.uv1);
   for (std::size_t d = 0; d < b.draws.size(); ++d) {
     if (b.drawsTouched[d] != 0)
       mesh.SetTriangles(std::span<const std::uint32_t>(b.draws[d].indices), static_cast<int>(d), false);

@@ -139,9 +139,11 @@ const TextLayoutResult& Text::Layout() {
 std::shared_ptr<Texture> Text::MainTexture() const { return AtlasTexture(0); }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
-  layout_ = {};
-  if (!settings_.font) return;
-  layout_ = TextLayout::Build(text_, Settings(), GetRectTransform().GetRect(), &GlyphAtlas::Shared());
+  if (!settings_.font) {
+    layout_ = {};
+    return;
+  }
+  TextLayout::Build(text_, Settings(), GetRectTransform().GetRect(), &GlyphAtlas::Shared(), layout_);
   int page = -1;
   for (const GlyphQuad& q : layout_.quads) {
     if (q.page != page) {
