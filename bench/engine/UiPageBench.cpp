@@ -1,12 +1,15 @@
 // A menu page of 300 interface elements: 100 list rows in a scroll view, each a sliced panel
 // with a caption and a small badge. Timed: the first build (objects, layout, text and vertex
-// lists, the canvas batch) and an idle canvas update when nothing changed.
+// lists, the canvas batch) and an idle canvas update when nothing changed; then the canvas
+// update after one changed caption (a score on a HUD changes on every hit), its time and its
+// operator new calls beside their goals.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <string>
 
+#include "base/AllocationCounter.h"
 #include "engine/app/App.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
@@ -108,6 +111,37 @@ void BM_UiPage(benchmark::State& state) {
   state.counters["idleMs"] = idleMs / static_cast<double>(builds);
 }
 BENCHMARK(BM_UiPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One caption in the middle of the list changes between two texts of different lengths; each
+// iteration times the canvas update that follows (layout and batch) and counts its allocations.
+void BM_UiPageCaptionChange(benchmark::State& state) {
+  App app({"EngineBench", "Ui", "Interface benchmark"},
+          LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "540x960"}));
+  app.Start();
+  Canvas* canvas = BuildPage(Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), Rounded());
+  for (int i = 0; i < 3; ++i) app.RunFrame();
+  auto* caption = canvas->Owner().FindDeep("Row 50")->Find("Text")->GetComponent<Text>();
+  const std::string texts[2] = {"Punkte 12.345 – Künstlerin", "Punkte 123.456 – Künstlerin"};
+  double changeMs = 0;
+  long long changes = 0, allocations = 0;
+  for (auto _ : state) {
+    std::string next = texts[changes % 2];
+    caption->SetText(std::move(next));
+    tiko::AllocationTally before = tiko::ThisThreadAllocations();
+    auto start = std::chrono::steady_clock::now();
+    canvas->UpdateCanvas();
+    auto done = std::chrono::steady_clock::now();
+    allocations += tiko::ThisThreadAllocations().allocations - before.allocations;
+    changeMs += std::chrono::duration<double, std::milli>(done - start).count();
+    ++changes;
+    state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+  }
+  state.counters["changeMs"] = changeMs / static_cast<double>(changes);
+  state.counters["goal_ms"] = 0.2;
+  state.counters["news"] = static_cast<double>(allocations) / static_cast<double>(changes);
+  state.counters["goal_news"] = 10;
+}
+BENCHMARK(BM_UiPageCaptionChange)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

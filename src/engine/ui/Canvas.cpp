@@ -176,14 +176,88 @@ struct Canvas::Draw {
 };
 
 struct Canvas::Batch {
+  // One appended copy of a graphic's vertex list (a mask's graphic has two: push and pop).
+  struct Slot {
+    std::uint32_t firstVertex = 0, vertexCount = 0;
+    std::uint32_t firstPiece = 0, pieceCount = 0;  // into pieces
+    float alpha = 1;
+  };
+  // A texture run of a slot: where its indices sit in its draw.
+  struct Piece {
+    std::uint32_t draw = 0, firstIndex = 0, indexCount = 0;
+  };
+  // A graphic in draw order: the version its slots were filled at.
+  struct Entry {
+    Graphic* graphic = nullptr;
+    std::uint64_t version = 0;
+    int slots[2] = {-1, -1};
+    bool complete = true;  // false when it was left out (empty, or its texture failed)
+  };
+
   std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>("Canvas batch");
   std::vector<Draw> draws;
   std::vector<Vector3> positions;
   std::vector<Color32> colors;
   std::vector<Vector4> uv0, uv1;
+  std::vector<Slot> slots;
+  std::vector<Piece> pieces;
+  std::vector<Entry> entries;              // parallel to the draw order
+  std::vector<std::uint8_t> drawsTouched;  // by the current patch
   float scale = 0;
   std::vector<const Object*> walk;  // the fingerprint's depth-first stack
+
+  // Writes a graphic's vertices, in world space and tinted, from first on.
+  void WriteVertices(std::size_t first, const VertexHelper& vh, const Graphic& graphic, float alpha) {
+    const Matrix4x4& m = graphic.Owner().LocalToWorld();
+    Color tint = graphic.Tint();
+    for (const UIVertex& v : vh.Vertices()) {
+      positions[first] = m.MultiplyPoint3x4(v.position);
+      colors[first] = {Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
+                       Scale8(v.color.a, tint.a * alpha)};
+      uv0[first] = v.uv0;
+      uv1[first] = v.uv1;
+      ++first;
+    }
+  }
+
+  // Grows or shrinks the vertex range [first, first + from) to `to` vertices.
+  void ResizeVertices(std::size_t first, std::size_t from, std::size_t to) {
+    ResizeRange(positions, first, from, to);
+    ResizeRange(colors, first, from, to);
+    ResizeRange(uv0, first, from, to);
+    ResizeRange(uv1, first, from, to);
+  }
+
+  template <class T>
+  static void ResizeRange(std::vector<T>& values, std::size_t first, std::size_t from, std::size_t to) {
+    auto at = values.begin() + static_cast<std::ptrdiff_t>(first + std::min(from, to));
+    if (to > from) values.insert(at, to - from, T{});
+    if (to < from) values.erase(at, at + static_cast<std::ptrdiff_t>(from - to));
+  }
 };
+
+namespace {
+
+// Calls run(texture, begin, end) for each stretch of the list's indices that samples one texture
+// (own: the graphic's, for stretches that name none).
+template <class Run>
+void ForEachTextureRun(const VertexHelper& vh, const std::shared_ptr<Texture>& own, Run&& run) {
+  const auto& runs = vh.TextureRuns();
+  const auto& indices = vh.Indices();
+  std::size_t runIndex = 0;
+  std::size_t start = 0;
+  while (start < indices.size()) {
+    const std::shared_ptr<Texture>* texture = &own;
+    std::size_t end = indices.size();
+    while (runIndex < runs.size() && runs[runIndex].firstIndex <= start) ++runIndex;
+    if (runIndex > 0 && runs[runIndex - 1].texture) texture = &runs[runIndex - 1].texture;
+    if (runIndex < runs.size()) end = std::min(end, runs[runIndex].firstIndex);
+    run(*texture, start, end);
+    start = end;
+  }
+}
+
+}  // namespace
 
 namespace {
 
@@ -253,7 +327,7 @@ void Canvas::PlaceRoot() {
 Canvas::Prints Canvas::Fingerprint() const {
   std::uint64_t layout = Mix(ChangeCounter(), static_cast<std::uint64_t>(Graphics::ScreenWidth()) << 32 |
                                                   static_cast<std::uint32_t>(Graphics::ScreenHeight()));
-  std::uint64_t draw = 0;
+  std::uint64_t pose = 0, graphics = 0;
   std::vector<const Object*>& stack = batch_->walk;  // kept between frames: an idle frame allocates nothing
   stack.assign(1, &Owner());
   while (!stack.empty()) {
@@ -261,26 +335,43 @@ Canvas::Prints Canvas::Fingerprint() const {
     stack.pop_back();
     if (!o->ActiveInHierarchy()) continue;
     layout = Mix(layout, reinterpret_cast<std::uintptr_t>(o));
-    draw = Mix(draw, o->PoseVersion());
+    pose = Mix(pose, o->PoseVersion());
     for (const auto& c : o->Components()) {
       if (auto* r = dynamic_cast<const RectTransform*>(c.get())) layout = Mix(layout, r->Version());
-      if (auto* g = dynamic_cast<const Graphic*>(c.get())) draw = Mix(draw, g->Version() * 2 + (g->Enabled() ? 1 : 0));
+      if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
+        // Which graphics there are is structure (a patch follows known ones only).
+        layout = Mix(layout, reinterpret_cast<std::uintptr_t>(g) * 2 + (g->Enabled() ? 1 : 0));
+        graphics = Mix(graphics, g->Version());
+      }
     }
     const auto& children = o->Children();
     layout = Mix(layout, children.size());
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
-  return {layout, draw};
+  return {layout, pose, graphics};
 }
 
 void Canvas::UpdateCanvas() {
   PlaceRoot();
   Prints now = Fingerprint();
-  if (now.layout == prints_.layout && now.draw == prints_.draw) return;
+  if (now == prints_) return;
+  bool onlyGraphics = now.layout == prints_.layout && now.pose == prints_.pose;
+  if (onlyGraphics && PatchBatch()) {
+    prints_ = now;
+    return;
+  }
   if (now.layout != prints_.layout) {
     LayoutRebuilder::RebuildTree(Owner());
     ApplyPlacements(Owner());
   }
+  RebuildBatch();
+  prints_ = Fingerprint();
+}
+
+void Canvas::RebuildAll() {
+  PlaceRoot();
+  LayoutRebuilder::RebuildTree(Owner());
+  ApplyPlacements(Owner());
   RebuildBatch();
   prints_ = Fingerprint();
 }
@@ -302,39 +393,36 @@ void Canvas::RebuildBatch() {
   b.colors.clear();
   b.uv0.clear();
   b.uv1.clear();
+  b.slots.clear();
+  b.pieces.clear();
+  b.entries.clear();
   drawOrder_.clear();
   std::shared_ptr<Material> fallback = Graphic::DefaultMaterial();
 
-  auto add = [&](Graphic& graphic, const VisitContext& ctx, StencilMode stencil, int ref, bool colorWrite) {
+  auto add = [&](std::size_t entryIndex, const VisitContext& ctx, StencilMode stencil, int ref, bool colorWrite) {
+    Batch::Entry& entry = b.entries[entryIndex];
+    Graphic& graphic = *entry.graphic;
     if (rescaled) graphic.SetVerticesDirty();
+    entry.version = graphic.Version();
     const VertexHelper& vh = graphic.Mesh();
-    if (vh.Indices().empty()) return;
     std::shared_ptr<Texture> own;
-    if (!graphic.GuardedMainTexture(own)) return;
-    const Matrix4x4& m = graphic.Owner().LocalToWorld();
-    auto base = static_cast<std::uint32_t>(b.positions.size());
-    Color tint = graphic.Tint();
-    for (const UIVertex& v : vh.Vertices()) {
-      b.positions.push_back(m.MultiplyPoint3x4(v.position));
-      b.colors.push_back({Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
-                          Scale8(v.color.a, tint.a * ctx.alpha)});
-      b.uv0.push_back(v.uv0);
-      b.uv1.push_back(v.uv1);
+    if (vh.Indices().empty() || !graphic.GuardedMainTexture(own)) {
+      entry.complete = false;
+      return;
     }
+    auto base = static_cast<std::uint32_t>(b.positions.size());
+    auto count = static_cast<std::uint32_t>(vh.Vertices().size());
+    b.positions.resize(base + count);
+    b.colors.resize(base + count);
+    b.uv0.resize(base + count);
+    b.uv1.resize(base + count);
+    b.WriteVertices(base, vh, graphic, ctx.alpha);
+    entry.slots[entry.slots[0] < 0 ? 0 : 1] = static_cast<int>(b.slots.size());
+    b.slots.push_back({base, count, static_cast<std::uint32_t>(b.pieces.size()), 0, ctx.alpha});
     std::shared_ptr<Material> material = graphic.GetMaterial() ? graphic.GetMaterial() : fallback;
     if (!material) return;
-    const auto& runs = vh.TextureRuns();
     const auto& indices = vh.Indices();
-    std::size_t runIndex = 0;
-    std::size_t start = 0;
-    while (start < indices.size()) {
-      std::shared_ptr<Texture> texture = own;
-      std::size_t end = indices.size();
-      while (runIndex < runs.size() && runs[runIndex].firstIndex <= start) {
-        ++runIndex;
-      }
-      if (runIndex > 0 && runs[runIndex - 1].texture) texture = runs[runIndex - 1].texture;
-      if (runIndex < runs.size()) end = std::min(end, runs[runIndex].firstIndex);
+    ForEachTextureRun(vh, own, [&](const std::shared_ptr<Texture>& texture, std::size_t start, std::size_t end) {
       Draw draw;
       draw.texture = texture;
       draw.material = material;
@@ -347,9 +435,11 @@ void Canvas::RebuildBatch() {
       }
       if (b.draws.empty() || !b.draws.back().SameState(draw)) b.draws.push_back(std::move(draw));
       auto& out = b.draws.back().indices;
+      b.pieces.push_back({static_cast<std::uint32_t>(b.draws.size() - 1), static_cast<std::uint32_t>(out.size()),
+                          static_cast<std::uint32_t>(end - start)});
+      ++b.slots.back().pieceCount;
       for (std::size_t i = start; i < end; ++i) out.push_back(base + indices[i]);
-      start = end;
-    }
+    });
   };
 
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
@@ -380,19 +470,27 @@ void Canvas::RebuildBatch() {
     if (graphic != nullptr && !graphic->Enabled()) graphic = nullptr;
     Mask* mask = object.GetComponent<Mask>();
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
-    if (graphic != nullptr) drawOrder_.push_back(graphic);
+    std::size_t entry = b.entries.size();
+    if (graphic != nullptr) {
+      drawOrder_.push_back(graphic);
+      b.entries.push_back({graphic});
+    }
     VisitContext inner = ctx;
     if (masking) {
-      add(*graphic, ctx, StencilMode::Push, ctx.depth, mask->ShowMaskGraphic());
+      add(entry, ctx, StencilMode::Push, ctx.depth, mask->ShowMaskGraphic());
       inner.depth = ctx.depth + 1;
     } else if (graphic != nullptr) {
-      add(*graphic, ctx, ctx.depth > 0 ? StencilMode::Test : StencilMode::None, ctx.depth, true);
+      add(entry, ctx, ctx.depth > 0 ? StencilMode::Test : StencilMode::None, ctx.depth, true);
     }
     for (Object* child : object.Children()) self(self, *child, inner);
-    if (masking) add(*graphic, ctx, StencilMode::Pop, ctx.depth + 1, false);
+    if (masking) add(entry, ctx, StencilMode::Pop, ctx.depth + 1, false);
   };
   visit(visit, Owner(), VisitContext{});
+  UploadBatch();
+}
 
+void Canvas::UploadBatch() {
+  Batch& b = *batch_;
   Mesh& mesh = *b.mesh;
   mesh.Clear();
   mesh.SetIndexFormat(b.positions.size() > 65535 ? IndexFormat::UInt32 : IndexFormat::UInt16);
@@ -410,6 +508,92 @@ void Canvas::RebuildBatch() {
     draw.block.SetVector(ClipSoftnessId(), draw.clipSoftness);
   }
 }
+
+bool Canvas::PatchBatch() {
+  Batch& b = *batch_;
+  b.drawsTouched.assign(b.draws.size(), 0);
+  for (std::size_t i = 0; i < b.entries.size(); ++i) {
+    Batch::Entry& entry = b.entries[i];
+    if (entry.graphic->Version() == entry.version) continue;
+    if (!PatchGraphic(i)) return false;
+    entry.version = entry.graphic->Version();
+  }
+  if ((b.positions.size() > 65535) != (b.mesh->GetIndexFormat() == IndexFormat::UInt32)) return false;
+  ++patches_;
+  // Only streams that differ are handed over (each hand-over copies): a caption of another
+  // length moves every later vertex, but the second uv channel is usually all zeros.
+  Mesh& mesh = *b.mesh;
+  if (mesh.Vertices() != b.positions) mesh.SetVertices(b.positions);
+  if (mesh.Colors32() != b.colors) mesh.SetColors32(b.colors);
+  if (mesh.GetUVs4(0) != b.uv0) mesh.SetUVs(0, b.uv0);
+  if (mesh.GetUVs4(1) != b.uv1) mesh.SetUVs(1, b.uv1);
+  for (std::size_t d = 0; d < b.draws.size(); ++d) {
+    if (b.drawsTouched[d] != 0)
+      mesh.SetTriangles(std::span<const std::uint32_t>(b.draws[d].indices), static_cast<int>(d), false);
+  }
+  return true;
+}
+
+bool Canvas::PatchGraphic(std::size_t index) {
+  Batch& b = *batch_;
+  Batch::Entry& entry = b.entries[index];
+  Graphic& graphic = *entry.graphic;
+  if (!entry.complete) return false;
+  const VertexHelper& vh = graphic.Mesh();
+  std::shared_ptr<Texture> own;
+  if (vh.Indices().empty() || !graphic.GuardedMainTexture(own)) return false;
+  std::shared_ptr<Material> material = graphic.GetMaterial() ? graphic.GetMaterial() : Graphic::DefaultMaterial();
+  const auto& indices = vh.Indices();
+  auto count = static_cast<std::uint32_t>(vh.Vertices().size());
+  for (int slotIndex : entry.slots) {
+    if (slotIndex < 0) continue;
+    Batch::Slot& slot = b.slots[static_cast<std::size_t>(slotIndex)];
+    if (slot.pieceCount == 0) return false;
+    // Later vertices move by the change of count, and so do the indices that name them.
+    auto shift = static_cast<std::uint32_t>(count - slot.vertexCount);
+    if (count != slot.vertexCount) {
+      b.ResizeVertices(slot.firstVertex, slot.vertexCount, count);
+      for (std::size_t s = static_cast<std::size_t>(slotIndex) + 1; s < b.slots.size(); ++s)
+        b.slots[s].firstVertex += shift;
+      for (std::size_t p = slot.firstPiece + slot.pieceCount; p < b.pieces.size(); ++p) {
+        const Batch::Piece& piece = b.pieces[p];
+        auto& out = b.draws[piece.draw].indices;
+        for (std::uint32_t i = piece.firstIndex; i < piece.firstIndex + piece.indexCount; ++i) out[i] += shift;
+        b.drawsTouched[piece.draw] = 1;
+      }
+      slot.vertexCount = count;
+    }
+    b.WriteVertices(slot.firstVertex, vh, graphic, slot.alpha);
+    std::uint32_t pieceIndex = slot.firstPiece, pieceEnd = slot.firstPiece + slot.pieceCount;
+    bool fits = true;
+    ForEachTextureRun(vh, own, [&](const std::shared_ptr<Texture>& texture, std::size_t start, std::size_t end) {
+      if (!fits || pieceIndex == pieceEnd) {
+        fits = false;
+        return;
+      }
+      Batch::Piece& piece = b.pieces[pieceIndex++];
+      Draw& draw = b.draws[piece.draw];
+      if (draw.texture != texture || draw.material != material) {
+        fits = false;
+        return;
+      }
+      auto length = static_cast<std::uint32_t>(end - start);
+      if (length != piece.indexCount) {
+        Batch::ResizeRange(draw.indices, piece.firstIndex, piece.indexCount, length);
+        for (std::size_t p = pieceIndex; p < b.pieces.size(); ++p)
+          if (b.pieces[p].draw == piece.draw) b.pieces[p].firstIndex += length - piece.indexCount;
+        piece.indexCount = length;
+      }
+      for (std::size_t i = start; i < end; ++i)
+        draw.indices[piece.firstIndex + (i - start)] = slot.firstVertex + indices[i];
+      b.drawsTouched[piece.draw] = 1;
+    });
+    if (!fits || pieceIndex != pieceEnd) return false;
+  }
+  return true;
+}
+
+const Mesh& Canvas::BatchMesh() const { return *batch_->mesh; }
 
 int Canvas::DrawCount() const { return static_cast<int>(batch_->draws.size()); }
 int Canvas::VertexCount() const { return static_cast<int>(batch_->positions.size()); }

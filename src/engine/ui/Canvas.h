@@ -4,7 +4,9 @@
 // width, height or between them on a log scale; 1 = height fully, so the canvas is always 1920
 // units high at the default reference), and world space is screen pixels. Each frame, when
 // anything below it changed, it runs layout, refills dirty vertex lists and rebuilds its one
-// batched vertex buffer; an unchanged frame only checks. Masks use the stencil buffer.
+// batched vertex buffer; an unchanged frame only checks. When only the vertex lists of some
+// graphics changed (a caption, a colour, a tint) and nothing else, it rewrites just their ranges
+// of the batch (a HUD score changes on every hit). Masks use the stencil buffer.
 
 #include <cstdint>
 #include <memory>
@@ -49,14 +51,22 @@ class Canvas : public Behaviour {
   static void RenderAll();
 
   void UpdateCanvas();
+  // Lays out the whole tree and rebuilds the whole batch now, whatever changed (what a partial
+  // update must match).
+  void RebuildAll();
   // Writes the local positions of every rectangle below root from its anchors.
   static void ApplyPlacements(Object& root);
   // The graphics in draw order as of the last update.
   const std::vector<Graphic*>& DrawOrder() const { return drawOrder_; }
   int DrawCount() const;
   int VertexCount() const;
-  // How often the batch was rebuilt (a frame without changes does not rebuild it).
-  std::uint64_t RebuildCount() const { return rebuilds_; }
+  // How often the batch was rebuilt, wholly or in part (a frame without changes does not
+  // rebuild it).
+  std::uint64_t RebuildCount() const { return rebuilds_ + patches_; }
+  // Of those, how often only some graphics' ranges of the batch were rewritten.
+  std::uint64_t PatchCount() const { return patches_; }
+  // The batched vertices and triangles (one sub-mesh per draw) as of the last update.
+  const Mesh& BatchMesh() const;
 
  protected:
   void OnEnable() override;
@@ -66,17 +76,25 @@ class Canvas : public Behaviour {
   struct Draw;
   struct Batch;
   void PlaceRoot();
-  // What layout depends on (structure, rectangles, activity) and what only the batch does.
+  // What layout depends on (structure, rectangles, activity), the poses of the objects, and the
+  // graphics' own versions (what a patch of their ranges can follow alone).
   struct Prints {
-    std::uint64_t layout = 0, draw = 0;
+    std::uint64_t layout = 0, pose = 0, graphics = 0;
+    bool operator==(const Prints&) const = default;
   };
   Prints Fingerprint() const;
   void RebuildBatch();
+  // Rewrites the ranges of the graphics whose version changed; false when their change reaches
+  // beyond their ranges (texture, material, emptiness, a failure), so the whole batch is needed.
+  bool PatchBatch();
+  bool PatchGraphic(std::size_t entry);
+  void UploadBatch();
   void Render(const Matrix4x4& projection);
 
   int sortingOrder_ = 0;
   Prints prints_;
   std::uint64_t rebuilds_ = 0;
+  std::uint64_t patches_ = 0;
   std::vector<Graphic*> drawOrder_;
   std::unique_ptr<Batch> batch_;
 };

@@ -68,4 +68,16 @@ bool LayoutUtility::Ignored(const Object& object) {
   return false;
 }
 
+bool LayoutUtility::SizesRead(const Object& object) {
+  for (const auto& c : object.Components())
+    if (dynamic_cast<const LayoutController*>(c.get()) != nullptr) return true;
+  if (const Object* parent = object.Parent()) {
+    for (const auto& c : parent->Components()) {
+      auto* controller = dynamic_cast<const LayoutController*>(c.get());
+      if (controller != nullptr && controller->ControlsChildren()) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace engine

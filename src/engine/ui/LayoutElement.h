@@ -67,6 +67,9 @@ class LayoutUtility {
   static float FlexibleSize(const Object& object, int axis);
   // Whether an enabled layout element asks its parent's group to leave it alone.
   static bool Ignored(const Object& object);
+  // Whether layout reads the object's sizes: a controller on it (a fitter) or a group on its
+  // parent; when neither, a change of its sizes alone needs no layout.
+  static bool SizesRead(const Object& object);
 };
 
 }  // namespace engine

@@ -49,7 +49,8 @@ std::shared_ptr<Texture2D> Text::AtlasTexture(int page) {
 void Text::Changed() {
   ++contentVersion_;
   SetVerticesDirty();
-  Canvas::MarkStructureChanged();
+  // A caption nothing sizes itself by only redraws: the canvas patches its vertices alone.
+  if (LayoutUtility::SizesRead(Owner())) Canvas::MarkStructureChanged();
 }
 
 void Text::SetText(std::string text) {
@@ -138,9 +139,11 @@ const TextLayoutResult& Text::Layout() {
 std::shared_ptr<Texture> Text::MainTexture() const { return AtlasTexture(0); }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
-  layout_ = {};
-  if (!settings_.font) return;
-  layout_ = TextLayout::Build(text_, Settings(), GetRectTransform().GetRect(), &GlyphAtlas::Shared());
+  if (!settings_.font) {
+    layout_ = {};
+    return;
+  }
+  TextLayout::Build(text_, Settings(), GetRectTransform().GetRect(), &GlyphAtlas::Shared(), layout_);
   int page = -1;
   for (const GlyphQuad& q : layout_.quads) {
     if (q.page != page) {

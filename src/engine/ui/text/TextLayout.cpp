@@ -3,6 +3,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,14 +24,37 @@ struct ShapedGlyph {
   const Font* font;
   std::uint32_t glyph;
   float xOffset, yOffset;  // in ems
+  float advance;           // in ems
+};
+
+// A cluster's glyphs: nearly always one or two, kept inline so shaping a caption does not
+// allocate per character; longer sequences (emoji joins) spill to the heap.
+class ClusterGlyphs {
+ public:
+  void push_back(const ShapedGlyph& glyph) {
+    if (count_ < kInline) {
+      inline_[count_] = glyph;
+    } else {
+      if (spill_.empty()) spill_.assign(inline_.begin(), inline_.end());
+      spill_.push_back(glyph);
+    }
+    ++count_;
+  }
+  std::size_t size() const { return count_; }
+  const ShapedGlyph& operator[](std::size_t i) const { return count_ <= kInline ? inline_[i] : spill_[i]; }
+
+ private:
+  static constexpr std::size_t kInline = 2;
+  std::array<ShapedGlyph, kInline> inline_{};
+  std::vector<ShapedGlyph> spill_;
+  std::size_t count_ = 0;
 };
 
 // The smallest piece a line can break around: one grapheme-like cluster of shaped glyphs.
 struct Cluster {
   std::size_t begin = 0, end = 0;  // byte range in the visible text
-  std::vector<ShapedGlyph> glyphs;
-  std::vector<float> advances;  // per glyph, in ems
-  float advance = 0;            // in ems
+  ClusterGlyphs glyphs;
+  float advance = 0;  // in ems
   std::optional<int> size;
   std::optional<Color> color;
   bool space = false;
@@ -83,10 +107,9 @@ void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStar
       out.push_back(std::move(next));
     }
     Cluster& c = out.back();
-    c.glyphs.push_back({&face, infos[i].codepoint, static_cast<float>(positions[i].x_offset) / em,
-                        static_cast<float>(positions[i].y_offset) / em});
     float advance = static_cast<float>(positions[i].x_advance) / em;
-    c.advances.push_back(advance);
+    c.glyphs.push_back({&face, infos[i].codepoint, static_cast<float>(positions[i].x_offset) / em,
+                        static_cast<float>(positions[i].y_offset) / em, advance});
     c.advance += advance;
   }
   hb_buffer_destroy(buffer);
@@ -106,6 +129,7 @@ void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStar
 Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t paragraphStart,
                          const StyledText& styled) {
   Paragraph clusters;
+  clusters.reserve(text.size());  // at most one cluster per byte: one allocation, not a growth series
   std::size_t runStart = 0;
   const Font* runFace = nullptr;
   std::size_t at = 0;
@@ -336,7 +360,7 @@ void EmitQuads(const PlacedLine& line, float x, float baselineY, int baseSize, c
         quad.color = entry.color ? Color(1, 1, 1, color.a) : color;
         out.push_back(quad);
       }
-      pen += c.advances[g] * size;
+      pen += glyph.advance * size;
     }
   }
 }
@@ -344,8 +368,21 @@ void EmitQuads(const PlacedLine& line, float x, float baselineY, int baseSize, c
 }  // namespace
 
 TextLayoutResult TextLayout::Build(std::string_view text, const TextSettings& settings, Rect rect, GlyphAtlas* atlas) {
-  Shaped shaped = Shape(text, settings);
   TextLayoutResult result;
+  Build(text, settings, rect, atlas, result);
+  return result;
+}
+
+void TextLayout::Build(std::string_view text, const TextSettings& settings, Rect rect, GlyphAtlas* atlas,
+                       TextLayoutResult& result) {
+  // Emptied first, so a text that fails to lay out leaves nothing stale behind.
+  result.visible.clear();
+  result.lines.clear();
+  result.quads.clear();
+  result.fontSize = 0;
+  result.width = result.height = 0;
+  result.truncated = result.wordsBroken = false;
+  Shaped shaped = Shape(text, settings);
   int size = settings.bestFit ? BestFitSize(shaped, settings, rect) : settings.fontSize;
   result.fontSize = size;
   bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
@@ -363,6 +400,9 @@ TextLayoutResult TextLayout::Build(std::string_view text, const TextSettings& se
   result.width = WidestLine(lines);
   float blockTop = rect.YMax() - (rect.height - result.height) * VerticalFactor(settings.alignment);
   float hFactor = HorizontalFactor(settings.alignment);
+  // A glyph takes at least a byte: one allocation for the quads instead of a growth series.
+  if (atlas != nullptr) result.quads.reserve(shaped.styled.visible.size());
+  result.lines.reserve(lines.size());
   for (const PlacedLine& line : lines) {
     TextLine out;
     const Paragraph& clusters = *line.range.paragraph;
@@ -375,8 +415,7 @@ TextLayoutResult TextLayout::Build(std::string_view text, const TextSettings& se
     if (atlas != nullptr) EmitQuads(line, out.x, out.baseline, size, settings, *atlas, result.quads);
     result.lines.push_back(out);
   }
-  result.visible = std::move(shaped.styled.visible);
-  return result;
+  result.visible.assign(shaped.styled.visible);
 }
 
 float TextLayout::PreferredWidth(std::string_view text, const TextSettings& settings) {

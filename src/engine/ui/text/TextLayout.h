@@ -81,6 +81,9 @@ class TextLayout {
  public:
   // With an atlas, glyphs are rasterised into it and quads emitted; without one, only measured.
   static TextLayoutResult Build(std::string_view text, const TextSettings& settings, Rect rect, GlyphAtlas* atlas);
+  // The same into a kept result, reusing its lists' capacity (a caption laid out again).
+  static void Build(std::string_view text, const TextSettings& settings, Rect rect, GlyphAtlas* atlas,
+                    TextLayoutResult& into);
   // The width of the widest line when nothing wraps (markup not counted).
   static float PreferredWidth(std::string_view text, const TextSettings& settings);
   // The height of all lines wrapped at this width (nothing truncated).
