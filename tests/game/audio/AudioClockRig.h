@@ -36,6 +36,7 @@ struct AudioClockRig {
     app.Start();
     output = dynamic_cast<engine::NullAudioOutput*>(&app.Audio());
     clock = engine::Object::Create("Clock")->AddComponent<TikoAudioClock>();
+    app.RunFrame();  // the first frame starts at 0: from here every frame advances one step
   }
   void Frames(double seconds) {
     long long frames = std::llround(seconds / engine::Time::FixedStep());
