@@ -121,8 +121,12 @@ void RhythmSession::InitMilestones(const std::vector<SongSection>* sections) {
     for (const SongSection& section : *sections) milestones_.push_back(Milestone{section.start, section.end});
   }
   milestoneCursor_ = 0;
-  milestonesInOrder_ = std::is_sorted(milestones_.begin(), milestones_.end(),
-                                      [](const Milestone& a, const Milestone& b) { return a.end < b.end; });
+  // NaN compares false both ways, so is_sorted alone would call [10, NaN, 5] in order and the walk
+  // would stop at the NaN for good: only finite ends can be in order.
+  milestonesInOrder_ =
+      std::all_of(milestones_.begin(), milestones_.end(), [](const Milestone& m) { return std::isfinite(m.end); }) &&
+      std::is_sorted(milestones_.begin(), milestones_.end(),
+                     [](const Milestone& a, const Milestone& b) { return a.end < b.end; });
   // Sections that follow each other without overlap hold each time at most once: the one whose end
   // is the first beyond it. Others are searched in array order.
   bool disjoint = milestonesInOrder_;
@@ -227,8 +231,71 @@ void RhythmSession::CompleteTimeline(double time) {
   AdvanceMilestones(time);
 }
 
+// One call equals any finer series of calls up to songTime: work that fell due before it is
+// settled at its own due time and in the order of those times (a miss due before a tick resets
+// the multiplier before the tick pays; a failure records the time it fell due).
 void RhythmSession::Advance(double songTime, int immediateLane, double dispatchGrace) {
   if (!std::isfinite(songTime)) throw ArgumentOutOfRange("songTime", "The song time must be finite.");
+  double due = NextDue(immediateLane, dispatchGrace);
+  while (due < songTime && !Failed()) {
+    Settle(due, immediateLane, dispatchGrace, false);
+    const double next = NextDue(immediateLane, dispatchGrace);
+    if (!(next > due)) break;  // nothing moved on (a handler rewound the session): settle at once
+    due = next;
+  }
+  Settle(songTime, immediateLane, dispatchGrace, true);
+}
+
+double RhythmSession::NextDue(int immediateLane, double dispatchGrace) const {
+  double due = MilestoneDue();
+  for (int lane = 0; lane < 4; ++lane) {
+    const auto& list = lanes_[lane];
+    if (expiryCursors_[lane] >= static_cast<int>(list.size())) continue;
+    const Slot& s = slots_[list[expiryCursors_[lane]]];
+    const double grace = lane == immediateLane ? 0.0 : dispatchGrace;
+    due = std::min(due, s.time + s.lateWindow + grace + 2 * kEps);
+  }
+  for (const int n : active_) due = std::min(due, ActiveDue(n, slots_[n].lane == immediateLane ? 0.0 : dispatchGrace));
+  return due;
+}
+
+// Mirrors the tests of WalkActive and PayHoldTicks: each time returned is one at which that test
+// first passes.
+double RhythmSession::ActiveDue(int n, double grace) const {
+  const Slot& s = slots_[n];
+  if (s.state != NoteState::Active) return kInfinity;
+  const double late = 2 * kEps + grace;
+  if (s.suspended) return s.deadline + late;
+  double due = kInfinity;
+  if (!s.detached && IsHoldKind(s.kind)) {
+    if (!s.finishSecured) due = s.end - HoldFinishLead - kEps;
+    if (s.nextHoldTick <= s.end + kEps) due = std::min(due, s.nextHoldTick - kEps);
+  }
+  switch (s.kind) {
+    case Kind::Hold:
+    case Kind::Slide:
+      return std::min(due, s.end - kEps);
+    case Kind::HoldSwipe:
+      return std::min(due, s.end + lateGood_ + late);
+    case Kind::Swipe:
+      return std::min(due, s.deadline + late);
+    default:
+      return due;
+  }
+}
+
+double RhythmSession::MilestoneDue() const {
+  double due = kInfinity;
+  for (std::size_t m = milestoneCursor_; m < milestones_.size(); ++m) {
+    const Milestone& section = milestones_[m];
+    if (section.paid || section.remaining >= 1 || !std::isfinite(section.end)) continue;
+    due = std::min(due, section.end - kEps);
+    if (milestonesInOrder_) break;
+  }
+  return due;
+}
+
+void RhythmSession::Settle(double songTime, int immediateLane, double dispatchGrace, bool checkSlides) {
   if (Failed()) return;
   lastEventTime_ = songTime;
   for (int lane = 0; lane < 4; ++lane) {
@@ -245,17 +312,17 @@ void RhythmSession::Advance(double songTime, int immediateLane, double dispatchG
       }
     }
   }
-  WalkActive(songTime, immediateLane, dispatchGrace);
+  WalkActive(songTime, immediateLane, dispatchGrace, checkSlides);
   if (!Failed()) AdvanceMilestones(songTime);
 }
 
-void RhythmSession::WalkActive(double songTime, int immediateLane, double dispatchGrace) {
+void RhythmSession::WalkActive(double songTime, int immediateLane, double dispatchGrace, bool checkSlides) {
   IndexSnapshot snapshot(active_);
   for (std::size_t i = snapshot.size(); i-- > 0;) {
     if (Failed()) return;
     const int n = snapshot[i];
     if (slots_[n].state != NoteState::Active) continue;
-    if (slots_[n].kind == Kind::Slide) {
+    if (checkSlides && slots_[n].kind == Kind::Slide) {
       CheckSlide(n, songTime);
       if (Failed() || slots_[n].state != NoteState::Active) continue;
     }
@@ -401,7 +468,7 @@ void RhythmSession::AdvanceMilestones(double time) {
     ++milestoneCursor_;
   for (std::size_t s = milestoneCursor_; s < milestones_.size(); ++s) {
     Milestone& m = milestones_[s];
-    const bool ended = time + kEps >= m.end;
+    const bool ended = std::isfinite(m.end) && time + kEps >= m.end;  // a non-finite end is never due
     if (!ended && milestonesInOrder_) break;
     if (m.paid || !ended || m.remaining >= 1) continue;
     m.paid = true;
@@ -485,8 +552,10 @@ std::vector<double> RhythmSession::ReplayTimes() const {
     const double noteTime = nextNote < slots_.size() ? slots_[nextNote].time : kInfinity;
     const double runningTime = running.empty() ? kInfinity : running.front().next;
     const double tailTime = nextTail < tail.size() ? tail[nextTail] : kInfinity;
-    if (noteTime == kInfinity && runningTime == kInfinity && tailTime == kInfinity) break;
-    if (noteTime <= runningTime && noteTime <= tailTime) {
+    // Ended by what is left, not by the infinity marker: an infinite section end is emitted (and
+    // rejected by the replay like NaN) instead of passing for the end.
+    if (nextNote >= slots_.size() && running.empty() && nextTail >= tail.size()) break;
+    if (nextNote < slots_.size() && noteTime <= runningTime && noteTime <= tailTime) {
       const Slot& s = slots_[nextNote];
       const int note = static_cast<int>(nextNote++);
       emit(s.time);
@@ -495,7 +564,7 @@ std::vector<double> RhythmSession::ReplayTimes() const {
       addSource(firstTick < s.end - kEps ? Source{firstTick, note, -1, false} : Source{s.end, note, -1, true});
       if (s.kind == Kind::Slide && !notes_[note].path_t->empty())
         addSource(Source{s.time + (*notes_[note].path_t)[0], note, 0, false});
-    } else if (runningTime <= tailTime) {
+    } else if (!running.empty() && runningTime <= tailTime) {
       std::pop_heap(running.begin(), running.end(), later);
       Source source = running.back();
       running.pop_back();

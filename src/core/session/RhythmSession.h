@@ -248,7 +248,15 @@ class RhythmSession {
   void RecomputeWindows(double seconds);
 
   void Advance(double songTime, int immediateLane, double dispatchGrace);
-  void WalkActive(double songTime, int immediateLane, double dispatchGrace);
+  // Settles everything due by songTime as of that time; slides are checked on their path only at
+  // the times the caller names (sampled), not at the due times in between.
+  void Settle(double songTime, int immediateLane, double dispatchGrace, bool checkSlides);
+  // The earliest time after which some work (an expiry, a tick, an end, a deadline, a section) is
+  // settled, or infinity.
+  double NextDue(int immediateLane, double dispatchGrace) const;
+  double ActiveDue(int n, double grace) const;
+  double MilestoneDue() const;
+  void WalkActive(double songTime, int immediateLane, double dispatchGrace, bool checkSlides);
   void PayHoldTicks(int n, double songTime);
   Judgement Complete(int i, double error, tiko::Grade accepted);
   void Miss(int i);

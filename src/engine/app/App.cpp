@@ -171,7 +171,7 @@ void App::OpenDevices() {
 void App::AdvanceNullAudio() {
   auto* null = dynamic_cast<NullAudioOutput*>(audio_.get());
   double now = Time::UnscaledTimeDouble();
-  if (null && now > audioClock_) null->Advance(now - audioClock_);
+  if (null && now > audioClock_) null->AdvanceTo(now);
   audioClock_ = std::max(audioClock_, now);
 }
 

@@ -30,6 +30,11 @@ double Time::RealTime() {
   return clock.step ? clock.virtualNow : LiveSeconds(clock);
 }
 
+double Time::RealTimeAt(std::chrono::steady_clock::time_point at) {
+  const Clock& clock = TheClock();
+  return clock.step ? clock.virtualNow : std::chrono::duration<double>(at - clock.start).count();
+}
+
 float Time::UnscaledTime() { return static_cast<float>(TheClock().frameStart); }
 double Time::UnscaledTimeDouble() { return TheClock().frameStart; }
 float Time::UnscaledDelta() {

@@ -8,6 +8,7 @@
 // the step and real time stands still within a frame, so a run is the same every time and runs
 // as fast as the machine allows.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,8 @@ namespace engine {
 class Time {
  public:
   static double RealTime();
+  // Real time at a reading of the steady clock (virtual clocks: the frame's real time).
+  static double RealTimeAt(std::chrono::steady_clock::time_point at);
   static float UnscaledTime();
   static double UnscaledTimeDouble();
   static float UnscaledDelta();

@@ -66,6 +66,8 @@ struct AudioMixer::AudioSide {
     float volume = 1;
     float gain = 1;  // the volume reached at the end of the last block
     float pitch = 1;
+    float nextPitch = 1;            // a grouped pitch waiting for its sample
+    std::int64_t pitchSample = -1;  // output sample it takes effect on; -1 when none
     Phase phase = Phase::Stopped;
     std::int64_t frame = 0;      // clip frame
     std::uint32_t fraction = 0;  // 32-bit fraction of a clip frame
@@ -101,7 +103,7 @@ struct AudioMixer::AudioSide {
     std::array<std::atomic<float>, kSpectrumSize> history{};
   };
 
-  explicit AudioSide(int outputRate) : rate(outputRate) {}
+  explicit AudioSide(int outputRate) : rate(outputRate) { gridRate.store(outputRate, std::memory_order_relaxed); }
 
   void Render(float* out, int frames) noexcept;
   void Apply(const MixerCommand& command) noexcept;
@@ -111,6 +113,8 @@ struct AudioMixer::AudioSide {
     return baseSample + std::llround((dspTime - baseSeconds) * rate);
   }
   void RenderVoice(VoiceId index, float* out, int frames) noexcept;
+  void MixVoice(VoiceId index, float* out, int frames) noexcept;
+  void ChangeRate(int newRate) noexcept;
   void RenderOneShots(float* out, int frames) noexcept;
   void Publish() noexcept;
   static void ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept;
@@ -128,6 +132,12 @@ struct AudioMixer::AudioSide {
   std::array<Report, kMaxVoices> reports{};
   std::array<std::atomic<std::uint32_t>, kMaxOneShots> oneShotsEnded{};  // the generation that ended
   std::atomic<double> dspTime{0};
+  // The sample grid (DSP time of sample baseSample, and the rate), written only by a rate change
+  // under a sequence count so a reader never pairs a new base with an old rate.
+  std::atomic<std::uint32_t> gridSequence{0};
+  std::atomic<double> gridSeconds{0};
+  std::atomic<int> gridRate{0};
+  std::atomic<int> lastBlockFrames{0};
   std::atomic<std::int64_t> renderedReport{0};
   std::atomic<std::uint64_t> appliedReport{0};
 };
@@ -277,6 +287,19 @@ void AudioMixer::ChangeRate(int rate) {
 
 double AudioMixer::DspTime() const { return audio_->dspTime.load(std::memory_order_acquire); }
 
+double AudioMixer::SnapToSample(double dsp) const {
+  const AudioSide& a = *audio_;
+  double base = 0;
+  int rate = 0;
+  for (;;) {
+    std::uint32_t before = a.gridSequence.load(std::memory_order_acquire);
+    base = a.gridSeconds.load(std::memory_order_acquire);
+    rate = a.gridRate.load(std::memory_order_acquire);
+    if ((before & 1u) == 0 && a.gridSequence.load(std::memory_order_acquire) == before) break;
+  }
+  return base + static_cast<double>(std::llround((dsp - base) * rate)) / rate;
+}
+
 std::int64_t AudioMixer::SamplesRendered() const { return audio_->renderedReport.load(std::memory_order_acquire); }
 
 AudioMixer::Control& AudioMixer::At(VoiceId voice) {
@@ -344,6 +367,21 @@ void AudioMixer::SetPitch(VoiceId voice, float pitch) {
 }
 
 float AudioMixer::Pitch(VoiceId voice) const { return At(voice).pitch; }
+
+std::uint64_t AudioMixer::VoiceBit(VoiceId voice) const {
+  At(voice);
+  return std::uint64_t{1} << voice;
+}
+
+double AudioMixer::SetPitchAt(std::uint64_t voices, float pitch) {
+  float clean = CleanPitch(pitch);
+  int block = audio_->lastBlockFrames.load(std::memory_order_acquire);
+  double at = SnapToSample(DspTime() + static_cast<double>(block) / Rate());
+  for (VoiceId voice = 0; voice < kMaxVoices; ++voice)
+    if ((voices >> voice) & 1u) main_->controls[voice].pitch = clean;
+  Send({.kind = MixerCommand::Kind::PitchAt, .value = clean, .time = at, .number = static_cast<std::int64_t>(voices)});
+  return at;
+}
 
 void AudioMixer::SetPosition(VoiceId voice, std::int64_t frame) {
   Control& c = At(voice);
@@ -461,6 +499,7 @@ void AudioMixer::AudioSide::Render(float* out, int frames) noexcept {
     if (voices[voice].used) RenderVoice(voice, out, frames);
   RenderOneShots(out, frames);
   rendered += frames;
+  lastBlockFrames.store(frames, std::memory_order_relaxed);
   Publish();
 }
 
@@ -486,9 +525,16 @@ void AudioMixer::AudioSide::EndOneShot(OneShot& shot) noexcept {
 void AudioMixer::AudioSide::Apply(const MixerCommand& c) noexcept {
   using Kind = MixerCommand::Kind;
   if (c.kind == Kind::Rate) {
-    baseSeconds += static_cast<double>(rendered - baseSample) / rate;
-    baseSample = rendered;
-    rate = static_cast<int>(c.number);
+    ChangeRate(static_cast<int>(c.number));
+    return;
+  }
+  if (c.kind == Kind::PitchAt) {
+    auto bits = static_cast<std::uint64_t>(c.number);
+    for (VoiceId voice = 0; voice < kMaxVoices; ++voice) {
+      if (((bits >> voice) & 1u) == 0) continue;
+      voices[voice].nextPitch = c.value;
+      voices[voice].pitchSample = SampleAt(c.time);
+    }
     return;
   }
   if (c.kind == Kind::OneShot) {
@@ -519,6 +565,7 @@ void AudioMixer::AudioSide::Apply(const MixerCommand& c) noexcept {
       break;
     case Kind::Pitch:
       v.pitch = c.value;
+      v.pitchSample = -1;
       break;
     case Kind::Cue:
       v.Rewind(c.number);
@@ -545,8 +592,19 @@ void AudioMixer::AudioSide::Apply(const MixerCommand& c) noexcept {
       break;
     case Kind::OneShot:
     case Kind::Rate:
+    case Kind::PitchAt:
       break;
   }
+}
+
+void AudioMixer::AudioSide::ChangeRate(int newRate) noexcept {
+  baseSeconds += static_cast<double>(rendered - baseSample) / rate;
+  baseSample = rendered;
+  rate = newRate;
+  gridSequence.fetch_add(1, std::memory_order_acq_rel);
+  gridSeconds.store(baseSeconds, std::memory_order_release);
+  gridRate.store(rate, std::memory_order_release);
+  gridSequence.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void AudioMixer::AudioSide::Publish() noexcept {
@@ -605,7 +663,22 @@ void AudioMixer::AudioSide::ReadStreamed(Voice& voice, float weight, float& left
   right = channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
 }
 
+// A grouped pitch due inside this block switches at its sample; one due before it (or on a voice
+// that is silent now) takes effect here, so the voice carries it into its next sound.
 void AudioMixer::AudioSide::RenderVoice(VoiceId index, float* out, int frames) noexcept {
+  Voice& v = voices[index];
+  if (v.pitchSample >= 0 && v.pitchSample <= rendered) {
+    v.pitch = v.nextPitch;
+    v.pitchSample = -1;
+  }
+  MixVoice(index, out, frames);
+  if (v.pitchSample >= 0 && v.pitchSample < rendered + frames) {
+    v.pitch = v.nextPitch;
+    v.pitchSample = -1;
+  }
+}
+
+void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noexcept {
   Voice& v = voices[index];
   if (!v.clip) return;
   int begin = 0;
@@ -614,6 +687,7 @@ void AudioMixer::AudioSide::RenderVoice(VoiceId index, float* out, int frames) n
     if (offset >= frames) return;
     begin = static_cast<int>(std::max<std::int64_t>(0, offset));
     v.phase = Phase::Playing;
+    v.gain = v.volume;  // the volume set by now, not the one at the time the start was sent
   }
   if (v.phase != Phase::Playing) return;
   int end = frames;
@@ -631,10 +705,21 @@ void AudioMixer::AudioSide::RenderVoice(VoiceId index, float* out, int frames) n
   int clipRate = streamed ? v.clip->Rate() : (data ? data->rate : 0);
   if (!streamed && (clipFrames <= 0 || clipRate <= 0)) return;  // not loaded: silent, position kept
   std::uint64_t step = StepFor(clipRate, v.pitch, rate);
+  std::int64_t pitchAt = v.pitchSample >= 0 ? v.pitchSample - rendered : -1;
+  if (pitchAt >= 0 && pitchAt <= begin) {  // due before this sound begins
+    v.pitch = v.nextPitch;
+    v.pitchSample = -1;
+    step = StepFor(clipRate, v.pitch, rate);
+  }
   std::array<std::atomic<float>, kSpectrumSize>& history = reports[index].history;
   float startGain = v.gain;
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
   for (int i = begin; i < end; ++i) {
+    if (i == pitchAt) {
+      v.pitch = v.nextPitch;
+      v.pitchSample = -1;
+      step = StepFor(clipRate, v.pitch, rate);
+    }
     if (v.frame >= clipFrames) {
       if (!v.loop) {
         v.phase = Phase::Stopped;

@@ -50,6 +50,9 @@ class AudioMixer {
   // Seconds of audio rendered so far (exact, advances only in Render). Any thread.
   double DspTime() const;
   std::int64_t SamplesRendered() const;
+  // The DSP time of the output sample that a start or end placed at `dsp` lands on. A rate change
+  // still on its way to the audio thread is not seen yet.
+  double SnapToSample(double dsp) const;
 
   // Mixes `frames` stereo frames into out (overwritten). Never throws, waits or allocates.
   void Render(float* out, int frames) noexcept;
@@ -66,6 +69,15 @@ class AudioMixer {
   void SetVolume(VoiceId voice, float volume);
   float Volume(VoiceId voice) const;
   void SetPitch(VoiceId voice, float pitch);
+  // One pitch for several voices from one output sample, sent as one change: per-voice calls
+  // could land in different blocks and part the voices. Returns the DSP time of that sample
+  // (the start of the block after the one the audio thread may be rendering now).
+  template <class Voices>
+  double SetPitch(const Voices& voices, float pitch) {
+    std::uint64_t bits = 0;
+    for (VoiceId voice : voices) bits |= VoiceBit(voice);
+    return SetPitchAt(bits, pitch);
+  }
   float Pitch(VoiceId voice) const;
   // Cue: the clip frame the next play starts from.
   void SetPosition(VoiceId voice, std::int64_t frame);
@@ -108,6 +120,8 @@ class AudioMixer {
   struct AudioSide;
   struct MainSide;
   struct Control;
+  std::uint64_t VoiceBit(VoiceId voice) const;
+  double SetPitchAt(std::uint64_t voices, float pitch);
   // Queues a change; returns its sequence number (the count of changes sent so far).
   std::uint64_t Send(MixerCommand command);
   bool Offer(const MixerCommand& command);  // into the ring; false when it is full

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Log.h"
+#include "engine/app/Time.h"
 
 namespace engine {
 namespace {
@@ -21,9 +22,13 @@ std::int64_t SteadyNanos() {
 NullAudioOutput::NullAudioOutput(int rate, int blockFrames)
     : AudioOutput(rate), blockFrames_(std::max(1, blockFrames)), block_(static_cast<std::size_t>(blockFrames_) * 2) {}
 
-void NullAudioOutput::Advance(double seconds) {
+void NullAudioOutput::Advance(double seconds) { AdvanceTo(realRendered_ + seconds); }
+
+void NullAudioOutput::AdvanceTo(double real) {
   mixer_.Poll();
+  double seconds = real - realRendered_;
   if (!(seconds > 0)) return;
+  realRendered_ = real;
   owed_ += seconds * mixer_.Rate();
   auto frames = static_cast<std::int64_t>(std::floor(owed_ + 1e-9));
   owed_ -= static_cast<double>(frames);
@@ -34,6 +39,8 @@ void NullAudioOutput::Advance(double seconds) {
     frames -= now;
   }
 }
+
+DspReading NullAudioOutput::ReadClock() { return {mixer_.DspTime(), realRendered_ - owed_ / mixer_.Rate()}; }
 
 std::vector<float> NullAudioOutput::TakeCaptured() {
   std::vector<float> taken;
@@ -78,8 +85,7 @@ void SdlAudioOutput::Open() {
                 " frames per buffer (asked for " + std::to_string(bufferFrames_) + ")");
   if (have.freq != mixer_.Rate()) mixer_.ChangeRate(have.freq);
   bufferSeconds_ = static_cast<double>(have.samples) / have.freq;
-  callbackDsp_ = mixer_.DspTime();
-  callbackNanos_ = SteadyNanos();
+  Store({mixer_.DspTime(), SteadyNanos()});
   openedTicks_ = SDL_GetTicks();
   SDL_PauseAudioDevice(device_, 0);
 }
@@ -93,18 +99,41 @@ void SdlAudioOutput::Close() {
 void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto& output = *static_cast<SdlAudioOutput*>(self);
   // The clock reads the start of the block being handed over; readers interpolate from here.
-  output.callbackDsp_ = output.mixer_.DspTime();
-  output.callbackNanos_ = SteadyNanos();
+  output.Store({output.mixer_.DspTime(), SteadyNanos()});
   output.mixer_.Render(reinterpret_cast<float*>(stream),
                        bytes / static_cast<int>(sizeof(float) * AudioMixer::kChannels));
 }
 
-double SdlAudioOutput::DspNow() {
-  if (device_ == 0) return std::max(lastRead_, mixer_.DspTime());
-  double elapsed = static_cast<double>(SteadyNanos() - callbackNanos_.load()) * 1e-9;
-  double value = callbackDsp_.load() + std::clamp(elapsed, 0.0, bufferSeconds_.load());
+void SdlAudioOutput::Store(Snapshot snapshot) noexcept {
+  sequence_.fetch_add(1, std::memory_order_acq_rel);
+  callbackDsp_.store(snapshot.dsp, std::memory_order_release);
+  callbackNanos_.store(snapshot.nanos, std::memory_order_release);
+  sequence_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+SdlAudioOutput::Snapshot SdlAudioOutput::Load() const noexcept {
+  for (;;) {
+    std::uint32_t before = sequence_.load(std::memory_order_acquire);
+    Snapshot snapshot{callbackDsp_.load(std::memory_order_acquire), callbackNanos_.load(std::memory_order_acquire)};
+    if ((before & 1u) == 0 && sequence_.load(std::memory_order_acquire) == before) return snapshot;
+  }
+}
+
+double SdlAudioOutput::DspNow() { return ReadClock().dsp; }
+
+DspReading SdlAudioOutput::ReadClock() {
+  auto now = std::chrono::steady_clock::now();
+  double real = Time::RealTimeAt(now);
+  if (device_ == 0) {
+    lastRead_ = std::max(lastRead_, mixer_.DspTime());
+    return {lastRead_, real};
+  }
+  Snapshot snapshot = Load();
+  std::int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  double elapsed = static_cast<double>(nanos - snapshot.nanos) * 1e-9;
+  double value = snapshot.dsp + std::clamp(elapsed, 0.0, bufferSeconds_.load());
   lastRead_ = std::max(lastRead_, value);
-  return lastRead_;
+  return {lastRead_, real};
 }
 
 void SdlAudioOutput::HandleEvent(const SDL_Event& event) {

@@ -33,15 +33,18 @@ struct MixerCommand {
     Pause,
     Unpause,
     OneShot,
-    Rate
+    Rate,
+    // One pitch for a set of voices (`number`: a bit per voice) from the output sample at `time`.
+    PitchAt
   };
   Kind kind = Kind::Stop;
   bool endsGroup = true;
   int voice = -1;
-  int slot = -1;            // OneShot: the slot it plays in
-  float value = 0;          // Loop (0 or 1), Volume, Pitch; OneShot: its volume
-  double time = 0;          // PlayAt, EndAt: DSP seconds
-  std::int64_t number = 0;  // Cue: clip frame; Rate: frames per second; OneShot: the slot's generation
+  int slot = -1;    // OneShot: the slot it plays in
+  float value = 0;  // Loop (0 or 1), Volume, Pitch; OneShot: its volume
+  double time = 0;  // PlayAt, EndAt, PitchAt: DSP seconds
+  // Cue: clip frame; Rate: frames per second; OneShot: the slot's generation; PitchAt: voice bits
+  std::int64_t number = 0;
   // Source, Data, OneShot: held by the main thread until the audio thread has applied a later
   // change that drops them, so the audio thread never owns (and never frees) them.
   const AudioClip* clip = nullptr;

@@ -143,6 +143,7 @@ void Input::Apply(const InputEvent& event) {
     mouseY_ = event.y;
   }
   frameEvents_.push_back(event);
+  frameEvents_.back().index = -1;
 }
 
 Touch* Input::Find(std::int64_t finger) {
@@ -177,6 +178,9 @@ void Input::ApplyTouch(const InputEvent& event) {
     added.timestamp = event.timestamp;
     touches_.push_back(added);
     std::sort(touches_.begin(), touches_.end(), [](const Touch& a, const Touch& b) { return a.index < b.index; });
+    frameEvents_.push_back(event);
+    frameEvents_.back().index = added.index;
+    return;
   } else {
     if (!touch) return;  // not tracked (a second finger with multi-touch off)
     touch->deltaX += event.x - touch->x;
@@ -192,6 +196,7 @@ void Input::ApplyTouch(const InputEvent& event) {
     }
   }
   frameEvents_.push_back(event);
+  frameEvents_.back().index = touch->index;
 }
 
 bool Input::KeyHeld(Key key) const { return keyHeld_[static_cast<int>(key)]; }

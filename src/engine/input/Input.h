@@ -26,6 +26,7 @@ enum class InputKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, Mo
 struct InputEvent {
   InputKind kind = InputKind::TouchDown;
   std::int64_t finger = 0;  // the platform's finger id (touches)
+  int index = -1;           // touches: the stable finger index Input gave it (-1 otherwise)
   int button = 0;           // 0 left, 1 right, 2 middle (mouse)
   Key key = Key::None;
   float x = 0, y = 0;    // drawable pixels, bottom-left origin

@@ -33,6 +33,19 @@ TEST(Input, FingersKeepTheirIndexWhileDownAndReuseTheLowestFreeOne) {
   EXPECT_EQ(input.Touches()[1].phase, TouchPhase::Stationary);
 }
 
+TEST(Input, TouchEventsCarryTheirFingerIndexAndOtherEventsNone) {
+  Input input;
+  input.Apply(TouchAt(InputKind::TouchDown, 101, 10, 10, 1.0));
+  input.Apply(TouchAt(InputKind::TouchDown, 202, 20, 20, 1.0));
+  input.Apply(TouchAt(InputKind::TouchMove, 202, 25, 20, 1.01));
+  input.Apply(TouchAt(InputKind::TouchUp, 101, 10, 10, 1.02));
+  input.Apply({.kind = InputKind::KeyDown, .index = 3, .key = Key::D, .timestamp = 1.03});
+  input.Apply({.kind = InputKind::MouseDown, .timestamp = 1.04});
+  std::vector<int> indices;
+  for (const InputEvent& event : input.FrameEvents()) indices.push_back(event.index);
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 1, 0, -1, -1}));
+}
+
 TEST(Input, MovesAccumulateDeltasAndAFrameKeepsEveryEventInOrder) {
   Input input;
   input.Apply(TouchAt(InputKind::TouchDown, 1, 100, 100, 2.0));
