@@ -134,7 +134,7 @@ void TikoGame::Boot() {
     audioClock->Clock.OffsetSeconds = profile->offset;
     audioClock->MasterGain = profile->volume;
     input = Owner().AddComponent<TikoInput>();
-    input->ResolveLane = [this](float x, float y) { return stage->LaneAt(x, y); };
+    input->ResolveLane = [this](engine::Vector2 point) { return stage->LaneAt(point.x, point.y); };
     input->LanePixels = [this] { return stage->BoardPixels() * 0.25f; };
     input->PauseRequested.Subscribe([this] { BackFromShell(); });
     input->Overflow.Subscribe([this] { Fail("Zu viele Eingaben. Bitte erneut starten."); });
