@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/Log.h"
 #include "engine/app/Time.h"
@@ -651,6 +652,9 @@ void Graphics::Shutdown() {
   s.cameras.clear();
   s.renderState = {};
   s.program = 0;
+  // The next context numbers its textures afresh: a remembered binding would skip a real one.
+  std::fill(std::begin(s.boundTextures), std::end(s.boundTextures), 0u);
+  s.activeUnit = -1;
 }
 
 }  // namespace engine

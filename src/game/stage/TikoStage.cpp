@@ -95,6 +95,7 @@ float TikoStage::HitY() const {
 
 void TikoStage::SetSections(std::shared_ptr<const std::vector<SongSection>> value) {
   sections = std::move(value);
+  chorusSection = -1;
   ChorusActive = false;
   sectionIndex = 0;
   sectionEnergy = 0;
@@ -105,6 +106,14 @@ void TikoStage::SetActive(Object* object, bool visible) {
 }
 
 int TikoStage::WorldLightVertices() const { return worldLightMesh ? worldLightMesh->VertexCount() : 0; }
+
+void TikoStage::ForgetStyles() {
+  // A NaN colour equals nothing, so the next SetColor of each renderer uploads.
+  SurfaceStyle unknown{{std::nanf(""), 0, 0, 0}};
+  for (auto& entry : styles) entry.second = unknown;
+  if (!root) return;
+  for (Renderer* renderer : root->GetComponentsInChildren<Renderer>(true)) styles.try_emplace(renderer, unknown);
+}
 
 void TikoStage::SetColor(Renderer* renderer, float r, float g, float b, float a, float metallic, float glow,
                          float sheen, float dissolve) {
@@ -301,6 +310,7 @@ void TikoStage::Build(engine::Camera* camera) {
   SetActive(root, false);
   PlaceCamera();
   SetTheme(ThemeId);
+  ForgetStyles();
 }
 
 void TikoStage::LoadModels() {

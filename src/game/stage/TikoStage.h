@@ -129,6 +129,8 @@ class TikoStage : public engine::Behaviour {
   void SetBeats(std::shared_ptr<const std::vector<double>> measuredBeats) { beats = std::move(measuredBeats); }
   void SetKickTimes(std::shared_ptr<const std::vector<double>> times) { kickTimes = std::move(times); }
   void SetSections(std::shared_ptr<const std::vector<SongSection>> value);
+  // Gives every built renderer its colour entry, so that colouring never inserts mid-frame.
+  void ForgetStyles();
   void SetColor(engine::Renderer* renderer, float r, float g, float b, float a, float metallic, float glow, float sheen,
                 float dissolve);
   void SetColor(engine::Renderer* renderer, engine::Color c, float metallic, float glow, float sheen, float dissolve) {
@@ -275,7 +277,8 @@ class TikoStage : public engine::Behaviour {
   // Beats, kicks and sections: shared with the run director, never copied.
   std::shared_ptr<const std::vector<double>> beats, kickTimes, menuBeats;
   std::shared_ptr<const std::vector<SongSection>> sections;
-  int sectionIndex = 0;
+  int sectionIndex = 0, chorusSection = -1;
+  bool sectionChorus = false;
   float sectionEnergy = 0;
   bool ChorusActive = false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Collation.h"
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "core/chart/BeatTimeline.h"
@@ -47,11 +48,11 @@ bool TikoStage::IsChorusOrDrop(const SongSection* section) {
   if (!section) return false;
   if (section->energy >= 0.72f) return true;
   if (!section->title) return false;
-  std::string title = *section->title;
-  std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"refrain", "chorus", "hook", "drop", "finale", "höhepunkt"})
+  // Folded, so "Höhepunkt" and "HÖHEPUNKT" match as well as "höhepunkt".
+  std::string title = Collation::Fold(*section->title);
+  for (const char* word : {"refrain", "chorus", "hook", "drop", "finale", "hohepunkt"})
     if (title.find(word) != std::string::npos) return true;
-  return title.find("H\xc3\xb6hepunkt") != std::string::npos;
+  return false;
 }
 
 float TikoStage::BeatBarZ(double time, double songTime) const {
@@ -295,7 +296,9 @@ void TikoStage::UpdateSections(double t) {
   if (MenuPreview) {
     ChorusActive = false;
   } else {
-    ChorusActive = IsChorusOrDrop(&section);
+    // The title is folded once per section, not once per frame.
+    if (chorusSection != sectionIndex) chorusSection = sectionIndex, sectionChorus = IsChorusOrDrop(&section);
+    ChorusActive = sectionChorus;
     if (ChorusActive) target = std::max(target, 0.88f);
   }
   float step = 0.38f * engine::Time::UnscaledDelta();

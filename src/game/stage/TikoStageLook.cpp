@@ -131,7 +131,7 @@ void TikoStage::SetCosmetics(const TikoProfile& p, const std::string& previewed,
     padSurface->SetColor("_StudioAccent", ToColor(padStyle.Accent));
     padSurface->SetFloat("_Roughness", 0.34f - 0.14f * Clamp01(padStyle.Metallic));
     padSurface->SetFloat("_Specular", padStyle.Id == "studio" ? 0.5f : 0.35f);
-    styles.clear();
+    ForgetStyles();
     for (auto& exit : {ceramicExit, cardRimExit, burstMaterial}) {
       exit->SetFloat("_ExitStyle", static_cast<float>(hitStyle.Style));
       exit->SetColor("_Color", cosmeticAccent);
@@ -226,13 +226,14 @@ void TikoStage::BlendArtwork(float value) {
 void TikoStage::SetVisible(bool visible) {
   SetActive(root, visible);
   if (!visible) {
-    Shader::SetGlobalFloat("_TikoDesk", 0);
+    auto& globals = Shader::Globals();
+    globals.SetFloat(ids::Desk, 0);
     EndPresentation();
     ResetComboMoments();
     punchTime = -100;
-    Shader::SetGlobalFloat("_TikoStageTier", 1);
-    Shader::SetGlobalFloat("_TikoTierWave", -100);
-    Shader::SetGlobalFloat("_TikoKick", 0);
+    globals.SetFloat(ids::StageTier, 1);
+    globals.SetFloat(ids::TierWave, -100);
+    globals.SetFloat(ids::Kick, 0);
   }
   PlaceCamera();
   if (view) view->fieldOfView = cameraBaseFov;
