@@ -37,6 +37,11 @@ struct AtomicWriteOptions {
 // A failure leaves path untouched (a temporary file may remain; the next write overwrites it).
 void WriteTextAtomic(const std::string& path, std::string_view text, const AtomicWriteOptions& options = {});
 
+// Flush a file's content, or a folder's entries (names created, renamed or removed), to disk, so
+// they survive a crash; a file written by a download is synced before anything vouches for it.
+void SyncFile(const std::string& path);
+void SyncFolder(const std::string& folder);
+
 // Plain writes: create or truncate, then write everything.
 void WriteText(const std::string& path, std::string_view text);
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
