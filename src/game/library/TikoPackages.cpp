@@ -32,9 +32,9 @@ constexpr std::uint64_t kCheckListLimit = 16 << 20;
 
 const std::set<std::string>& KnownFiles() {
   static const std::set<std::string> names = {
-      "easy.json",      "normal.json",    "hard.json",     "extreme.json",     "full-easy.json",
-      "full-normal.json", "full-hard.json", "full-extreme.json", "backing.ogg", "drums.ogg",
-      "lyrics.json",    "manifest.json",  "complete"};
+      "easy.json",        "normal.json",    "hard.json",         "extreme.json", "full-easy.json",
+      "full-normal.json", "full-hard.json", "full-extreme.json", "backing.ogg",  "drums.ogg",
+      "lyrics.json",      "manifest.json",  "complete"};
   return names;
 }
 
@@ -55,15 +55,21 @@ struct WorkOutcome {
 };
 
 // Hashing and copying a stem take far longer than a frame: they run on the shared workers while
-// the frames go on.
-engine::Routine OnWorker(std::function<bool()> work, WorkOutcome& out) {
-  auto job = engine::Workers::Shared().Run<bool>([work = std::move(work)](const engine::JobBase&) { return work(); });
-  co_await engine::WaitFor{job};
+// the frames go on (the routine awaits the job).
+using WorkJob = std::shared_ptr<engine::Job<bool>>;
+
+WorkJob StartWork(std::function<bool()> work) {
+  return engine::Workers::Shared().Run<bool>([work = std::move(work)](const engine::JobBase&) { return work(); });
+}
+
+WorkOutcome Outcome(engine::Job<bool>& job) {
+  WorkOutcome out;
   try {
-    out.ok = job->Result();
+    out.ok = job.Result();
   } catch (...) {
     out.error = std::current_exception();
   }
+  return out;
 }
 
 // A file in staging that verifies is synced at once: nothing may vouch for it before it is on disk.
@@ -94,9 +100,9 @@ void CheckCharts(const Song& song, const std::string& staging) {
       const double start = full ? 0 : song.arcadeStart;
       const bool matches = chart.FullSong() == full && chart.song_id == song.id && chart.difficulty == levels[level] &&
                            chart.chart_revision == song.Revision(level, !full) &&
-                           chart.source_sha256 == song.recordingId && std::abs(chart.duration - duration) <= 0.1 + 1e-9 &&
-                           std::abs(chart.source_start - start) <= 0.001 + 1e-12 &&
-                           ChartAudit::Validate(chart).empty();
+                           chart.source_sha256 == song.recordingId &&
+                           std::abs(chart.duration - duration) <= 0.1 + 1e-9 &&
+                           std::abs(chart.source_start - start) <= 0.001 + 1e-12 && ChartAudit::Validate(chart).empty();
       if (!matches) throw InvalidData(kChartMismatch);
     }
   }
@@ -277,8 +283,9 @@ engine::Routine TikoPackages::Obtain(InstallRun& run, const PackageFile& entry) 
     co_return;
   }
   const std::string target = JoinPath(run.staging, entry.name);
-  WorkOutcome staged;
-  co_await OnWorker([target, entry] { return VerifyAndSync(target, entry); }, staged);
+  const WorkJob stagedJob = StartWork([target, entry] { return VerifyAndSync(target, entry); });
+  co_await engine::WaitFor{stagedJob};
+  const WorkOutcome staged = Outcome(*stagedJob);
   if (staged.error) {
     run.error = staged.Message();
     run.stop = true;
@@ -302,13 +309,12 @@ engine::Routine TikoPackages::TrySiblings(InstallRun& run, const PackageFile& en
   for (const auto& sibling : *run.song.packageFiles) {
     if (sibling.name == entry.name || sibling.sha256 != entry.sha256 || sibling.bytes != entry.bytes) continue;
     const std::string source = JoinPath(run.staging, sibling.name);
-    WorkOutcome copied;
-    co_await OnWorker(
-        [source, target, entry] {
-          if (!SongPackage::Verify(source, entry)) throw InvalidOperation("skip");
-          return CopyVerifyAndSync(source, target, entry);
-        },
-        copied);
+    const WorkJob copiedJob = StartWork([source, target, entry] {
+      if (!SongPackage::Verify(source, entry)) throw InvalidOperation("skip");
+      return CopyVerifyAndSync(source, target, entry);
+    });
+    co_await engine::WaitFor{copiedJob};
+    const WorkOutcome copied = Outcome(*copiedJob);
     if (copied.error) {
       if (copied.Message() != "skip") LogWarning("Geschwisterdatei konnte nicht kopiert werden: " + copied.Message());
       continue;
@@ -324,21 +330,23 @@ engine::Routine TikoPackages::TryReuse(InstallRun& run, const PackageFile& entry
   if (run.previous && run.previous->id == song.id && run.previous->webId == song.webId &&
       run.previous->recordingId == song.recordingId)
     preferred = run.previous->packageRevision;
-  WorkOutcome found;
   auto source = std::make_shared<std::optional<std::string>>();
-  co_await OnWorker(
-      [source, root = Root(), song, entry, preferred] {
-        *source = SongPackage::ReusablePath(root, song.id, song.recordingId, entry, preferred);
-        return source->has_value();
-      },
-      found);
+  const WorkJob foundJob = StartWork([source, root = Root(), song, entry, preferred] {
+    *source = SongPackage::ReusablePath(root, song.id, song.recordingId, entry, preferred);
+    return source->has_value();
+  });
+  co_await engine::WaitFor{foundJob};
+  const WorkOutcome found = Outcome(*foundJob);
   if (found.error) LogWarning("Vorhandene Songdatei konnte nicht wiederverwendet werden: " + found.Message());
   if (!found.ok) co_return;
   const std::string target = JoinPath(run.staging, entry.name);
-  WorkOutcome copied;
-  co_await OnWorker([from = **source, target, entry] { return CopyVerifyAndSync(from, target, entry); }, copied);
+  const WorkJob copiedJob =
+      StartWork([from = **source, target, entry] { return CopyVerifyAndSync(from, target, entry); });
+  co_await engine::WaitFor{copiedJob};
+  const WorkOutcome copied = Outcome(*copiedJob);
   if (copied.ok) co_return CountObtained(run, entry, true);
-  const std::string why = copied.error ? copied.Message() : "Die lokale Songdatei konnte nicht sicher übernommen werden.";
+  const std::string why =
+      copied.error ? copied.Message() : "Die lokale Songdatei konnte nicht sicher übernommen werden.";
   run.error = "Songdatei konnte nicht gespeichert werden. " + why;
   run.stop = true;
 }
@@ -393,21 +401,21 @@ engine::Routine TikoPackages::Download(InstallRun& run, const PackageFile& entry
     run.stop = true;
     co_return;
   }
-  WorkOutcome verified;
-  co_await OnWorker([target, entry] { return VerifyAndSync(target, entry); }, verified);
+  const WorkJob verifiedJob = StartWork([target, entry] { return VerifyAndSync(target, entry); });
+  co_await engine::WaitFor{verifiedJob};
+  const WorkOutcome verified = Outcome(*verifiedJob);
   if (verified.ok) co_return CountObtained(run, entry, false);
   run.error = verified.error ? verified.Message() : "Die Datei konnte nicht sicher geprüft werden.";
   run.stop = true;
 }
 
 engine::Routine TikoPackages::CheckAndCommit(InstallRun& run) {
-  WorkOutcome charts;
-  co_await OnWorker(
-      [song = run.song, staging = run.staging] {
-        CheckCharts(song, staging);
-        return true;
-      },
-      charts);
+  const WorkJob chartsJob = StartWork([song = run.song, staging = run.staging] {
+    CheckCharts(song, staging);
+    return true;
+  });
+  co_await engine::WaitFor{chartsJob};
+  const WorkOutcome charts = Outcome(*chartsJob);
   try {
     if (charts.error) std::rethrow_exception(charts.error);
     Commit(run);
@@ -529,7 +537,8 @@ void TikoPackages::RemoveOffline(const Song& song) {
     bool mine = name == song.packageRevision + std::string(SongPackage::PartialSuffix);
     if (!mine && SongPackage::SafeId(name) && name.starts_with(song.id + "-")) {
       const std::string marker = JoinPath(path, SongPackage::CompleteMarker);
-      mine = FileExists(marker) && FileLength(marker) <= kMarkerLimit && ReadText(marker, kMarkerLimit) == song.recordingId;
+      mine = FileExists(marker) && FileLength(marker) <= kMarkerLimit &&
+             ReadText(marker, kMarkerLimit) == song.recordingId;
     }
     if (mine) selected.push_back(path);
   }
