@@ -15,6 +15,7 @@
 #include "content/StageModels.h"
 #include "content/StageTextures.h"
 #include "content/TextPainter.h"
+#include "core/catalog/CatalogRules.h"
 
 namespace tiko::content {
 namespace {
@@ -67,6 +68,14 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   // What the server serves, read back as the app reads it.
   const SongFeed feed = JsonRead<SongFeed>(ReadText(server.PathOf(kFeedPath), kFeedBytes));
   Append(problems, CheckFeed(feed, catalog, options.server));
+  const SongFeed second = JsonRead<SongFeed>(ReadText(server.PathOf(kSecondFeedPath), kFeedBytes));
+  Append(problems, CheckFeed(second, catalog, options.server));
+  try {
+    if (JsonWrite(CatalogRules::Combine(catalog, feed, second, options.server)) != JsonWrite(second))
+      problems.push_back("the second feed does not replace the first whole");
+  } catch (const std::exception& error) {
+    problems.push_back(std::string("the second feed is no upgrade of the first: ") + error.what());
+  }
   const Catalog reread = JsonRead<Catalog>(JsonWrite(catalog, true));
   if (JsonWrite(reread) != JsonWrite(catalog)) problems.push_back("catalog does not read back as written");
   assets.SaveList();

@@ -31,13 +31,17 @@ PackageFile PutText(ContentFolder& server, const std::string& folder, const std:
   return Put(server, folder, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-Song PackageRecord(const GeneratedSong& g, const std::string& origin) {
+std::string PackageBase(const std::string& origin, const std::string& revision) {
+  return origin + "/" + kPackageFolder + revision + "/";
+}
+
+Song PackageRecord(const GeneratedSong& g, const std::string& origin, int release) {
   Song song = BuiltInRecord(g);
   song.backing = "backing.ogg";
   song.drums = "drums.ogg";
   song.preview = "";
-  song.packageRevision = g.plan.id + "-r1";
-  song.packageBase = origin + "/" + kPackageFolder + song.packageRevision + "/";
+  song.packageRevision = g.plan.id + "-r" + std::to_string(release);
+  song.packageBase = PackageBase(origin, song.packageRevision);
   song.website = origin + "/song/" + g.plan.id;
   if (g.plan.extreme) {
     song.extremeChartRevision = *g.charts.at("extreme").chart_revision;
@@ -46,26 +50,78 @@ Song PackageRecord(const GeneratedSong& g, const std::string& origin) {
   return song;
 }
 
-Song WritePackage(ContentFolder& server, ContentFolder& assets, const GeneratedSong& g, const GameServer& address,
-                  Problems& problems) {
-  Song song = PackageRecord(g, address.Origin());
+void CheckPackage(const ContentFolder& server, const Song& song, const GameServer& address, Problems& problems) {
+  try {
+    SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, address);
+  } catch (const std::exception& error) {
+    problems.push_back(song.packageRevision + ": package refused: " + error.what());
+  }
   const std::string folder = std::string(kPackageFolder) + song.packageRevision + "/";
+  for (const auto& file : *song.packageFiles)
+    if (!SongPackage::Verify(server.PathOf(folder + file.name), file))
+      problems.push_back(song.packageRevision + ": " + file.name + " does not verify");
+}
+
+std::vector<PackageFile> PutCharts(ContentFolder& server, const std::string& folder, const GeneratedSong& g) {
   std::vector<PackageFile> files;
   for (const auto& [key, chart] : g.charts) files.push_back(PutText(server, folder, key + ".json", JsonWrite(chart)));
+  return files;
+}
+
+Song WritePackage(ContentFolder& server, ContentFolder& assets, const GeneratedSong& g, const GameServer& address,
+                  Problems& problems, int release = 1) {
+  Song song = PackageRecord(g, address.Origin(), release);
+  const std::string folder = std::string(kPackageFolder) + song.packageRevision + "/";
+  std::vector<PackageFile> files = PutCharts(server, folder, g);
   files.push_back(Put(server, folder, "backing.ogg", g.backingOgg));
   files.push_back(Put(server, folder, "drums.ogg", g.drumsOgg));
   files.push_back(PutText(server, folder, "lyrics.json", JsonWrite(g.lyrics, true)));
   song.packageFiles = files;
-  try {
-    SongPackage::Validate(song.packageRevision, song.packageBase, song.packageFiles, song.chartsOnly, address);
-  } catch (const std::exception& error) {
-    problems.push_back(g.plan.id + ": package refused: " + error.what());
-  }
-  for (const auto& file : files)
-    if (!SongPackage::Verify(server.PathOf(folder + file.name), file))
-      problems.push_back(g.plan.id + ": " + file.name + " does not verify");
+  CheckPackage(server, song, address, problems);
   WriteEnvelope(assets, RadioEnvelope::Key(song.packageRevision, song.id), g);
   return song;
+}
+
+// The same song with every chart under a new revision (its stems stay the recording's own).
+GeneratedSong WithRevisedCharts(GeneratedSong g) {
+  for (auto& [key, chart] : g.charts) chart.chart_revision = *chart.chart_revision + "-r2";
+  return g;
+}
+
+// A built-in song's new charts as a charts-only package: it keeps playing its built-in stems.
+Song WriteChartsOnly(ContentFolder& server, const GeneratedSong& builtIn, const GameServer& address,
+                     Problems& problems) {
+  const GeneratedSong g = WithRevisedCharts(builtIn);
+  Song song = BuiltInRecord(g);
+  song.chartsOnly = true;
+  song.packageRevision = g.plan.id + "-c2";
+  song.packageBase = PackageBase(address.Origin(), song.packageRevision);
+  song.packageFiles = PutCharts(server, std::string(kPackageFolder) + song.packageRevision + "/", g);
+  CheckPackage(server, song, address, problems);
+  return song;
+}
+
+const GeneratedSong* Named(const std::vector<GeneratedSong>& songs, const std::string& id) {
+  for (const auto& g : songs)
+    if (g.plan.id == id) return &g;
+  return nullptr;
+}
+
+// Revision 2 of the feed: "lumo-tares" with new charts over identical stems, and new charts for
+// the built-in "orlen-vase".
+void WriteSecondFeed(ContentFolder& server, ContentFolder& assets, std::vector<Song> songs,
+                     const std::vector<GeneratedSong>& builtIn, const std::vector<GeneratedSong>& packages,
+                     const GameServer& address, Problems& problems) {
+  const GeneratedSong* lumo = Named(packages, "lumo-tares");
+  const GeneratedSong* orlen = Named(builtIn, "orlen-vase");
+  if (!lumo || !orlen) {
+    problems.push_back("the second feed needs lumo-tares and orlen-vase");
+    return;
+  }
+  for (auto& song : songs)
+    if (song.id == lumo->plan.id) song = WritePackage(server, assets, WithRevisedCharts(*lumo), address, problems, 2);
+  songs.push_back(WriteChartsOnly(server, *orlen, address, problems));
+  server.Write(kSecondFeedPath, JsonWrite(SongFeed{1, 2, 1, songs, "", ""}, true));
 }
 
 // A preview for a track the game cannot play, from a small song of its own.
@@ -117,6 +173,7 @@ std::vector<Song> WriteServerContent(ContentFolder& server, ContentFolder& asset
 
   const SongFeed feed{1, 1, 1, feedSongs, "", ""};
   server.Write(kFeedPath, JsonWrite(feed, true));
+  WriteSecondFeed(server, assets, feedSongs, builtIn, packages, address, problems);
 
   // Covers and previews of every song the server knows; the first package's cover is large so the
   // game's downscale has work to do.

@@ -1,5 +1,6 @@
 #pragma once
-// The stand-in server's files: the demo song packages and their feed, covers as JPEG, MP3
+// The stand-in server's files: the demo song packages and their feed (revision 1, and revision 2
+// with new charts for "lumo-tares" and a charts-only package of the built-in "orlen-vase"), covers as JPEG, MP3
 // previews and the app-update manifest, laid out by their web paths. The radio envelopes of
 // the package revisions go into the game's assets.
 
@@ -16,6 +17,7 @@
 namespace tiko::content {
 
 inline constexpr const char* kFeedPath = "assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
+inline constexpr const char* kSecondFeedPath = "assets/spiel/20261016-3d/tiko/catalog/zelm-6-r2.json";
 inline constexpr const char* kPackageFolder = "assets/spiel/20261016-3d/tiko/songs/";
 
 // Writes every server file and returns the feed's songs; problems found by the package rules go

@@ -87,6 +87,47 @@ Response WithStatus(int status) {
   return response;
 }
 
+// Sleeps in small steps so a stopping server never waits for a paced or stalled answer.
+bool Nap(std::chrono::milliseconds length, const std::atomic<bool>& stopping) {
+  for (auto slept = std::chrono::milliseconds(0); slept < length && !stopping; slept += std::chrono::milliseconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !stopping;
+}
+
+// The body with the whole length announced, sent in paced chunks, cut short (the connection
+// closes) or stalled (nothing more is sent until the client gives up or the server stops).
+void ProvideSlowly(httplib::Response& out, Response answer, const Fault& fault,
+                   std::shared_ptr<std::atomic<bool>> stopping) {
+  auto body = std::make_shared<std::string>(std::move(answer.body));
+  const std::size_t keep =
+      std::min({body->size(), fault.truncateAfter.value_or(body->size()), fault.stallAfter.value_or(body->size())});
+  const bool stall = fault.stallAfter && *fault.stallAfter < body->size();
+  const std::size_t rate = fault.bytesPerSecond;
+  const std::size_t chunk = rate > 0 ? std::max<std::size_t>(1, rate / 20) : body->size();
+  out.set_content_provider(
+      body->size(), answer.contentType,
+      [body, keep, stall, rate, chunk, stopping](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset < keep) {
+          const std::size_t length = std::min(chunk, keep - offset);
+          if (!sink.write(body->data() + offset, length)) return false;
+          if (rate > 0) return Nap(std::chrono::milliseconds(1000 * length / rate), *stopping);
+          return true;
+        }
+        if (stall) Nap(std::chrono::minutes(2), *stopping);
+        return false;  // close the connection before the announced length
+      });
+}
+
+bool FeedFile(const std::string& path) {
+  return path.find("/catalog/") != std::string::npos && path.size() > 5 && path.ends_with(".json");
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 void Corrupt(std::string& body) {
   for (auto& byte : body) byte = static_cast<char>(byte ^ 0x5A);
 }
@@ -111,6 +152,7 @@ StandInServer::StandInServer(Options options) : options_(std::move(options)) {}
 StandInServer::~StandInServer() { Stop(); }
 
 int StandInServer::Start() {
+  stopping_->store(false);
   auto files = EnsureCertificates(options_.certificateFolder);
   caFile_ = files.caCertificate;
   const ServerLimits limits = options_.limits;
@@ -140,14 +182,8 @@ int StandInServer::Start() {
     if (fault && fault->corrupt) Corrupt(answer.body);
     out.status = answer.status;
     for (const auto& [name, value] : answer.headers) out.set_header(name.c_str(), value);
-    if (fault && fault->truncateAfter && *fault->truncateAfter < answer.body.size()) {
-      auto body = std::make_shared<std::string>(std::move(answer.body));
-      std::size_t keep = *fault->truncateAfter;
-      out.set_content_provider(body->size(), answer.contentType,
-                               [body, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset < keep) sink.write(body->data() + offset, keep - offset);
-                                 return false;  // close the connection before the announced length
-                               });
+    if (fault && (fault->truncateAfter || fault->stallAfter || fault->bytesPerSecond > 0)) {
+      ProvideSlowly(out, std::move(answer), *fault, stopping_);
       return;
     }
     out.set_content(answer.body, answer.contentType);
@@ -179,6 +215,7 @@ int StandInServer::Bind() {
 }
 
 void StandInServer::Stop() {
+  stopping_->store(true);
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -277,6 +314,8 @@ std::optional<Response> StandInServer::ServeFile(const Request& request) const {
   Response response;
   response.body = bytes.str();
   response.contentType = ContentTypeFor(*file);
+  if (!options_.rewriteOrigin.empty() && FeedFile(request.path))
+    ReplaceAll(response.body, options_.rewriteOrigin, BaseAddress());
   return response;
 }
 

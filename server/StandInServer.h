@@ -1,9 +1,10 @@
 #pragma once
 // The stand-in for the game's web server: HTTPS on 127.0.0.1 only, files from a content folder,
 // JSON routes that later features register, and switches for the faults a client must survive
-// (delay, status code, truncated body, wrong bytes, redirect, scripted answers). The newest requests
+// (delay, status code, truncated, slow or stalled body, wrong bytes, redirect, scripted answers). The newest requests
 // are logged so tests can read what a client really sent.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,6 +47,8 @@ struct Fault {
   std::optional<std::size_t> truncateAfter;  // announce the whole length, send only this many bytes
   bool corrupt = false;                      // flip bits of every byte of the body
   std::optional<std::string> redirectTo;     // answer 302 to this location
+  std::size_t bytesPerSecond = 0;            // pace the body to this rate (whole length announced); 0: at once
+  std::optional<std::size_t> stallAfter;     // announce the whole length, send this many bytes, then silence
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -66,6 +69,10 @@ class StandInServer {
     std::string certificateFolder;
     int port = 0;  // 0 picks a free port; a port another program listens on is refused
     ServerLimits limits;
+    // Feed files (".json" below a "catalog" folder) name their server by this origin; when set, it
+    // is replaced by this server's own address, so every test can run its own server on a free
+    // port. Package files are served unchanged, so their digests hold.
+    std::string rewriteOrigin;
   };
 
   explicit StandInServer(Options options);
@@ -112,6 +119,7 @@ class StandInServer {
   std::vector<std::pair<std::string, Fault>> faults_;
   std::deque<Request> requests_;
   std::size_t requestCount_ = 0;
+  std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace tiko::server

@@ -185,11 +185,6 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& folder) {
-  Descriptor directory(folder, O_RDONLY | O_DIRECTORY);
-  directory.Sync();
-}
-
 void RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(from);
 }
@@ -439,6 +434,16 @@ void WriteTextAtomic(const std::string& path, std::string_view text, const Atomi
 }
 
 void FinishWrites() { Flusher::Get().Finish(); }
+
+void SyncFile(const std::string& path) {
+  Descriptor file(path, O_RDONLY);
+  file.Sync();
+}
+
+void SyncFolder(const std::string& folder) {
+  Descriptor directory(folder, O_RDONLY | O_DIRECTORY);
+  directory.Sync();
+}
 
 void WriteText(const std::string& path, std::string_view text) { WriteWhole(path, text.data(), text.size(), false); }
 

@@ -53,6 +53,11 @@ void WriteTextAtomic(const std::string& path, std::string_view text, const Atomi
 // no later write has raised yet (and forgets the others: they reported the same disk).
 void FinishWrites();
 
+// Flush a file's content, or a folder's entries (names created, renamed or removed), to disk, so
+// they survive a crash; a file written by a download is synced before anything vouches for it.
+void SyncFile(const std::string& path);
+void SyncFolder(const std::string& folder);
+
 // Plain writes: create or truncate, then write everything.
 void WriteText(const std::string& path, std::string_view text);
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -363,6 +363,17 @@ TEST(FilesRead, MissingFileOrFolderRaises) {
   EXPECT_EQ(CatchIo([&] { ReadText(temp.Path(), kLimit); }).Path(), temp.Path());
 }
 
+TEST(FilesSync, FilesAndFoldersSyncAndMissingOnesRaise) {
+  TempFolder temp;
+  const std::string file = JoinPath(temp.Path(), "a.txt");
+  WriteText(file, "a");
+  EXPECT_NO_THROW(SyncFile(file));
+  EXPECT_NO_THROW(SyncFolder(temp.Path()));
+  const std::string missing = JoinPath(temp.Path(), "missing");
+  EXPECT_EQ(CatchIo([&] { SyncFile(missing); }).Path(), missing);
+  EXPECT_EQ(CatchIo([&] { SyncFolder(missing); }).Path(), missing);
+}
+
 TEST(FilesCopy, OverwriteRules) {
   TempFolder temp;
   std::string a = temp / "a", b = temp / "b";

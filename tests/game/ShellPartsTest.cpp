@@ -475,7 +475,7 @@ TEST_F(ShellParts, BackLeadsWhereTheCasesSay) {
   EXPECT_EQ(game->shellPage, "save-transfer");
   game->PlainPage("package", "Dein neuer Song");
   game->BackFromShell();
-  EXPECT_EQ(game->packages->Calls, std::vector<std::string>{"Cancel"});
+  EXPECT_TRUE(game->packages->cancelled) << "back from the package page cancels its download";
   EXPECT_EQ(game->shellPage, "collection");
   game->songOrigin = "collection";
   game->MainMenu();

@@ -104,6 +104,33 @@ TEST_F(StandInServerTest, FaultSwitches) {
   EXPECT_EQ(client->Get("/feed.json")->status, 200);
 }
 
+TEST_F(StandInServerTest, FeedFilesNameTheServerItself) {
+  fs::create_directories(content_ / "assets" / "catalog");
+  const std::string text = R"({"packageBase":"https://127.0.0.1:8443/songs/a-r1/"})";
+  std::ofstream(content_ / "assets" / "catalog" / "feed.json") << text;
+  std::ofstream(content_ / "assets" / "package.json") << text;
+  server_.reset();
+  server_ = std::make_unique<StandInServer>(StandInServer::Options{.contentFolder = (content_ / "assets").string(),
+                                                                   .certificateFolder = temp_ / "certs",
+                                                                   .rewriteOrigin = "https://127.0.0.1:8443"});
+  server_->Start();
+  auto client = Client();
+  EXPECT_EQ(client->Get("/catalog/feed.json")->body,
+            R"({"packageBase":")" + server_->BaseAddress() + R"(/songs/a-r1/"})");
+  EXPECT_EQ(client->Get("/package.json")->body, text);  // package files keep their digests
+}
+
+TEST_F(StandInServerTest, PacedAndStalledBodiesAnnounceTheirWholeLength) {
+  server_->SetFault("/feed", Fault{.bytesPerSecond = 100});
+  auto client = Client();
+  auto paced = client->Get("/feed.json");
+  ASSERT_TRUE(paced);
+  EXPECT_EQ(paced->body, R"({"songs":[]})");
+  server_->SetFault("/feed", Fault{.stallAfter = 3});
+  client->set_read_timeout(std::chrono::milliseconds(300));
+  EXPECT_FALSE(client->Get("/feed.json"));  // three bytes, then nothing until the client gives up
+}
+
 TEST_F(StandInServerTest, DelayOutlastsAShortClientTimeout) {
   server_->SetFault("", Fault{.delayMs = 600});
   auto client = Client();

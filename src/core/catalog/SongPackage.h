@@ -32,6 +32,9 @@ struct VerifiedAudio {
   }
 };
 
+// The name the package store's check list goes by.
+using VerifiedAudioList = VerifiedAudio;
+
 struct SongPackage {
   // Largest single file and largest full package.
   static constexpr std::int64_t MaxBytes = 67'108'864;

@@ -18,6 +18,17 @@ void GlobalInit() {
 CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
 
+// curl reports every limit as one time-out: a request that never connected, or ran its whole
+// total, timed out; one that connected and ended earlier was stopped by the stall limit.
+WebFailure TimeOutKind(const WebRequestOptions& options, CURL* easy) {
+  double connected = 0, total = 0;
+  curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME, &connected);
+  curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME, &total);
+  if (options.stallSeconds <= 0 || connected <= 0) return WebFailure::TimedOut;
+  if (options.timeoutSeconds > 0 && total >= options.timeoutSeconds * 0.999) return WebFailure::TimedOut;
+  return WebFailure::Stalled;
+}
+
 }  // namespace
 
 std::optional<long> WebTimeoutMilliseconds(double seconds) {
@@ -33,10 +44,10 @@ WebRequest::~WebRequest() {
 
 void WebRequest::Abort() {
   if (state_ != WebState::Pending) return;
-  Finish(WebState::Aborted, "aborted");
+  Finish(WebState::Aborted, WebFailure::Aborted, "aborted");
 }
 
-void WebRequest::Finish(WebState state, std::string error) {
+void WebRequest::Finish(WebState state, WebFailure failure, std::string error) {
   if (client_) client_->Detach(*this);
   if (file_) {
     std::fclose(file_);
@@ -45,6 +56,7 @@ void WebRequest::Finish(WebState state, std::string error) {
   bool keepFile = state == WebState::Done && status_ >= 200 && status_ < 300;
   if (!options_.toFile.empty() && !keepFile) std::remove(options_.toFile.c_str());
   state_ = state;
+  failure_ = failure;
   error_ = std::move(error);
 }
 
@@ -76,18 +88,18 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
   std::shared_ptr<WebRequest> request(new WebRequest(std::move(options)));
   const auto& o = request->options_;
   if (o.method != "GET" && o.method != "POST") {
-    request->Finish(WebState::Failed, "unsupported method " + o.method);
+    request->Finish(WebState::Failed, WebFailure::Transport, "unsupported method " + o.method);
     return request;
   }
   std::optional<long> timeoutMs = WebTimeoutMilliseconds(o.timeoutSeconds);
   if (!timeoutMs) {
-    request->Finish(WebState::Failed, "time-out is not a number");
+    request->Finish(WebState::Failed, WebFailure::Transport, "time-out is not a number");
     return request;
   }
   if (!o.toFile.empty()) {
     request->file_ = std::fopen(o.toFile.c_str(), "wb");
     if (!request->file_) {
-      request->Finish(WebState::Failed, "cannot write " + o.toFile);
+      request->Finish(WebState::Failed, WebFailure::Transport, "cannot write " + o.toFile);
       return request;
     }
   }
@@ -99,7 +111,14 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *timeoutMs);
+  if (o.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *timeoutMs);
+  if (o.connectSeconds > 0)
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, WebTimeoutMilliseconds(o.connectSeconds).value_or(1));
+  if (o.stallSeconds > 0) {
+    // curl's low-speed check: fewer than one byte per second over the whole window.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(std::min(o.stallSeconds, 2.0e6))));
+  }
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
@@ -140,13 +159,18 @@ void WebClient::Complete(WebRequest& request, int curlCode) {
   curl_easy_getinfo(Easy(request.easy_), CURLINFO_RESPONSE_CODE, &status);
   request.status_ = static_cast<int>(status);
   if (request.overCap_ || curlCode == CURLE_FILESIZE_EXCEEDED) {
-    request.Finish(WebState::Failed, "size limit exceeded");
+    request.Finish(WebState::Failed, WebFailure::OverCap, "size limit exceeded");
+  } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+    request.Finish(WebState::Failed, TimeOutKind(request.options_, Easy(request.easy_)),
+                   curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
   } else if (curlCode != CURLE_OK) {
-    request.Finish(WebState::Failed, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+    request.Finish(WebState::Failed, WebFailure::Transport, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
   } else if (status >= 300 && status < 400) {
-    request.Finish(WebState::Failed, "redirect refused");
+    request.Finish(WebState::Failed, WebFailure::Redirect, "redirect refused");
+  } else if (status >= 200 && status < 300) {
+    request.Finish(WebState::Done, WebFailure::None, "");
   } else {
-    request.Finish(WebState::Done, status >= 200 && status < 300 ? "" : "HTTP " + std::to_string(status));
+    request.Finish(WebState::Done, WebFailure::Status, "HTTP " + std::to_string(status));
   }
 }
 

@@ -20,7 +20,13 @@ struct WebRequestOptions {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The whole request may take this long; 0: no total limit (large files on slow links rely on
+  // the connect and stall limits instead).
   double timeoutSeconds = 30;
+  // Limits of their own, 0 for none: establishing the connection, and a transfer during which not
+  // one byte arrives for this long (whole seconds, rounded up).
+  double connectSeconds = 0;
+  double stallSeconds = 0;
   std::int64_t maxBytes = 0;  // 0: no cap
   std::string toFile;         // "": the body stays in memory
 };
@@ -34,6 +40,18 @@ inline constexpr long kMaxWebTimeoutMs = 2147483647L;
 // kMaxWebTimeoutMs (huge values and infinity); none for NaN, which a request refuses.
 std::optional<long> WebTimeoutMilliseconds(double seconds);
 
+// Why a request did not succeed, so callers decide by kind and never read the client's text.
+enum class WebFailure {
+  None,       // pending, or a 2xx answer
+  Transport,  // no connection, TLS refused, connection cut before the announced length
+  TimedOut,   // the total or the connect limit passed
+  Stalled,    // no byte arrived for the stall limit
+  OverCap,    // the body outgrew maxBytes
+  Redirect,   // a 3xx answer (never followed)
+  Status,     // any other non-2xx answer
+  Aborted,    // Abort was called
+};
+
 class WebClient;
 
 // One request. Done means an answer arrived (any status); Succeeded also needs a 2xx status.
@@ -46,6 +64,7 @@ class WebRequest : public Pending {
   bool Succeeded() const noexcept { return state_ == WebState::Done && status_ >= 200 && status_ < 300; }
   int Status() const noexcept { return status_; }
   const std::string& Error() const noexcept { return error_; }
+  WebFailure Failure() const noexcept { return failure_; }
   const std::string& Body() const noexcept { return body_; }
   std::int64_t BytesReceived() const noexcept { return received_; }
   const WebRequestOptions& Options() const noexcept { return options_; }
@@ -57,7 +76,7 @@ class WebRequest : public Pending {
  private:
   friend class WebClient;
   explicit WebRequest(WebRequestOptions options) : options_(std::move(options)) {}
-  void Finish(WebState state, std::string error);
+  void Finish(WebState state, WebFailure failure, std::string error);
   static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
 
   WebRequestOptions options_;
@@ -66,6 +85,7 @@ class WebRequest : public Pending {
   void* headerList_ = nullptr;
   std::FILE* file_ = nullptr;
   WebState state_ = WebState::Pending;
+  WebFailure failure_ = WebFailure::None;
   int status_ = 0;
   std::string error_;
   std::string body_;

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/TimeZone.h"
 #include "core/catalog/AppUpdateRules.h"
+#include "core/catalog/GameServer.h"
 #include "core/online/LiveLoungeSession.h"
 #include "core/practice/ApproachPolicy.h"
 #include "core/time/FramePolicy.h"
@@ -149,7 +150,8 @@ void TikoGame::Boot() {
     TikoNativeBoot::Progress(0.4f);
     performance = Owner().AddComponent<TikoPerformance>();
     performance->Configure(sceneCamera, canvas, profile->graphicsQuality, profile->limitTo60);
-    packages = Owner().AddComponent<TikoPackages>();
+    packages = Owner().AddComponent<TikoPackages>(app.DataPath(),
+                                                  GameServer{app.Settings().serverHost, app.Settings().serverPort});
     LoadInstalledSongs();
     TikoNativeBoot::Progress(0.58f);
     RememberPlayableSongs();

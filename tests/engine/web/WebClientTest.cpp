@@ -147,6 +147,49 @@ TEST_F(WebClientTest, AnEndlessTimeOutWaitsAndNaNIsRefused) {
   EXPECT_EQ(client_->ActiveCount(), 0u);
 }
 
+TEST_F(WebClientTest, EachFailureHasItsKind) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    WebRequestOptions options;
+    WebFailure failure;
+  };
+  const std::string url = Url("/feed.json");
+  const Case cases[] = {
+      {"answered", Fault{}, {.url = url}, WebFailure::None},
+      {"status", Fault{.status = 503}, {.url = url}, WebFailure::Status},
+      {"redirect", Fault{.redirectTo = url}, {.url = url}, WebFailure::Redirect},
+      {"cut short", Fault{.truncateAfter = 10}, {.url = url}, WebFailure::Transport},
+      {"over the cap", Fault{}, {.url = url, .maxBytes = 999}, WebFailure::OverCap},
+      {"total limit", Fault{.delayMs = 800}, {.url = url, .timeoutSeconds = 0.2}, WebFailure::TimedOut},
+      {"stalled body",
+       Fault{.stallAfter = 100},
+       {.url = url, .timeoutSeconds = 0, .stallSeconds = 1},
+       WebFailure::Stalled},
+      {"no connection", Fault{}, {.url = "https://127.0.0.1:1/feed.json", .connectSeconds = 1}, WebFailure::Transport},
+  };
+  for (const auto& c : cases) {
+    server_->ClearFaults();
+    server_->SetFault("/feed", c.fault);
+    auto request = client_->Send(c.options);
+    Wait(request);
+    EXPECT_EQ(request->Failure(), c.failure) << c.name;
+    EXPECT_EQ(request->Succeeded(), c.failure == WebFailure::None) << c.name;
+  }
+  auto aborted = client_->Send({.url = url});
+  aborted->Abort();
+  EXPECT_EQ(aborted->Failure(), WebFailure::Aborted);
+}
+
+TEST_F(WebClientTest, ASlowBodyThatKeepsComingIsNotCutByTheStallLimit) {
+  // 1000 bytes at 400 bytes a second last about 2.5 s: longer than the stall limit, never silent.
+  server_->SetFault("/feed", Fault{.bytesPerSecond = 400});
+  auto request = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = 0, .stallSeconds = 1});
+  Wait(request);
+  EXPECT_TRUE(request->Succeeded()) << request->Error();
+  EXPECT_EQ(request->Body(), std::string(1000, 'x'));
+}
+
 TEST_F(WebClientTest, RefusesAnUntrustedServerAndPlainHttp) {
   WebClient untrusting;  // the system's authorities do not know the stand-in's CA
   auto request = untrusting.Send({.url = Url("/feed.json"), .timeoutSeconds = 5});

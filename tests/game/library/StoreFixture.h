@@ -1,0 +1,120 @@
+#pragma once
+// A headless app with a package store over a temporary data folder, and a stand-in server of its
+// own on a free port serving the generated demo packages (feed files name that server).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/Files.h"
+#include "base/Json.h"
+#include "base/TempFolder.h"
+#include "core/catalog/SongFeed.h"
+#include "engine/app/App.h"
+#include "engine/assets/Resources.h"
+#include "engine/scene/Object.h"
+#include "game/library/TikoPackages.h"
+#include "server/StandInServer.h"
+
+namespace tiko::test {
+
+inline constexpr const char* kFeedAddress = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
+inline constexpr const char* kSecondFeedAddress = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6-r2.json";
+inline constexpr const char* kSongsAddress = "/assets/spiel/20261016-3d/tiko/songs/";
+
+// The SHA-256 of a file as the system's own tool computes it.
+inline std::string SystemSha256(const std::string& path) {
+  std::string command = "sha256sum '" + path + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  char digest[65] = {};
+  std::size_t got = std::fread(digest, 1, 64, pipe);
+  ::pclose(pipe);
+  return std::string(digest, got);
+}
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<server::StandInServer>(
+        server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
+                                       .certificateFolder = JoinPath(folder.Path(), "certs"),
+                                       .rewriteOrigin = TIKO_SERVER_ORIGIN});
+    server->Start();
+    dataFolder = JoinPath(folder.Path(), "data");
+    CreateFolders(dataFolder);
+  }
+  void TearDown() override {
+    app.reset();
+    server.reset();
+  }
+
+  // Starts the app; a test may first prepare the data folder.
+  void StartApp() {
+    auto assets = engine::Resources::FolderBesideProgram();
+    ASSERT_TRUE(assets.has_value());
+    app = std::make_unique<engine::App>(
+        engine::AppIdentity{"TikoTests", "Store", "Store test"},
+        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--assets-dir", assets->string(),
+                                      "--data-dir", dataFolder, "--ca-file", server->CaFile(), "--server-port",
+                                      std::to_string(server->Port())}));
+    app->Start();
+    store = MakeStore();
+  }
+  TikoPackages* MakeStore() {
+    auto* made = engine::Object::Create("Tiko")->AddComponent<TikoPackages>(dataFolder, Server());
+    made->connectSeconds = 5;
+    made->stallSeconds = 1;
+    return made;
+  }
+  GameServer Server() const { return {"127.0.0.1", server->Port()}; }
+
+  // A song of a feed file as this test's server serves it.
+  Song FeedSong(const char* address, const std::string& id) const {
+    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + address, 4 << 20);
+    for (auto at = text.find(TIKO_SERVER_ORIGIN); at != std::string::npos; at = text.find(TIKO_SERVER_ORIGIN, at))
+      text.replace(at, std::string(TIKO_SERVER_ORIGIN).size(), server->BaseAddress());
+    const auto feed = JsonRead<SongFeed>(text);
+    for (const auto& song : *feed.songs)
+      if (song.id == id) return song;
+    ADD_FAILURE() << "no song " << id;
+    return {};
+  }
+  Song First() const { return FeedSong(kFeedAddress, "lumo-tares"); }
+  Song Second() const { return FeedSong(kSecondFeedAddress, "lumo-tares"); }
+
+  // Runs an install to its end (bounded by frames).
+  void Install(const Song& song, std::optional<Song> previous = std::nullopt, std::function<bool()> canActivate = {}) {
+    store->StartRoutine(store->Install(song, std::move(canActivate), std::move(previous)));
+    Frames([&] { return !store->Busy; });
+  }
+  template <class F>
+  void Frames(F done, int limit = 20000) {
+    for (int frame = 0; frame < limit && !done(); ++frame) app->RunFrame();
+    ASSERT_TRUE(done());
+  }
+  std::string Songs(const std::string& name) const { return JoinPath(JoinPath(dataFolder, "songs"), name); }
+  // Requests for package files of a revision in the server's log.
+  std::vector<std::string> Fetched(const std::string& revision) const {
+    std::vector<std::string> names;
+    const std::string prefix = std::string(kSongsAddress) + revision + "/";
+    for (const auto& request : server->Requests())
+      if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
+    return names;
+  }
+  // Every file of a folder the store calls ready matches the system's digest of it.
+  void ExpectFilesMatch(const Song& song) const {
+    for (const auto& entry : *song.packageFiles)
+      EXPECT_EQ(SystemSha256(JoinPath(Songs(song.packageRevision), entry.name)), entry.sha256) << entry.name;
+  }
+
+  TempFolder folder;
+  std::unique_ptr<server::StandInServer> server;
+  std::string dataFolder;
+  std::unique_ptr<engine::App> app;
+  TikoPackages* store = nullptr;
+};
+
+}  // namespace tiko::test
