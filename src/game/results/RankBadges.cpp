@@ -75,21 +75,31 @@ RectTransform* TikoGame::RankBadge(RectTransform& parent, int rank, float x, flo
 
 std::string TikoGame::ShortRankTag(int rank) {
   switch (rank) {
-    case 1: return "▲ BRON";
-    case 2: return "● SILB";
-    case 3: return "★ GOLD";
-    case 4: return "♦ DIA";
-    default: return "OFFEN";
+    case 1:
+      return "▲ BRON";
+    case 2:
+      return "● SILB";
+    case 3:
+      return "★ GOLD";
+    case 4:
+      return "♦ DIA";
+    default:
+      return "OFFEN";
   }
 }
 
 std::string TikoGame::ShortRankCode(int rank) {
   switch (rank) {
-    case 1: return "B";
-    case 2: return "S";
-    case 3: return "G";
-    case 4: return "♦";
-    default: return "–";
+    case 1:
+      return "B";
+    case 2:
+      return "S";
+    case 3:
+      return "G";
+    case 4:
+      return "♦";
+    default:
+      return "–";
   }
 }
 

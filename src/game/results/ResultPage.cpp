@@ -110,8 +110,10 @@ std::string TikoGame::ResultFocusLine() const {
   if (openedHard) unlocks.emplace_back("Schwer");
   if (openedExtreme) unlocks.emplace_back("Extrem");
   if (chapterJustOpened) unlocks.emplace_back("Neues Kapitel");
-  if (newlyClaimedChapterStage > 0) unlocks.push_back("Kapitel " + std::to_string(newlyClaimedChapterStage) + " · Etappe");
-  if (newlyClaimedChapterBoss > 0) unlocks.push_back(TikoChapterMastery::ForChapter(newlyClaimedChapterBoss).CrownTitle);
+  if (newlyClaimedChapterStage > 0)
+    unlocks.push_back("Kapitel " + std::to_string(newlyClaimedChapterStage) + " · Etappe");
+  if (newlyClaimedChapterBoss > 0)
+    unlocks.push_back(TikoChapterMastery::ForChapter(newlyClaimedChapterBoss).CrownTitle);
   if (!unlocks.empty()) {
     std::string line = "Freigeschaltet: ";
     for (std::size_t i = 0; i < unlocks.size(); ++i) line += (i > 0 ? " · " : "") + unlocks[i];
@@ -157,7 +159,10 @@ void TikoGame::ResultScreen() {
   titleButton->Owner().SetName("Songdetails nach Ergebnis");
   QuietResultButton(*titleButton, 38);
   TextOf(*titleButton)->SetAlignment(TextAnchor::MiddleLeft);
-  std::string modeWord = practice ? "Training" : gigResult ? "Tages-Gig" : profile->arcadeMode ? "Arcade" : "Voller Song";
+  std::string modeWord = practice              ? "Training"
+                         : gigResult           ? "Tages-Gig"
+                         : profile->arcadeMode ? "Arcade"
+                                               : "Voller Song";
   engine::Text* mode =
       Copy(difficultyNames[static_cast<std::size_t>(std::clamp(run.difficulty, 0, 3))] + " · " + modeWord, *record, 23,
            0.06f, 0.797f, 0.88f, 0.06f, false, TextAnchor::MiddleLeft);
@@ -252,7 +257,8 @@ void TikoGame::ResultScreen() {
       ProgressScreen();
     });
   }
-  engine::Text* focus = Copy(ResultFocusLine(), *receipt, 22, 0.06f, 0.53f, 0.88f, 0.21f, false, TextAnchor::MiddleLeft);
+  engine::Text* focus =
+      Copy(ResultFocusLine(), *receipt, 22, 0.06f, 0.53f, 0.88f, 0.21f, false, TextAnchor::MiddleLeft);
   focus->Owner().SetName("Personal result focus");
   focus->SetColor(muted);
   focus->SetBestFit(true, 20, 22);

@@ -1,5 +1,5 @@
-// Progression pages as far as the shell needs them now: the plain progress page, the wallet opener, the V seal and the settling of chapter
-// mastery. The full pages come with the results feature.
+// Progression pages as far as the shell needs them now: the plain progress page, the wallet opener, the V seal and the
+// settling of chapter mastery. The full pages come with the results feature.
 
 #include "base/Log.h"
 #include "engine/scene/Object.h"

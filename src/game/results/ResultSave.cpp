@@ -122,14 +122,12 @@ void TikoGame::ResultSaveScreen(bool discard) {
     text->SetBestFit(true, 30, 40);
   }
   if (currencyHeader != nullptr && currencyHeader->Owner().Parent() != nullptr) {
-    if (auto* button = currencyHeader->Owner().Parent()->GetComponent<engine::Button>())
-      button->SetInteractable(false);
+    if (auto* button = currencyHeader->Owner().Parent()->GetComponent<engine::Button>()) button->SetInteractable(false);
   }
   std::optional<Song> song = ResultSong();
   if (song) CoverArt(*body, *song, 0.3f, 0.625f, 0.4f, 0.23f);
   TikoRun run = lastRun.value_or(TikoRun{});
-  Copy(results::Grouped(run.score) + " Punkte", *body, 45, 0, 0.525f, 1, 0.075f, true,
-       engine::TextAnchor::MiddleCenter)
+  Copy(results::Grouped(run.score) + " Punkte", *body, 45, 0, 0.525f, 1, 0.075f, true, engine::TextAnchor::MiddleCenter)
       ->SetColor(gold);
   Copy(results::OneDecimal(run.accuracy) + " % · Kombo " + std::to_string(run.combo), *body, 28, 0, 0.465f, 1, 0.045f,
        false, engine::TextAnchor::MiddleCenter)

@@ -60,10 +60,14 @@ struct Outline {
 };
 Outline OutlineOf(int rank) {
   switch (rank) {
-    case 2: return {12, 105};
-    case 3: return {8, 112.5f};
-    case 4: return {4, 90};
-    default: return {6, 120};
+    case 2:
+      return {12, 105};
+    case 3:
+      return {8, 112.5f};
+    case 4:
+      return {4, 90};
+    default:
+      return {6, 120};
   }
 }
 
@@ -73,10 +77,14 @@ struct Star {
 };
 Star StarOf(int rank) {
   switch (rank) {
-    case 2: return {6, 0.48f, 0.26f};
-    case 3: return {8, 0.52f, 0.24f};
-    case 4: return {4, 0.54f, 0.22f};
-    default: return {6, 0.46f, 0.36f};
+    case 2:
+      return {6, 0.48f, 0.26f};
+    case 3:
+      return {8, 0.52f, 0.24f};
+    case 4:
+      return {4, 0.54f, 0.22f};
+    default:
+      return {6, 0.46f, 0.36f};
   }
 }
 
@@ -119,20 +127,29 @@ std::array<std::shared_ptr<engine::Material>, 10> TikoRankStyle::materials{};
 
 Color TikoRankStyle::Accent(int rank) {
   switch (rank) {
-    case 1: return {0.91f, 0.60f, 0.38f, 1};
-    case 2: return {0.82f, 0.88f, 0.94f, 1};
-    case 3: return {0.96f, 0.78f, 0.38f, 1};
-    case 4: return {0.58f, 0.90f, 1.00f, 1};
-    default: return {0.48f, 0.55f, 0.59f, 1};
+    case 1:
+      return {0.91f, 0.60f, 0.38f, 1};
+    case 2:
+      return {0.82f, 0.88f, 0.94f, 1};
+    case 3:
+      return {0.96f, 0.78f, 0.38f, 1};
+    case 4:
+      return {0.58f, 0.90f, 1.00f, 1};
+    default:
+      return {0.48f, 0.55f, 0.59f, 1};
   }
 }
 
 Color TikoRankStyle::MetalColour(int rank) {
   switch (std::clamp(rank, 0, 4)) {
-    case 1: return {1.18f, 0.70f, 0.42f, 1};
-    case 2: return {1.06f, 1.12f, 1.18f, 1};
-    case 4: return {0.92f, 1.22f, 1.35f, 1};
-    default: return {0.55f, 0.61f, 0.65f, 1};
+    case 1:
+      return {1.18f, 0.70f, 0.42f, 1};
+    case 2:
+      return {1.06f, 1.12f, 1.18f, 1};
+    case 4:
+      return {0.92f, 1.22f, 1.35f, 1};
+    default:
+      return {0.55f, 0.61f, 0.65f, 1};
   }
 }
 
@@ -181,9 +198,7 @@ void TikoMedalGeometry::DrawEmptySocket(engine::VertexHelper& vh, Vector2 c, flo
                                         bool onBrightSurface) {
   SocketColours colours = SocketColoursFor(locked, onBrightSurface);
   Color rimFoot = Scaled(colours.rim, 0.8f);
-  auto lip = [&](float degrees) {
-    return Lerp(colours.rim, White, Clamp01(-std::sin(degrees * Degrees)) * 0.22f);
-  };
+  auto lip = [&](float degrees) { return Lerp(colours.rim, White, Clamp01(-std::sin(degrees * Degrees)) * 0.22f); };
   for (int k = 0; k < 8; ++k) {
     float t0 = 112.5f + 45.0f * static_cast<float>(k);
     float t1 = t0 + 45;
@@ -197,26 +212,27 @@ void TikoMedalGeometry::DrawEmptySocket(engine::VertexHelper& vh, Vector2 c, flo
 
 float TikoMedalGeometry::SizeFor(engine::Rect rect) { return 0.47f * std::min(rect.width, rect.height); }
 
-void TikoRankMedallion::OnPopulateMesh(engine::VertexHelper& vh) {
+namespace {
+
+// A medal slot in a graphic's rectangle: the socket for rank 0, else the filled medallion.
+void DrawSlot(engine::VertexHelper& vh, engine::Rect rect, int rank, bool locked, bool bright, bool star) {
   vh.Clear();
-  engine::Rect rect = GetRectTransform().GetRect();
   float size = TikoMedalGeometry::SizeFor(rect);
   if (size <= 0) return;
   if (rank <= 0)
-    TikoMedalGeometry::DrawEmptySocket(vh, rect.Center(), size, false, false);
+    TikoMedalGeometry::DrawEmptySocket(vh, rect.Center(), size, locked, bright);
   else
-    TikoMedalGeometry::DrawFilledMedallion(vh, rect.Center(), size, rank, false);
+    TikoMedalGeometry::DrawFilledMedallion(vh, rect.Center(), size, rank, star);
+}
+
+}  // namespace
+
+void TikoRankMedallion::OnPopulateMesh(engine::VertexHelper& vh) {
+  DrawSlot(vh, GetRectTransform().GetRect(), rank, false, false, false);
 }
 
 void TikoSlotMedallion::OnPopulateMesh(engine::VertexHelper& vh) {
-  vh.Clear();
-  engine::Rect rect = GetRectTransform().GetRect();
-  float size = TikoMedalGeometry::SizeFor(rect);
-  if (size <= 0) return;
-  if (rank <= 0)
-    TikoMedalGeometry::DrawEmptySocket(vh, rect.Center(), size, locked, brightSurface);
-  else
-    TikoMedalGeometry::DrawFilledMedallion(vh, rect.Center(), size, rank, showStarCore);
+  DrawSlot(vh, GetRectTransform().GetRect(), rank, locked, brightSurface, showStarCore);
 }
 
 void TikoRankWash::OnPopulateMesh(engine::VertexHelper& vh) {

@@ -201,14 +201,14 @@ void TikoRewardMotion::AdvanceTo(float t) {
 void TikoRewardMotion::PlayCue(int bit, float at, const char* name) {
   if (elapsed_ < at || (cues_ & bit) != 0) return;
   cues_ |= bit;
-  if (audio != nullptr) audio->Cue(name, rank, practice ? 0.45f : 1.0f);
+  if (TikoCelebrationAudio* sounds = audio.Get()) sounds->Cue(name, rank, practice ? 0.45f : 1.0f);
   if (Impact) Impact();
 }
 
 void TikoRewardMotion::Skip() {
   if (complete_) return;
   elapsed_ = Length;
-  if (audio != nullptr) audio->StopRoll();
+  if (TikoCelebrationAudio* sounds = audio.Get()) sounds->StopRoll();
   Apply(Length);
   Finish();
 }
@@ -219,7 +219,7 @@ void TikoRewardMotion::OnPointerClick(engine::PointerEventData& e) {
 }
 
 void TikoRewardMotion::OnDisable() {
-  if (audio != nullptr) audio->StopRoll();
+  if (TikoCelebrationAudio* sounds = audio.Get()) sounds->StopRoll();
 }
 
 void TikoRewardMotion::Finish() { complete_ = true; }
@@ -301,7 +301,8 @@ void TikoRewardMotion::ApplyXp(bool counting, float r) {
   int level = Progression::Level(xp);
   int start = Progression::LevelStart(level);
   int next = Progression::LevelStart(level + 1);
-  float fill = level > 999 ? 1 : Clamp01(static_cast<float>(xp - start) / static_cast<float>(std::max(next - start, 1)));
+  float fill =
+      level > 999 ? 1 : Clamp01(static_cast<float>(xp - start) / static_cast<float>(std::max(next - start, 1)));
   xpFill->SetAnchorMax({fill, xpFill->AnchorMax().y});
   SetText(xpLabel, "+" + std::to_string(std::max(xp - fromXp, 0)) + " XP");
   bool up = level > Progression::Level(fromXp);

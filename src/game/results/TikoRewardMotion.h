@@ -11,8 +11,10 @@
 
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Graphic.h"
+#include "game/audio/TikoCelebrationAudio.h"
 
 namespace engine {
 class CanvasGroup;
@@ -21,8 +23,6 @@ class Text;
 }  // namespace engine
 
 namespace tiko {
-
-class TikoCelebrationAudio;
 
 // The light ring around a landing medal.
 class TikoRewardHalo : public engine::Graphic {
@@ -75,7 +75,8 @@ class TikoRewardMotion : public engine::Behaviour, public engine::PointerClickHa
   engine::RectTransform* medal = nullptr;
   engine::CanvasGroup* medalAlpha = nullptr;
   TikoRewardHalo* medalHalo = nullptr;
-  TikoCelebrationAudio* audio = nullptr;
+  // A reference that reads as null once the sounds are gone (the app ends before the page).
+  engine::Ref<TikoCelebrationAudio> audio;
   std::function<void()> Impact;
   std::int32_t score = 0, combo = 0, previousScore = 0;
   double finalAccuracy = 0;

@@ -565,8 +565,7 @@ class TikoGame : public engine::Behaviour {
   std::optional<TikoRun> lastRun;
   bool resultSaveGig = false, savingResult = false;
   std::int32_t saveOldRank = 0;
-  bool saveHadFull = false, saveHadNormal = false, saveHadHard = false, saveHadExtreme = false,
-       saveHadChapter = false;
+  bool saveHadFull = false, saveHadNormal = false, saveHadHard = false, saveHadExtreme = false, saveHadChapter = false;
   bool rankImproved = false, chapterJustOpened = false;
   std::int32_t newlyClaimedChapterStage = 0, newlyClaimedChapterBoss = 0;
   bool openedFullSong = false, openedNormal = false, openedHard = false, openedExtreme = false;
