@@ -123,7 +123,7 @@ TEST_F(ResultRoad, WideScreenPutsPerformanceAndReceiptInTheRightColumn) {
   EXPECT_FLOAT_EQ(performance->AnchorMin().x, 0.485f);
   EXPECT_FLOAT_EQ(engine::RectTransform::Of(*Find("Result record scene"))->AnchorMax().x, 0.455f);
   game->rewardMotion->Skip();
-  Frame(2);
+  Frame(90);  // the boot screen fades on real time
   Screenshot("result-diamond-wide.png");
 }
 
