@@ -14,6 +14,16 @@ class TikoCelebrationAudio : public engine::Behaviour {
   float Gain = 1;
   std::vector<std::string> Calls;
   void StopAll() { Calls.push_back("StopAll"); }
+  // The named cue at Gain x intensity; the rank is not used. The stand-in records the name.
+  void Cue(const std::string& name, int rank, float intensity) {
+    (void)rank;
+    LastCue = name;
+    LastIntensity = intensity;
+    Calls.push_back("Cue " + name);
+  }
+  void StopRoll() { Calls.push_back("StopRoll"); }
+  std::string LastCue;
+  float LastIntensity = 0;
 };
 
 }  // namespace tiko

@@ -33,6 +33,8 @@ engine::Routine TikoGame::RefreshCatalog(bool quiet, std::optional<std::string> 
 }
 
 void TikoGame::MainMenu() {
+  // An uncredited result holds the player on its save page.
+  if (resultSavePending) return ResultSaveScreen(false);
   engine::RectTransform* content = Shell("", "home", true);
   if (stage != nullptr) stage->EnterMenu();  // the stage turns into the menu view behind home
   homeBody = content;

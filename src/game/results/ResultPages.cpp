@@ -1,6 +1,5 @@
-// Result and progression pages as far as the shell needs them now: record keys, plain result,
-// result-save and progress pages, the wallet opener, the V seal and the settling of chapter
-// mastery. The full pages come with the results feature.
+// Progression pages as far as the shell needs them now: the plain progress page, the wallet opener, the V seal and the
+// settling of chapter mastery. The full pages come with the results feature.
 
 #include "base/Log.h"
 #include "engine/scene/Object.h"
@@ -15,23 +14,6 @@
 
 namespace tiko {
 
-std::string TikoGame::ScoreKey(const std::string& songId, int level) {
-  bool arcade = profile == nullptr || profile->arcadeMode;
-  const Song* song = nullptr;
-  for (const Song& s : catalog.songs) {
-    if (s.id == songId) song = &s;
-  }
-  if (level > 2 && (song == nullptr || !song->HasExtreme())) level = 2;
-  level = std::max(level, 0);
-  const std::string& key = difficultyKeys[static_cast<std::size_t>(std::min(level, 3))];
-  std::string cacheKey = songId + ":" + key + (arcade ? ":arcade" : ":full");
-  if (auto cached = scoreKeys.find(cacheKey); cached != scoreKeys.end()) return cached->second;
-  std::string revision = song != nullptr ? song->Revision(level, arcade).value_or("") : "";
-  std::string recordKey = songId + ":" + key + ":" + revision + ":score-5";
-  scoreKeys[cacheKey] = recordKey;
-  return recordKey;
-}
-
 engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::string& title) {
   if (menu == nullptr) {
     shellPage = key;
@@ -39,12 +21,6 @@ engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::st
   }
   const PageEntry* entry = FindPage(key);
   return Shell(title, key, entry != nullptr && entry->nav);
-}
-
-void TikoGame::ResultScreen() { PlainPage("result", "Dein Ergebnis"); }
-
-void TikoGame::ResultSaveScreen(bool discard) {
-  PlainPage("result-save", discard ? "Ergebnis verwerfen?" : "Ergebnis sichern");
 }
 
 void TikoGame::ProgressScreen() { PlainPage("progress", "Dein Fortschritt"); }

@@ -8,6 +8,8 @@ inline constexpr int ScrollViews = 0;
 inline constexpr int DisplaySurface = 10;
 inline constexpr int Game = 20;
 inline constexpr int VirtualCollection = 30;
+// The result page lays its surfaces out for the size the game's late step has just applied.
+inline constexpr int ResultComposition = 35;
 // Last: the studio recolours what every other late step built or moved.
 inline constexpr int MenuStudio = 40;
 

@@ -32,6 +32,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
+#include "profile/TikoRun.h"
 
 namespace engine {
 class Button;
@@ -66,6 +67,7 @@ class TikoMenuStudio;
 class TikoPackages;
 class TikoPerformance;
 class TikoPreview;
+class TikoRewardMotion;
 class TikoProfile;
 class TikoShareCard;
 class TikoSongMap;
@@ -559,10 +561,63 @@ class TikoGame : public engine::Behaviour {
   void BindSongArtwork(engine::RawImage& image, const Song& song);
   static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
 
-  // ---- Results and progression (results/) ----
+  // ---- Result save and record keys (results/RecordKeys.cpp, results/ResultSave.cpp) ----
+  std::optional<TikoRun> lastRun;
+  bool resultSaveGig = false, savingResult = false;
+  std::int32_t saveOldRank = 0;
+  bool saveHadFull = false, saveHadNormal = false, saveHadHard = false, saveHadExtreme = false, saveHadChapter = false;
+  bool rankImproved = false, chapterJustOpened = false;
+  std::int32_t newlyClaimedChapterStage = 0, newlyClaimedChapterBoss = 0;
+  bool openedFullSong = false, openedNormal = false, openedHard = false, openedExtreme = false;
+  std::vector<Song> gigSongs;
+  bool customGigActive = false;
+  std::int32_t customGigChapter = 0;
+  // Songs and levels whose chart could not be read for a record key (warned once each).
+  std::set<std::string> unreadableKeyCharts;
   std::string ScoreKey(const std::string& songId, int level);
-  void ResultScreen();
+  // Empties the record-key cache: after a package install or removal, an accepted catalog and a
+  // restored save, so every key follows the charts installed now.
+  void ClearScoreKeys();
+  void SaveCompletedResult();
+  void StartResultSave(bool gig, std::int32_t oldRank, bool hadFull, bool hadNormal, bool hadHard, bool hadChapter);
   void ResultSaveScreen(bool discard);
+  std::optional<Song> ResultSong() const;
+  void ResultDetail();
+
+  // ---- Result page (results/ResultPage.cpp) ----
+  bool resultSeen = false, newBest = false;
+  std::int32_t previousXp = 0;
+  TikoRewardMotion* rewardMotion = nullptr;
+  void ResultScreen();
+  engine::RectTransform* ResultSurface(const std::string& name, engine::RectTransform& parent, float x, float y,
+                                       float w, float h);
+  void ResultRule(engine::RectTransform& parent, float x, float y, float w);
+  std::string ResultHeadline() const;
+  std::string PersonalResultInsight() const;
+  std::string ResultFocusLine() const;
+  // Stand-ins of the result page's neighbours until their features land.
+  void FailedResultScreen();
+  void QueueCompetition();
+  void CoachDetail();
+  void PlayerLeaderboard(bool fromResult, bool daily);
+  void OpenWeekly();
+  std::string SeasonResultLine() const;
+  std::string PracticeInsight() const;
+  std::string PracticeReceipt() const;
+  std::string CalibrationAdvice() const;
+  std::string FocusDetail(const Song& song) const;
+
+  // ---- Result buttons and focus caption (run/ResultButtons.cpp) ----
+  void QuietResultButton(engine::Button& button, int size);
+  std::string ResultFocusCaption() const;
+
+  // ---- Medals and rank badges (results/RankBadges.cpp) ----
+  engine::RectTransform* RankBadge(engine::RectTransform& parent, int rank, float x, float y, float w, float h);
+  static std::string ShortRankTag(int rank);
+  static std::string ShortRankCode(int rank);
+  void BuildModeOverview(engine::RectTransform& list);
+
+  // ---- Results and progression (results/) ----
   void ProgressScreen();
   void OpenWallet();
   TikoVSeal* AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h);

@@ -1,0 +1,392 @@
+// The result page: three dark surfaces (record scene, performance, receipt) that the composition
+// places for the screen, a row of quiet buttons, and the reward motion that reveals them.
+
+#include <algorithm>
+
+#include "base/Log.h"
+#include "core/progression/Progression.h"
+#include "engine/app/App.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "game/audio/TikoCelebrationAudio.h"
+#include "game/platform/TikoHaptics.h"
+#include "game/results/ResultTexts.h"
+#include "game/results/TikoMedals.h"
+#include "game/results/TikoResultComposition.h"
+#include "game/results/TikoRewardMotion.h"
+#include "game/shell/LateOrder.h"
+#include "game/shell/TikoGame.h"
+#include "game/stage/TikoStage.h"
+#include "profile/TikoChapterMastery.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+namespace {
+
+using engine::RectTransform;
+using engine::TextAnchor;
+
+engine::CanvasGroup* GroupOn(engine::Object& object) {
+  auto* group = object.GetComponent<engine::CanvasGroup>();
+  return group != nullptr ? group : object.AddComponent<engine::CanvasGroup>();
+}
+
+void IgnoreTouches(RectTransform& rect) {
+  if (auto* image = rect.Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
+}
+
+engine::Text* TextOf(engine::Button& button) { return button.Owner().GetComponentInChildren<engine::Text>(); }
+
+struct PerformanceParts {
+  engine::Text *accuracy = nullptr, *points = nullptr;
+  RectTransform* medal = nullptr;
+  engine::CanvasGroup* medalAlpha = nullptr;
+  TikoRewardHalo* halo = nullptr;
+  RectTransform* stats = nullptr;
+  std::array<engine::Text*, 4> counts{};
+  std::array<engine::CanvasGroup*, 4> rows{};
+};
+
+struct ReceiptParts {
+  engine::Text *level = nullptr, *xp = nullptr, *v = nullptr, *detail = nullptr;
+  RectTransform* fill = nullptr;
+};
+
+}  // namespace
+
+// ---- Surfaces ----
+
+RectTransform* TikoGame::ResultSurface(const std::string& name, RectTransform& parent, float x, float y, float w,
+                                       float h) {
+  RectTransform* surface = FixedPanel(name, parent, {0.045f, 0.052f, 0.057f, 0.97f}, x, y, w, h);
+  IgnoreTouches(*surface);
+  return surface;
+}
+
+void TikoGame::ResultRule(RectTransform& parent, float x, float y, float w) {
+  IgnoreTouches(*FixedPanel("Quiet divider", parent, {0.76f, 0.78f, 0.77f, 0.18f}, x, y, w, 0.002f));
+}
+
+// ---- Texts ----
+
+std::string TikoGame::ResultHeadline() const {
+  if (practice) return "Deine Passage. Dein Fortschritt.";
+  const TikoRun* run = lastRun ? &*lastRun : nullptr;
+  if (run != nullptr && run->artistWon) return "OSTRABEL geschlagen";
+  if (newBest || TikoRecordMoment::Earned(run, false, gigResult)) return "Neue persönliche Bestmarke";
+  if (run != nullptr && run->misses > 0) return "Auftritt abgeschlossen";
+  return "Fehlerfrei gespielt";
+}
+
+std::string TikoGame::PersonalResultInsight() const {
+  TikoRun run = lastRun.value_or(TikoRun{});
+  if (run.weeklyV > 0)
+    return "Wochenziel geschafft · +" + std::to_string(run.weeklyV) + " V & +" + std::to_string(run.weeklyXp) +
+           " XP  ›";
+  if (practice) return PracticeInsight();
+  if (run.seasonUp)
+    return "Season-Stufe " + std::to_string(run.seasonTier) + " erreicht · +" + std::to_string(run.seasonPoints) +
+           " SP  ›";
+  if (run.previousAccuracy > 0 && run.accuracy > run.previousAccuracy + 0.049)
+    return "Genauigkeit verbessert · +" + results::OneDecimal(run.accuracy - run.previousAccuracy) + " Prozentpunkte";
+  if (run.previousCombo > 0 && run.previousCombo < run.combo)
+    return "Beste Kombo verbessert · " + std::to_string(run.previousCombo) + " → " + std::to_string(run.combo);
+  if (run.seasonPoints > 0) return SeasonResultLine() + "  ›";
+  if (run.misses == 0) return "Jeder Anschlag zählt · fehlerfrei geschafft";
+  if (run.misses == 1) return "Eine verpasste Note · die nächste Chance wartet";
+  return std::to_string(run.misses) + " verpasste Noten · gezielt weiterüben";
+}
+
+std::string TikoGame::ResultFocusLine() const {
+  std::vector<std::string> unlocks;
+  if (openedFullSong) unlocks.emplace_back("Voller Song");
+  if (openedNormal) unlocks.emplace_back("Normal");
+  if (openedHard) unlocks.emplace_back("Schwer");
+  if (openedExtreme) unlocks.emplace_back("Extrem");
+  if (chapterJustOpened) unlocks.emplace_back("Neues Kapitel");
+  if (newlyClaimedChapterStage > 0)
+    unlocks.push_back("Kapitel " + std::to_string(newlyClaimedChapterStage) + " · Etappe");
+  if (newlyClaimedChapterBoss > 0)
+    unlocks.push_back(TikoChapterMastery::ForChapter(newlyClaimedChapterBoss).CrownTitle);
+  if (!unlocks.empty()) {
+    std::string line = "Freigeschaltet: ";
+    for (std::size_t i = 0; i < unlocks.size(); ++i) line += (i > 0 ? " · " : "") + unlocks[i];
+    return line;
+  }
+  const TikoRun* run = lastRun ? &*lastRun : nullptr;
+  if (!TikoRecordMoment::Earned(run, practice, gigResult)) return ResultFocusCaption();
+  if (run->previousScore < 1) return "Deine erste Bestmarke · " + results::Grouped(run->score) + " Punkte";
+  return results::Grouped(run->previousScore) + " → " + results::Grouped(run->score) + " Punkte · Neuer Rekord";
+}
+
+// ---- The page ----
+
+void TikoGame::ResultScreen() {
+  if (resultSavePending) return ResultSaveScreen(false);
+  // Without a run (after a discard, through a remembered back target) there is nothing to show.
+  if (!lastRun) return MainMenu();
+  if (lastRun->aborted) return FailedResultScreen();
+  const TikoRun& run = *lastRun;
+  std::optional<Song> song = ResultSong();
+  RectTransform* body = Shell(practice ? "Dein Training" : "Dein Ergebnis", "result", false);
+  if (body == nullptr) return;
+  if (stage != nullptr && song) {
+    try {
+      stage->SetArtwork(SongArtwork(*song), song->accent);
+    } catch (const std::exception& error) {
+      LogFailure("Bühnenbild nicht gesetzt", error);
+    }
+  }
+  if (RectTransform* title = NamedRect(*body, "Shell page title")) title->SetAnchorMax({0.55f, title->AnchorMax().y});
+  int rank = practice ? 0 : run.medal;
+  engine::Color accent = TikoRankStyle::Accent(rank);
+
+  // Record scene.
+  RectTransform* record = ResultSurface("Result record scene", *body, 0, 0.594f, 1, 0.291f);
+  std::string songTitle = song ? song->title : run.title;
+  engine::Button* titleButton = ActionButton(
+      gigResult ? songTitle : songTitle + "  ›", *record,
+      [this] {
+        if (!gigResult) SongDetails(true);
+      },
+      0.055f, 0.858f, 0.89f, 0.115f, false);
+  titleButton->Owner().SetName("Songdetails nach Ergebnis");
+  QuietResultButton(*titleButton, 38);
+  TextOf(*titleButton)->SetAlignment(TextAnchor::MiddleLeft);
+  std::string modeWord = practice              ? "Training"
+                         : gigResult           ? "Tages-Gig"
+                         : profile->arcadeMode ? "Arcade"
+                                               : "Voller Song";
+  engine::Text* mode =
+      Copy(difficultyNames[static_cast<std::size_t>(std::clamp(run.difficulty, 0, 3))] + " · " + modeWord, *record, 23,
+           0.06f, 0.797f, 0.88f, 0.06f, false, TextAnchor::MiddleLeft);
+  mode->Owner().SetName("Result mode");
+  mode->SetColor(muted);
+  RectTransform* mount = FixedPanel("Result record mount", *record, {0, 0, 0, 0}, 0.025f, 0.24f, 0.95f, 0.55f);
+  IgnoreTouches(*mount);
+  RectTransform* sleeve = RectTransform::Of(*engine::Object::Create("Result sleeve", &mount->Owner()));
+  Anchor(*sleeve, 0, 0, 1, 1);
+  auto* sleeveImage = sleeve->Owner().AddComponent<engine::RawImage>();
+  sleeveImage->raycastTarget = false;
+  // The turntable comes with the listening rooms; until then the sleeve shows the cover.
+  if (song) BindSongArtwork(*sleeveImage, *song);
+  auto* sleeveFit = sleeve->Owner().AddComponent<engine::AspectRatioFitter>();
+  sleeveFit->SetAspectMode(engine::AspectMode::FitInParent);
+  sleeveFit->SetAspectRatio(1.6f);
+  engine::CanvasGroup* sleeveAlpha = GroupOn(sleeve->Owner());
+  engine::Text* headline =
+      Copy(ResultHeadline(), *record, 27, 0.06f, 0.13f, 0.88f, 0.09f, true, TextAnchor::MiddleLeft);
+  headline->Owner().SetName("Result achievement");
+  headline->SetColor(gold);
+  headline->SetBestFit(true, 25, 27);
+
+  // Performance.
+  RectTransform* performanceSurface = ResultSurface("Result performance", *body, 0, 0.351f, 1, 0.233f);
+  PerformanceParts perf;
+  perf.accuracy = Copy("", *performanceSurface, 100, 0.055f, 0.635f, 0.9f, 0.3f, true, TextAnchor::MiddleLeft);
+  perf.accuracy->Owner().SetName("Result accuracy");
+  perf.accuracy->SetBestFit(true, 60, 100);
+  Copy("Genauigkeit", *performanceSurface, 24, 0.065f, 0.545f, 0.52f, 0.09f, false, TextAnchor::MiddleLeft)
+      ->SetColor(muted);
+  engine::Button* rankButton = ActionButton(
+      practice ? "Training" : Progression::MedalName(run.medal) + "  ·  Rangliste  ›", *performanceSurface,
+      [this] {
+        if (!practice) PlayerLeaderboard(true, gigResult);
+      },
+      0.053f, 0.426f, 0.9f, 0.108f, false);
+  rankButton->Owner().SetName(practice ? "Result rank caption" : "Result artist leaderboard");
+  QuietResultButton(*rankButton, 27);
+  TextOf(*rankButton)->SetAlignment(TextAnchor::MiddleLeft);
+  TextOf(*rankButton)->SetColor(practice ? muted : accent);
+  if (rank >= 1) {
+    perf.medal = FixedPanel("Result medal", *performanceSurface, {0, 0, 0, 0}, 0.66f, 0.44f, 0.28f, 0.52f);
+    IgnoreTouches(*perf.medal);
+    perf.medalAlpha = GroupOn(perf.medal->Owner());
+    perf.medalAlpha->SetAlpha(0);
+    perf.medalAlpha->SetBlocksRaycasts(false);
+    perf.medalAlpha->SetInteractable(false);
+    RectTransform* ring = RectTransform::Of(*engine::Object::Create("Medal light ring", &perf.medal->Owner()));
+    Anchor(*ring, 0, 0, 1, 1);
+    perf.halo = ring->Owner().AddComponent<TikoRewardHalo>();
+    perf.halo->SetColor(accent);
+    perf.halo->raycastTarget = false;
+    RectTransform* medallion =
+        RectTransform::Of(*engine::Object::Create("Medal " + Progression::MedalName(rank), &perf.medal->Owner()));
+    Anchor(*medallion, 0.14f, 0.14f, 0.86f, 0.86f);
+    auto* slot = medallion->Owner().AddComponent<TikoSlotMedallion>();
+    slot->rank = rank;
+    slot->showStarCore = true;
+    slot->raycastTarget = false;
+  }
+  perf.points = Copy("", *performanceSurface, 25, 0.065f, 0.309f, 0.9f, 0.105f, false, TextAnchor::MiddleLeft);
+  perf.points->Owner().SetName("Result points");
+  perf.points->SetColor(muted);
+  perf.points->SetBestFit(true, 23, 25);
+  ResultRule(*performanceSurface, 0.065f, 0.28f, 0.87f);
+  perf.stats = FixedPanel("Trefferverteilung", *performanceSurface, {0, 0, 0, 0}, 0.05f, 0.025f, 0.9f, 0.246f);
+  IgnoreTouches(*perf.stats);
+  const std::array<const char*, 4> labels{"Perfect +", "Perfect", "Gut", "Verpasst"};
+  for (std::size_t j = 0; j < 4; ++j) {
+    RectTransform* column = FixedPanel("Judgement column " + std::to_string(j), *perf.stats, {0, 0, 0, 0},
+                                       0.25f * static_cast<float>(j), 0, 0.25f, 1);
+    IgnoreTouches(*column);
+    perf.rows[j] = GroupOn(column->Owner());
+    perf.counts[j] = Copy("", *column, 35, 0, 0.48f, 1, 0.49f, true, TextAnchor::MiddleCenter);
+    Copy(labels[j], *column, 20, 0, 0.16f, 1, 0.3f, false, TextAnchor::MiddleCenter)->SetColor(muted);
+  }
+
+  // Receipt.
+  RectTransform* receipt = ResultSurface("Result receipt", *body, 0, 0.205f, 1, 0.136f);
+  std::string insightText = PersonalResultInsight();
+  engine::Text* insight = Copy(insightText, *receipt, 22, 0.06f, 0.747f, 0.88f, 0.153f, true, TextAnchor::MiddleLeft);
+  insight->Owner().SetName("Personal result insight");
+  insight->SetBestFit(true, 21, 24);
+  bool seasonLink = !practice && run.seasonPoints >= 1 && insightText.ends_with("›");
+  if (run.weeklyV >= 1 || seasonLink) {
+    insight->raycastTarget = true;
+    auto* link = insight->Owner().AddComponent<engine::Button>();
+    link->onClick.Subscribe([this, weekly = run.weeklyV >= 1] {
+      if (weekly) return OpenWeekly();
+      progressTab = 3;
+      ProgressScreen();
+    });
+  }
+  engine::Text* focus =
+      Copy(ResultFocusLine(), *receipt, 22, 0.06f, 0.53f, 0.88f, 0.21f, false, TextAnchor::MiddleLeft);
+  focus->Owner().SetName("Personal result focus");
+  focus->SetColor(muted);
+  focus->SetBestFit(true, 20, 22);
+  ReceiptParts parts;
+  if (practice) {
+    Copy(calibrationRun ? CalibrationAdvice() : PracticeReceipt(), *receipt, 22, 0.06f, 0.1f, 0.88f, 0.37f, false,
+         TextAnchor::UpperLeft)
+        ->SetColor(muted);
+  } else {
+    ResultRule(*receipt, 0.06f, 0.52f, 0.88f);
+    parts.level = Copy("", *receipt, 24, 0.06f, 0.33f, 0.4f, 0.16f, true, TextAnchor::MiddleLeft);
+    parts.xp = Copy("", *receipt, 25, 0.47f, 0.33f, 0.23f, 0.16f, true, TextAnchor::MiddleLeft);
+    parts.xp->SetColor(gold);
+    engine::Button* vButton = ActionButton(
+        "", *receipt, [this] { OpenWallet(); }, 0.72f, 0.02f, 0.24f, 0.47f, false);
+    vButton->Owner().SetName("Result V receipt");
+    QuietResultButton(*vButton, 25);
+    parts.v = TextOf(*vButton);
+    parts.v->SetColor(gold);
+    Anchor(parts.v->GetRectTransform(), 0, 0.34f, 1, 1);
+    Copy("Beleg  ›", *RectTransform::Of(vButton->Owner()), 23, 0, 0, 1, 0.34f, false, TextAnchor::MiddleCenter)
+        ->SetColor(muted);
+    RectTransform* track = FixedPanel("XP track", *receipt, {0.2f, 0.23f, 0.24f, 1}, 0.06f, 0.254f, 0.62f, 0.018f);
+    IgnoreTouches(*track);
+    parts.fill = FixedPanel("XP progress", *track, gold, 0, 0, 0, 1);
+    IgnoreTouches(*parts.fill);
+    parts.detail = Copy("", *receipt, 22, 0.06f, 0.055f, 0.62f, 0.18f, false, TextAnchor::MiddleLeft);
+    parts.detail->SetColor(muted);
+    parts.detail->SetBestFit(true, 19, 22);
+  }
+
+  // Bottom row.
+  engine::Button* detail = ActionButton(
+      "Auswertung", *body, [this] { ResultDetail(); }, 0, 0.002f, 0.32f, 0.048f, false);
+  QuietResultButton(*detail, 26);
+  engine::Button* back = ActionButton(
+      practice && songOrigin == "home" ? "Zum Song" : SongReturnLabel(), *body, [this] { ReturnToSongOrigin(); }, 0.68f,
+      0.002f, 0.32f, 0.048f, false);
+  back->Owner().SetName("Result return to songs");
+  QuietResultButton(*back, 26);
+
+  // Reward motion.
+  auto* motion = body->Owner().AddComponent<TikoRewardMotion>();
+  motion->reduced = profile->reducedEffects;
+  motion->trophy = sleeve;
+  motion->trophyAlpha = sleeveAlpha;
+  motion->medal = perf.medal;
+  motion->medalAlpha = perf.medalAlpha;
+  motion->medalHalo = perf.halo;
+  motion->accuracy = perf.accuracy;
+  motion->points = perf.points;
+  motion->values = {run.perfectPlus, run.perfect, run.good, run.misses};
+  motion->counts = perf.counts;
+  motion->rows = perf.rows;
+  motion->finalAccuracy = run.accuracy;
+  motion->score = run.score;
+  motion->combo = run.combo;
+  motion->previousScore = run.previousScore;
+  motion->showScoreDelta = TikoRecordMoment::Earned(&run, practice, gigResult) && run.previousScore > 0;
+  motion->vHeader = currencyHeader;
+  motion->vLabel = parts.v;
+  motion->fromV = run.vBefore;
+  motion->toV = run.vBefore + run.vEarned;
+  motion->walletBalance = profile->vBalance;
+  motion->fromXp = previousXp;
+  motion->toXp = profile->xp;
+  motion->practice = practice;
+  motion->xpLabel = parts.xp;
+  motion->levelLabel = parts.level;
+  motion->xpDetail = parts.detail;
+  motion->xpFill = parts.fill;
+  motion->audio = celebration;
+  motion->rank = rank;
+  motion->Impact = [this] {
+    if (haptics != nullptr) haptics->PlayPattern(profile->haptics, profile->hapticStyle, 0);
+  };
+  motion->statsAlpha = GroupOn(perf.stats->Owner());
+  motion->xpAlpha = GroupOn(receipt->Owner());
+  motion->accuracyAlpha = GroupOn(perf.accuracy->Owner());
+  motion->pointsAlpha = GroupOn(perf.points->Owner());
+  if (celebration != nullptr) celebration->Gain = profile->volume;
+  motion->immediate = profile->reducedEffects || resultSeen;
+  resultSeen = true;
+  rewardMotion = motion;
+
+  // Composition.
+  auto* composition = body->Owner().AddComponent<TikoResultComposition>();
+  composition->record = record;
+  composition->performance = performanceSurface;
+  composition->receipt = receipt;
+  composition->Layout();
+}
+
+// ---- Composition ----
+
+bool TikoResultComposition::Wide(std::int32_t width, std::int32_t height) {
+  return static_cast<float>(width) > 0.8f * static_cast<float>(height);
+}
+
+TikoResultComposition::Boxes TikoResultComposition::For(std::int32_t width, std::int32_t height) {
+  if (Wide(width, height))
+    return {{0, 0.205f, 0.455f, 0.68f}, {0.485f, 0.414f, 0.515f, 0.471f}, {0.485f, 0.205f, 0.515f, 0.194f}};
+  return {{0, 0.594f, 1, 0.291f}, {0, 0.351f, 1, 0.233f}, {0, 0.205f, 1, 0.136f}};
+}
+
+void TikoResultComposition::Awake() { SetLateOrder(LateOrder::ResultComposition); }
+
+void TikoResultComposition::Layout() {
+  width = engine::Screen::Width();
+  height = engine::Screen::Height();
+  Boxes boxes = For(width, height);
+  auto place = [](RectTransform* rect, Box box) {
+    if (rect == nullptr) return;
+    TikoGame::Anchor(*rect, box.x, box.y, box.x + box.w, box.y + box.h);
+    rect->SetOffsetMin({0, 0});
+    rect->SetOffsetMax({0, 0});
+  };
+  place(record, boxes.record);
+  place(performance, boxes.performance);
+  place(receipt, boxes.receipt);
+}
+
+void TikoResultComposition::LateUpdate() {
+  if (engine::Screen::Width() != width || engine::Screen::Height() != height) Layout();
+}
+
+bool TikoRecordMoment::Earned(const TikoRun* run, bool practice, bool gig) {
+  return run != nullptr && !practice && !gig && !run->aborted && run->previousScore < run->score;
+}
+
+}  // namespace tiko
