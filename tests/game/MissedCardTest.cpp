@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "base/AllocationCounter.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
 #include "core/motion/TikoMissedCardPath.h"
@@ -17,6 +16,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Object.h"
+#include "game/Allocations.h"
 #include "game/stage/TikoMissedCard.h"
 #include "game/stage/TikoStage.h"
 
@@ -290,12 +290,12 @@ TEST_F(MissedCardTest, PoseAllocatesNothing) {
   stage->RenderMissedCard(1.2f);
   stage->BeginRewind(*session, 0, 2.1, 1.3);
   stage->RenderRewind(0.3f);
-  long long before = ThisThreadAllocations().allocations;
+  long long before = ThreadAllocations();
   stage->RenderMissedCard(1.25f);
   Card().Pose(1.3f);
   stage->RenderRewind(0.35f);
   Card().PoseRewind(0.4f);
-  EXPECT_EQ(ThisThreadAllocations().allocations, before);
+  EXPECT_EQ(ThreadAllocations(), before);
   EXPECT_EQ(Card().shardTrailMeshes[1]->VertexCount(), 24);
   EXPECT_EQ(Card().filamentMeshes[1]->VertexCount(), 16);
 }
