@@ -279,6 +279,24 @@ TEST(RewindHandOver, SlowRateSteps) {
   }
 }
 
+TEST_F(MissedCardTest, ReviveInTheFirstMomentsRewindsToTheStart) {
+  auto session = Session({Note(0, 0.5, 2)});
+  double t = 0;
+  for (; t < 2 && !session->KnockedOut(); t += 1.0 / 60) session->AdvanceFrame(t);
+  ASSERT_TRUE(session->KnockedOut());
+  double failureTime = session->FailureTime();
+  stage->BeginMissedCard(*session, 0, t);
+  double toTime = session->Revive();
+  EXPECT_EQ(toTime, 0);
+  stage->ClearMissedCard();
+  stage->MarkFailure(-1);
+  stage->RewindPresentation();
+  stage->BeginRewind(*session, 0, failureTime, toTime);
+  EXPECT_FLOAT_EQ(Card().RewindTargetZ(), K() * 0.5f);
+  stage->SetRewindPreviewProgress(1);
+  EXPECT_EQ(stage->RewindVisualTime(7), 0);
+}
+
 TEST_F(MissedCardTest, PoseAllocatesNothing) {
   auto session = Session({Note(0, 2, 1)});
   stage->BeginMissedCard(*session, 0, 1.9);

@@ -181,6 +181,32 @@ TEST_F(StageLyricsTest, SungWordInGoldOnABuiltInSong) {
   EXPECT_NEAR(lyrics->ActiveScale(), 1, 1e-3);
 }
 
+TEST_F(StageLyricsTest, CardsBehindTheBandHideIt) {
+  Song song = Catalogued("ketra-lom");
+  auto session = Session("Tiko/Charts/ketra-lom-normal");
+  auto empty = Plain();
+  lyrics->Bind(&song, session.get(), 0, 0, 90);
+  // A band over the deck, where cards always pass.
+  engine::RectTransform* slot = engine::RectTransform::Of(*engine::Object::Create("Deck slot", &canvas->Owner()));
+  slot->SetAnchors({0, 0.05f}, {1, 0.45f});
+  app->RunFrame();
+  lyrics->Slot = slot;
+  lyrics->Relayout();
+  double t = 10.45;
+  for (int frame = 0; frame < 20; ++frame, t += 1.0 / 60) {
+    stage->Render(*session, t);
+    lyrics->Tick(t, true, false);
+    app->RunFrame();
+  }
+  EXPECT_FALSE(stage->LyricsClear(lyrics->ScreenBand()));
+  EXPECT_EQ(lyrics->Opacity(), 0) << "hidden at once";
+  stage->Render(*empty, t);
+  lyrics->Tick(t, true, false);
+  EXPECT_TRUE(stage->LyricsClear(lyrics->ScreenBand()));
+  EXPECT_NEAR(lyrics->Opacity(), 1, 1e-6) << "back at its eased opacity";
+  EXPECT_FALSE(stage->IntersectsLyricBand({{0, 0, -30}, {0.1f, 0.1f, 0.1f}}, lyrics->ScreenBand()));
+}
+
 TEST_F(StageLyricsTest, WideLinesShowInChunks) {
   std::vector<std::string> words = {"Donaudampfschifffahrt",     "und",   "Kapitänsmütze", "tragen", "wir",
                                     "Überschallgeschwindigkeit", "heute", "Nacht"};
