@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Object.h"
 #include "game/Allocations.h"
+#include "game/StageTestApp.h"
 #include "game/stage/TikoMissedCard.h"
 #include "game/stage/TikoStage.h"
 
@@ -44,26 +45,9 @@ ChartData Chart(std::vector<NoteData> notes) {
   return chart;
 }
 
-class MissedCardTest : public ::testing::Test {
+class MissedCardTest : public StageTestApp {
  protected:
-  void SetUp() override {
-    auto assets = engine::Resources::FolderBesideProgram();
-    ASSERT_TRUE(assets.has_value());
-    app = std::make_unique<engine::App>(
-        engine::AppIdentity{"TikoTests", "MissedCard", "Missed card test"},
-        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "180x320", "--assets-dir",
-                                      assets->string(), "--data-dir", folder.Path()}));
-    app->Start();
-    engine::Object* eye = engine::Object::Create("Main Camera");
-    camera = eye->AddComponent<engine::Camera>();
-    camera->isMain = true;
-    engine::Graphics::SetScreenSize(180, 320);
-    camera->ResetAspect();
-    camera->SetAspect(180.0f / 320.0f);
-    stage = engine::Object::Create("Stage")->AddComponent<TikoStage>();
-    stage->Build(camera);
-    stage->SetVisible(true);
-  }
+  void SetUp() override { Open("MissedCard", 180, 320); }
 
   std::unique_ptr<RhythmSession> Session(std::vector<NoteData> notes, bool stopOnMiss = true) {
     auto session =
@@ -74,18 +58,6 @@ class MissedCardTest : public ::testing::Test {
 
   float K() const { return stage->Travel / stage->ApproachSeconds; }
   TikoMissedCard& Card() { return *stage->missedCard; }
-
-  void Frame(const std::string& screenshot = "") {
-    app->RunFrame();
-    if (screenshot.empty()) return;
-    std::filesystem::create_directories("screenshots");
-    engine::Graphics::SaveScreenshot("screenshots/" + screenshot);
-  }
-
-  TempFolder folder;
-  std::unique_ptr<engine::App> app;
-  engine::Camera* camera = nullptr;
-  TikoStage* stage = nullptr;
 };
 
 TEST(MissedCardPath, ExitLengthsAndRest) {

@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/text/Font.h"
 #include "game/Allocations.h"
+#include "game/StageTestApp.h"
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
 
@@ -45,24 +46,10 @@ std::string LyricText(const std::string& recording, const std::vector<std::strin
   return JsonWrite(data);
 }
 
-class StageLyricsTest : public ::testing::Test {
+class StageLyricsTest : public StageTestApp {
  protected:
   void SetUp() override {
-    auto assets = engine::Resources::FolderBesideProgram();
-    ASSERT_TRUE(assets.has_value());
-    app = std::make_unique<engine::App>(
-        engine::AppIdentity{"TikoTests", "StageLyrics", "Stage lyrics test"},
-        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "540x960", "--assets-dir",
-                                      assets->string(), "--data-dir", folder.Path()}));
-    app->Start();
-    engine::Graphics::SetScreenSize(540, 960);
-    camera = engine::Object::Create("Main Camera")->AddComponent<engine::Camera>();
-    camera->isMain = true;
-    camera->ResetAspect();
-    camera->SetAspect(540.0f / 960.0f);
-    stage = engine::Object::Create("Stage")->AddComponent<TikoStage>();
-    stage->Build(camera);
-    stage->SetVisible(true);
+    Open("StageLyrics", 540, 960);
     engine::Object* canvasObject = engine::Object::Create("Canvas");
     canvasObject->AddComponent<engine::Canvas>();
     canvas = engine::RectTransform::Of(*canvasObject);
@@ -99,10 +86,6 @@ class StageLyricsTest : public ::testing::Test {
     return std::make_unique<RhythmSession>(chart, TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
   }
 
-  TempFolder folder;
-  std::unique_ptr<engine::App> app;
-  engine::Camera* camera = nullptr;
-  TikoStage* stage = nullptr;
   engine::RectTransform* canvas = nullptr;
   engine::RectTransform* header = nullptr;
   TikoStageLyrics* lyrics = nullptr;
@@ -168,8 +151,7 @@ TEST_F(StageLyricsTest, SungWordInGoldOnABuiltInSong) {
   const auto& view = lyrics->Views()[1];
   EXPECT_EQ(view.text->GetColor(), TikoStageLyrics::Gold);
   EXPECT_GT(lyrics->ActiveScale(), 1.0f);
-  std::filesystem::create_directories("screenshots");
-  engine::Graphics::SaveScreenshot("screenshots/lyric-band-gold.png");
+  Frame("lyric-band-gold.png");
   // Steady frames allocate nothing.
   lyrics->Tick(t, true, false);
   long long before = ThreadAllocations();

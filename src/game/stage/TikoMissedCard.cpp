@@ -24,12 +24,6 @@ using stage::Smooth;
 
 namespace {
 
-const int ColorId = engine::PropertyId("_Color");
-const int OpacityId = engine::PropertyId("_Opacity");
-const int GlowId = engine::PropertyId("_KintsugiGlow");
-const int EdgeId = engine::PropertyId("_IsEdge");
-const int MoltenId = engine::PropertyId("_Molten");
-
 bool IsIvory(const std::shared_ptr<engine::Material>& material) {
   if (!material) return false;
   std::string name = material->Name();
@@ -39,7 +33,7 @@ bool IsIvory(const std::shared_ptr<engine::Material>& material) {
 
 std::shared_ptr<engine::Material> Ceramic(const std::shared_ptr<engine::Shader>& shader, float isEdge) {
   auto material = std::make_shared<engine::Material>(shader);
-  material->Properties().SetFloat(EdgeId, isEdge);
+  material->Properties().SetFloat(TikoMissedCard::EdgeId, isEdge);
   return material;
 }
 

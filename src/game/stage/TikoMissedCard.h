@@ -17,6 +17,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Material.h"
+#include "engine/render/PropertySheet.h"
 
 namespace engine {
 class Mesh;
@@ -30,6 +31,13 @@ namespace tiko {
 class TikoMissedCard {
  public:
   static constexpr int WakeSteps = 12;
+  // Shader properties of "Tiko/MissCeramic", looked up once for every card.
+  inline static const int ColorId = engine::PropertyId("_Color");
+  inline static const int OpacityId = engine::PropertyId("_Opacity");
+  inline static const int GlowId = engine::PropertyId("_KintsugiGlow");
+  inline static const int EdgeId = engine::PropertyId("_IsEdge");
+  inline static const int EmissiveId = engine::PropertyId("_EmissiveFX");
+  inline static const int MoltenId = engine::PropertyId("_Molten");
   static constexpr int ThreadSteps = 8;
 
   explicit TikoMissedCard(engine::Object* parent);

@@ -16,31 +16,25 @@
 namespace tiko {
 
 using engine::Color;
-using engine::Object;
 using engine::Quaternion;
-using engine::Renderer;
 using engine::Vector3;
 using stage::Smooth;
 
 namespace {
 
 constexpr float Pi = std::numbers::pi_v<float>;
-const int ColorId = engine::PropertyId("_Color");
-const int OpacityId = engine::PropertyId("_Opacity");
-const int GlowId = engine::PropertyId("_KintsugiGlow");
-const int EmissiveId = engine::PropertyId("_EmissiveFX");
 
 std::shared_ptr<engine::Material> Effect(const std::shared_ptr<engine::Material>& like, Color color, float glow) {
   auto material = std::make_shared<engine::Material>(like->GetShader());
-  material->Properties().SetColor(ColorId, color);
-  material->Properties().SetFloat(GlowId, glow);
-  material->Properties().SetFloat(EmissiveId, 1);
+  material->Properties().SetColor(TikoMissedCard::ColorId, color);
+  material->Properties().SetFloat(TikoMissedCard::GlowId, glow);
+  material->Properties().SetFloat(TikoMissedCard::EmissiveId, 1);
   return material;
 }
 
-Renderer* MeshObject(const std::string& name, Object* parent, std::shared_ptr<engine::Mesh> mesh,
-                     std::shared_ptr<engine::Material> material) {
-  Object* object = Object::Create(name, parent);
+engine::Renderer* MeshObject(const std::string& name, engine::Object* parent, std::shared_ptr<engine::Mesh> mesh,
+                             std::shared_ptr<engine::Material> material) {
+  engine::Object* object = engine::Object::Create(name, parent);
   object->AddComponent<engine::MeshFilter>()->SetMesh(std::move(mesh));
   auto* renderer = object->AddComponent<engine::MeshRenderer>();
   renderer->SetSharedMaterial(std::move(material));
@@ -88,7 +82,7 @@ std::shared_ptr<engine::Mesh> TikoMissedCard::BuildChronoRing(const char* name, 
 }
 
 void TikoMissedCard::BuildRewindEffects() {
-  rewindFxRoot = Object::Create("Rewind 3D Kintsugi FX", root);
+  rewindFxRoot = engine::Object::Create("Rewind 3D Kintsugi FX", root);
   fxGoldMat = Effect(face, {1, 0.82f, 0.28f, 0.94f}, 2.4f);
   fxCyanMat = Effect(face, {1, 0.94f, 0.78f, 0.88f}, 2);
   for (int i = 0; i < PieceCount(); ++i) {
@@ -186,7 +180,7 @@ void TikoMissedCard::Reassemble(int i, float p, float f) {
 }
 
 void TikoMissedCard::DrawWake(int i, float p, float r, float u) {
-  Renderer* renderer = shardTrailRenderers[i];
+  engine::Renderer* renderer = shardTrailRenderers[i];
   bool shown = p > 0.02f && p < 0.8f;
   Show(&renderer->Owner(), shown);
   if (!shown) return;
@@ -211,7 +205,7 @@ void TikoMissedCard::DrawWake(int i, float p, float r, float u) {
 }
 
 void TikoMissedCard::DrawThread(int i, float p, float r, float u, Vector3 centre) {
-  Renderer* renderer = filamentRenderers[i];
+  engine::Renderer* renderer = filamentRenderers[i];
   bool shown = r < 0.84f && p > 0.04f;
   Show(&renderer->Owner(), shown);
   if (!shown) return;
@@ -240,8 +234,8 @@ void TikoMissedCard::WriteRibbon(engine::Mesh& mesh, int steps) {
 }
 
 void TikoMissedCard::HideRibbons() {
-  for (Renderer* renderer : shardTrailRenderers) Show(&renderer->Owner(), false);
-  for (Renderer* renderer : filamentRenderers) Show(&renderer->Owner(), false);
+  for (engine::Renderer* renderer : shardTrailRenderers) Show(&renderer->Owner(), false);
+  for (engine::Renderer* renderer : filamentRenderers) Show(&renderer->Owner(), false);
 }
 
 void TikoMissedCard::PoseRings(float p) {
