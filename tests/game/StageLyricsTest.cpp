@@ -210,6 +210,48 @@ TEST_F(StageLyricsTest, WideLinesShowInChunks) {
   EXPECT_TRUE(lyrics->PreviewFits());
 }
 
+TEST_F(StageLyricsTest, FlawlessLinePopsInGold) {
+  Package("r-flow", LyricText("flow", {"Eins", "Zwei", "Drei"}));
+  Song song;
+  song.id = "probe";
+  song.recordingId = "flow";
+  song.packageRevision = "r-flow";
+  ChartData chart;
+  chart.duration = 30;
+  chart.notes.emplace();
+  for (int i = 0; i < 3; ++i) {
+    NoteData note;
+    note.id = note.event_id = i;
+    note.lane = i;
+    note.time = 1 + 0.5 * i;
+    note.kind = "tap";
+    note.voice = "vocal";
+    chart.notes->push_back(note);
+  }
+  RhythmSession session(chart, TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
+  lyrics->Bind(&song, &session, 0, 0, 30);
+  double t = 0.9;
+  for (int i = 0; i < 3; ++i) {
+    for (; t < session.TimeAt(i); t += 1.0 / 60) lyrics->Tick(t, true, false), session.AdvanceFrame(t);
+    Judgement hit = session.Tap(i, session.TimeAt(i));
+    EXPECT_EQ(hit.Grade, Grade::PerfectPlus);
+    lyrics->Judged(hit);
+  }
+  EXPECT_EQ(lyrics->HitFlashes(), 3);
+  for (; lyrics->FlawlessLines() == 0 && t < 4; t += 1.0 / 60) {
+    session.AdvanceFrame(t);
+    lyrics->Tick(t, true, false);
+  }
+  ASSERT_EQ(lyrics->FlawlessLines(), 1);
+  EXPECT_GT(lyrics->OutgoingOpacity(), 0.9f);
+  EXPECT_EQ(lyrics->IncomingOpacity(), 0) << "the new line waits for the pop";
+  for (int frame = 0; frame < 16; ++frame) app->RunFrame(), lyrics->Tick(t, true, false);
+  EXPECT_EQ(lyrics->OutgoingOpacity(), 0) << "gone after a quarter second";
+  EXPECT_GT(lyrics->IncomingOpacity(), 0);
+  for (int frame = 0; frame < 8; ++frame) app->RunFrame(), lyrics->Tick(t, true, false);
+  EXPECT_EQ(lyrics->IncomingOpacity(), 1) << "faded in within 0.12 s";
+}
+
 TEST_F(StageLyricsTest, RadioLinesAndDirections) {
   struct Case {
     std::optional<std::string> line;
