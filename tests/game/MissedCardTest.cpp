@@ -309,6 +309,7 @@ TEST_F(MissedCardTest, KnockOutAndReviveOnABuiltInSong) {
   int index = session.FailureIndex();
   double failureTime = session.FailureTime();
   float duration = stage->BeginMissedCard(session, index, t);
+  stage->MarkFailure(session.LaneAt(index));
   float exit = stage->MissedCardExitSeconds();
   EXPECT_GE(exit, 0.3f);
   EXPECT_FLOAT_EQ(duration, exit + 1.65f);
@@ -326,6 +327,7 @@ TEST_F(MissedCardTest, KnockOutAndReviveOnABuiltInSong) {
   for (float age = 0; age <= duration; age += static_cast<float>(step)) {
     stage->Render(session, t);
     stage->RenderMissedCard(age);
+    stage->FailurePulse(age / duration);
     if (brokeAt < 0 && stage->MissedCardBreaking()) brokeAt = age;
     bool shoot = next < 4 && age >= shots[next].age;
     Frame(shoot ? shots[next++].name : "");

@@ -34,6 +34,7 @@ bool IsIvory(const std::shared_ptr<engine::Material>& material) {
 std::shared_ptr<engine::Material> Ceramic(const std::shared_ptr<engine::Shader>& shader, float isEdge) {
   auto material = std::make_shared<engine::Material>(shader);
   material->Properties().SetFloat(TikoMissedCard::EdgeId, isEdge);
+  material->Properties().SetFloat(TikoMissedCard::OpacityId, 1);
   return material;
 }
 

@@ -29,6 +29,7 @@ std::shared_ptr<engine::Material> Effect(const std::shared_ptr<engine::Material>
   material->Properties().SetColor(TikoMissedCard::ColorId, color);
   material->Properties().SetFloat(TikoMissedCard::GlowId, glow);
   material->Properties().SetFloat(TikoMissedCard::EmissiveId, 1);
+  material->Properties().SetFloat(TikoMissedCard::OpacityId, 1);
   return material;
 }
 
