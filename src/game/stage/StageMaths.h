@@ -7,6 +7,8 @@
 
 namespace tiko::stage {
 
+inline float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+
 // 3x² − 2x³ on x clamped to 0..1.
 inline float Smooth(float x) {
   x = std::clamp(x, 0.0f, 1.0f);

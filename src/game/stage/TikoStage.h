@@ -20,12 +20,14 @@
 #include "core/session/NoteState.h"
 #include "core/session/RhythmSession.h"
 #include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Behaviour.h"
+#include "game/stage/TikoMissedCard.h"
 #include "profile/BackstageItem.h"
 
 namespace engine {
@@ -218,6 +220,46 @@ class TikoStage : public engine::Behaviour {
   void RenderStudioCamera(engine::Camera& camera);
   static float TrackVisibility(float z);
 
+  // Missed card and failure: the card of a stopping miss breaks while the stage dims.
+  float BeginMissedCard(const RhythmSession& session, int index, double songTime);
+  void RenderMissedCard(float age);
+  void GatherMissedCard(float startAge, float seconds, engine::Vector3 worldTarget);
+  void ClearMissedCard();
+  void MarkFailure(int lane);
+  void FailurePulse(float progress);
+  bool TryCardPose(int note, engine::Vector3& position, engine::Vector3& scale) const;
+  bool MissedCardVisible() const;
+  bool MissedCardCleared() const;
+  bool MissedCardBreaking() const;
+  float MissedCardBreakProgress() const;
+  float MissedCardAge() const;
+  float MissedCardDuration() const;
+  float MissedCardExitSeconds() const;
+  float MissedCardZ() const;
+  int MissedCardPieces() const;
+  float MissedCardShellOpacity() const;
+  float MissedCardSymbolOpacity() const;
+  float MissedCardTilt() const;
+  float MissedCardSpread() const;
+  engine::Bounds MissedCardBounds() const;
+  float FailureDim() const { return failureDim; }
+  void FailureCamera();
+
+  // Rewind: the failure played backwards before a revive, on real time.
+  void BeginRewind(const RhythmSession& session, int index, double fromTime, double toTime);
+  double RewindVisualTime(double fallback) const;
+  void RenderRewind(float progressOverride);
+  void RewindPresentation() { activeSession = nullptr; }
+  void SetRewindPreviewProgress(float p);
+  bool RewindActive() const;
+  float RewindProgress() const;
+  bool RewindHides(const RhythmSession& session, int note) const;
+
+  // The lyric band's view of the stage: where the lanes end on screen and whether cards cross it.
+  float LyricLaneCeiling() const;
+  bool IntersectsLyricBand(const engine::Bounds& bounds, engine::Vector4 band) const;
+  bool LyricsClear(engine::Vector4 band) const;
+
   // Frame statistics of the last drawn frame.
   int AfterHitCount = 0, EffectsSpawned = 0, ActiveBursts = 0, FlyingCards = 0, HeldRibbons = 0;
   float HighestFlight = 0, UpFlightScreenTravel = 0, DownFlightScreenTravel = 0, DownFlightLateralDrift = 0;
@@ -325,6 +367,12 @@ class TikoStage : public engine::Behaviour {
   int failureCardIndex = -1, rewindCardIndex = -1;
   double rewindStartedAt = -100;
   double rewindDuration = 0.92;
+  std::unique_ptr<TikoMissedCard> missedCard;
+  float failureFraming = 0;
+  engine::Object* failedMarker = nullptr;
+  std::shared_ptr<engine::Material> failureMaterial;
+  float lastRewindProgress = 0, rewindPreviewOverride = -1;
+  double rewindFromTime = 0, rewindToTime = 0;
 
  private:
   // Build steps.
@@ -389,6 +437,12 @@ class TikoStage : public engine::Behaviour {
   void RenderComboMoments(double now);
   void SetMomentWaveGlobals(float comboZ, float comboStrength, float sectionZ, float sectionStrength);
   void SetLineLight(Piece& piece, float& stored, float value);
+
+  // Missed card steps.
+  TikoMissedCard& MissedCard();
+  std::shared_ptr<engine::Mesh> GlyphOf(const std::string& kind, int direction) const;
+  void ClearHitPresentation();
+  void RestCamera();
 
   std::shared_ptr<engine::Model> trackModel, receptorModel, noteModel;
   std::shared_ptr<engine::Texture2D> studioTexture;

@@ -232,7 +232,7 @@ void TikoStage::BeatPunch() {
 // ---- Render ----
 
 void TikoStage::Render(const RhythmSession& session, double songTime) {
-  double t = songTime;  // no rewind runs until the rewind is built: its visual time is the given time
+  double t = RewindVisualTime(songTime);
   RenderFinaleSparks();
   SurfaceUploads = 0;
   PlaceCamera();
@@ -250,6 +250,8 @@ void TikoStage::Render(const RhythmSession& session, double songTime) {
   DrawCards(session, t);
   DrawReceptors(session, t);
   RenderImpacts(t);
+  RenderRewind(-1);
+  FailureCamera();
 }
 
 void TikoStage::UpdateGlobals(const RhythmSession& session, double t) {
@@ -336,7 +338,7 @@ void TikoStage::DrawCards(const RhythmSession& session, double t) {
 
 // Returns false once no later note can be visible (or the pool is full).
 bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slot) {
-  if (i == failureCardIndex) return true;
+  if (i == failureCardIndex || RewindHides(session, i)) return true;
   double T = session.TimeAt(i);
   if (T < NoteWindowStart || T >= NoteWindowEnd) return true;
   NoteState s = session.StateAt(i);
