@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/Errors.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioOutput.h"
 
 namespace tiko {
@@ -27,12 +29,14 @@ double TikoAudioClock::AtInput(double timestamp) const {
 
 void TikoAudioClock::StartAt(double songTime, double leadSeconds, bool allowPreroll) {
   Calls.push_back("StartAt");
+  if (!FailStartWith.empty()) throw InvalidOperation(FailStartWith);
   Clock.Schedule(Dsp() + std::max(0.15, leadSeconds) / rate_, songTime, allowPreroll);
   Presentation.Reset();
 }
 
 void TikoAudioClock::Pause() {
   Calls.push_back("Pause");
+  resumeDeadline_ = 0;
   Clock.Pause(Dsp());
   Presentation.Reset();
 }
@@ -45,6 +49,7 @@ void TikoAudioClock::BrakePause() {
 
 void TikoAudioClock::Stop() {
   Calls.push_back("Stop");
+  resumeDeadline_ = 0;
   Clock.Stop();
   Presentation.Reset();
 }
@@ -54,6 +59,49 @@ void TikoAudioClock::SetPlaybackRate(float rate) {
   Clock.SetRate(rate_);
   Presentation.Rate = rate_;
 }
+
+void TikoAudioClock::Configure(std::shared_ptr<engine::AudioClip> bed, std::shared_ptr<engine::AudioClip> drums) {
+  Stop();
+  Calls.push_back("Configure");
+  SetPlaybackRate(1);
+  bed_ = std::move(bed);
+  drums_ = std::move(drums);
+  windowStart = 0;
+  windowDuration = bed_ != nullptr ? bed_->Length() : 0;
+  if (bed_ != nullptr) bed_->LoadNow();
+  if (drums_ != nullptr) drums_->LoadNow();
+}
+
+void TikoAudioClock::SetWindow(double start, double duration) {
+  Calls.push_back("SetWindow");
+  windowStart = start;
+  windowDuration = duration;
+}
+
+void TikoAudioClock::ReleaseAudio(bool unload) {
+  Stop();
+  Calls.push_back("ReleaseAudio");
+  if (unload && bed_ != nullptr) bed_->Unload();
+  if (unload && drums_ != nullptr) drums_->Unload();
+  bed_.reset();
+  drums_.reset();
+}
+
+bool TikoAudioClock::AudioReady() const {
+  return bed_ != nullptr && drums_ != nullptr && bed_->LoadState() == engine::ClipLoadState::Loaded &&
+         drums_->LoadState() == engine::ClipLoadState::Loaded;
+}
+
+void TikoAudioClock::Resume() {
+  Calls.push_back("Resume");
+  constexpr double kLeadIn = 1.5;
+  double from = std::max(0.0, Clock.AudioTime(Dsp()));
+  resumeDeadline_ = Dsp() + kLeadIn / rate_;
+  Clock.Schedule(resumeDeadline_, from, true);
+  Presentation.Reset();
+}
+
+double TikoAudioClock::ResumeRemaining() const { return std::max(0.0, resumeDeadline_ - Dsp()); }
 
 void TikoAudioClock::Awake() {
   engine::App* app = engine::App::Current();

@@ -14,6 +14,10 @@ class TikoCelebrationAudio : public engine::Behaviour {
   float Gain = 1;
   std::vector<std::string> Calls;
   void StopAll() { Calls.push_back("StopAll"); }
+  void Cue(const std::string& name, float intensity) {
+    (void)intensity;
+    Calls.push_back("Cue " + name);
+  }
 };
 
 }  // namespace tiko

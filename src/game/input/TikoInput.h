@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in contact queue recording its calls: touches of the frame queued as contact events while
-// accepting, Escape raising PauseRequested, an overflow at 512 queued events; the real queue
+// accepting (held fingers tracked always), Escape raising PauseRequested, an overflow at 512
+// queued events; the real queue
 // replaces it under the same names.
 
 #include <cstdint>
@@ -37,6 +38,11 @@ class TikoInput : public engine::Behaviour {
   std::size_t Queued() const { return queue_.size(); }
   // Queues one event as a touch would (tests and the frame's touches use this).
   void Enqueue(const TapEvent& event);
+  // Fingers down now, whether or not events were accepted when they touched down.
+  std::vector<int> AdoptHeldFingers() const;
+  bool IsHeld(int contact) const { return origins_.count(contact) > 0; }
+  int LaneOf(int contact) const;
+  void Rebase(int contact, int lane);
 
  protected:
   void Update() override;
@@ -45,6 +51,7 @@ class TikoInput : public engine::Behaviour {
   struct Origin {
     int lane;
     float x, y, lanePixels;
+    bool adopted;  // touched down while closed: only a carried press may use it
   };
   bool accepting_ = false;
   std::vector<TapEvent> queue_;
