@@ -223,6 +223,7 @@ TEST_F(MainRoadTest, AnInstantRestartSkipsLoadingAndDrawsAtOnce) {
 TEST_F(MainRoadTest, TheLoadingPageShowsWhileTheStemsLoad) {
   Boot();
   game->Collection();  // not home: the loading page shows
+  Frame(70);           // the boot screen has left
   app->SetRenderFrameInterval(1);
   game->RequestSelectedStart(false, false);
   EXPECT_TRUE(game->preparing);
