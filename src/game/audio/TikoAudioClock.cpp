@@ -253,6 +253,7 @@ double TikoAudioClock::Anchor(double dspStart, double songStart, bool allowPrero
 }
 
 void TikoAudioClock::StartAt(double songTime, double leadSeconds, bool allowPreroll) {
+  if (!FailStartWith.empty()) throw InvalidOperation(FailStartWith);
   if (!radio_ && !IsMedley()) {
     Clip bed = Mixer().Clip(backing_), drums = Mixer().Clip(percussion_);
     if (!bed || !drums) throw InvalidOperation("Choose a song first.");

@@ -53,6 +53,8 @@ class TikoAudioClock : public engine::Behaviour {
   float PlaybackRate() const { return playbackRate_; }
   void SetPlaybackRate(float rate);
   int MonitorMix() const { return monitorMix_; }
+  // A test switch: while not empty, StartAt refuses to start with this message.
+  std::string FailStartWith;
   void SetMonitorMix(int mix);
 
   // Play control.

@@ -16,7 +16,18 @@ class TikoAudioFocus : public engine::Behaviour {
     Calls.push_back("Request");
     return true;
   }
+  bool Acquire() {
+    Calls.push_back("Acquire");
+    return !Refuse;
+  }
   void Release() { Calls.push_back("Release"); }
+  // A loss since the last call; tests set LossPending.
+  bool ConsumeLoss() {
+    bool loss = LossPending;
+    LossPending = false;
+    return loss;
+  }
+  bool Refuse = false, LossPending = false;
 };
 
 }  // namespace tiko

@@ -24,6 +24,8 @@ class TikoCelebrationAudio : public engine::Behaviour {
   void StopRoll() { Calls.push_back("StopRoll"); }
   std::string LastCue;
   float LastIntensity = 0;
+  // The rank-ignoring form.
+  void Cue(const std::string& name, float intensity) { Cue(name, 0, intensity); }
 };
 
 }  // namespace tiko

@@ -45,13 +45,6 @@ void TikoGame::BuildStageLyrics() {
   FixedPanel("Stage lyrics", *hud, {0, 0, 0, 0}, 0.05f, 0.66f, 0.9f, 0.06f);
 }
 
-void TikoGame::BuildStageMoments() {
-  FixedPanel("Combo moments", *engine::RectTransform::Of(canvas->Owner()), {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f);
-  FixedPanel("Stage moment", *engine::RectTransform::Of(canvas->Owner()), TikoMenuDesign::Sheet, 0.1f, 0.5f, 0.8f, 0.1f)
-      ->Owner()
-      .SetActive(false);
-}
-
 void TikoGame::BuildCompactHud() {}
 
 void TikoGame::LayoutCompactHud() {}

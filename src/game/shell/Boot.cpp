@@ -139,6 +139,7 @@ void TikoGame::Boot() {
     input->LanePixels = [this] { return stage->BoardPixels() * 0.25f; };
     input->PauseRequested.Subscribe([this] { BackFromShell(); });
     input->Overflow.Subscribe([this] { Fail("Zu viele Eingaben. Bitte erneut starten."); });
+    receiveTap = [this](const TikoInput::TapEvent& tap) { ReceiveTap(tap); };
     audioClock->OutputChanged.Subscribe([this] {
       calibrationSourceValid = false;
       if (lounge)
@@ -330,11 +331,6 @@ void TikoGame::OnApplicationFocus(bool focused) {
     PauseSongbook();
     if (songPreview != nullptr) songPreview->Stop(true);
   }
-}
-
-void TikoGame::LateUpdate() {
-  // Only a booted game has the services the late step drives.
-  if (booted) LateStep();
 }
 
 void TikoGame::FinishPendingSaves() {

@@ -282,23 +282,4 @@ std::string TikoGame::ModeName() const {
   return "Voller Song";
 }
 
-void TikoGame::LateStep() {
-  if (engine::Screen::Width() != layoutWidth || engine::Screen::Height() != layoutHeight) {
-    if (playing && !paused) TogglePause();
-    LayoutInterface();
-  }
-  if (performance != nullptr) {
-    bool record = playing && !paused && audioClock != nullptr && audioClock->AudioNow() > 2.0;
-    performance->Tick(record, audioClock != nullptr ? audioClock->Now() : 0, 0);
-    double now = engine::Time::RealTime();
-    if (profile != nullptr && profile->showPerformance && performanceText != nullptr && now >= nextFpsLabel) {
-      nextFpsLabel = now + 0.5;
-      // German, not the device culture: the label is part of the German interface.
-      performanceText->SetText(NumberFormat::German().Format(performance->Fps(), "0.0") + " FPS · Ziel " +
-                               std::to_string(performance->Target()));
-    }
-  }
-  UpdateShell();
-}
-
 }  // namespace tiko

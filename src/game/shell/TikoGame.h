@@ -69,6 +69,7 @@ class TikoPerformance;
 class TikoPreview;
 class TikoRewardMotion;
 class TikoProfile;
+struct Judgement;
 class TikoShareCard;
 class TikoSongMap;
 class TikoStage;
@@ -280,7 +281,7 @@ class TikoGame : public engine::Behaviour {
   float hudRewindStarted = -100;
   std::array<engine::CanvasGroup*, 4> medalMarks{};
   std::array<float, 4> medalFlashes{};
-  float entranceStarted = -100;
+  double entranceStarted = -100;
   std::string startCue;
   bool calibrationSourceValid = false;
   engine::Image* medalProgress = nullptr;
@@ -404,8 +405,6 @@ class TikoGame : public engine::Behaviour {
   void Settings();
   void SaveSettings();
   std::string ModeName() const;
-  // The late per-frame step of a frame without a run: size changes, pacing, FPS label, shell.
-  void LateStep();
 
   // ---- Back key (shell/BackKey.cpp) ----
   void BackFromShell();
@@ -475,9 +474,108 @@ class TikoGame : public engine::Behaviour {
   void CloseCompetitionReward();
   void BackFromPlayerBoard();
 
-  // ---- Run director as far as the shell needs it (run/RunStandIns.cpp) ----
+  // ---- Run state (run/RunStart.cpp); see also the shared flags and the run and HUD block ----
+  bool introRun = false, introRequested = false, encoreRequested = false;
+  float completionStarted = 0;
+  bool completionPaused = false, failureEnding = false, abortedRun = false, reviveBusy = false;
+  bool calibrationApplied = false;
+  std::int32_t revivesUsed = 0;
+  double runStart = 0, endTime = 0, runOffset = 0;
+  std::string loadedSong, loadedAudioKey;
+  std::int32_t runBestScore = 0, runBestMedal = 0;
+  float nextProgressUpdate = 0;
+  std::string runId;
+  std::int32_t plusCount = 0, perfectCount = 0, goodCount = 0, earlyCount = 0, lateCount = 0, errorSamples = 0;
+  double sumError = 0;
+  std::int32_t bookMix = 0;
+  // The chart the session judges: only the run's notes (a practice window's in training).
+  std::unique_ptr<ChartData> runChart;
+  std::string hudSong;
+  std::string lastPauseReason;
+  bool entranceReady = false;
+
+  // ---- Run start (run/RunStart.cpp) ----
+  engine::Routine Begin(bool training, bool calibration);
+  engine::Routine LoadAudio(std::int32_t token);
+  // The start's second step: chart, session, HUD, clock and count-in; throws when any fails.
+  void PrepareRun(const Song& song, bool training);
+  void StopGameplay();
+  void SongPreparation();
+  static std::int32_t LevelFor(const Song* song, std::int32_t level);
+  ChartData ReadChart(const Song& song, std::int32_t level);
+  ChartData ReadChart(const Song& song, std::int32_t level, bool full);
+  void BindStageLyrics(const Song& song, double shift, double from, double to);
+  std::string CompletedRecordKey() const;
+  static std::string AudioKey(const Song& song);
+  std::string RecordKey();
+  std::int32_t ModeMedal(const std::string& song, std::int32_t level);
+  void RetryResult();
+  engine::Routine RevealStage();
+  void StartRunStatistics();
+  bool LastStartWasInstant() const { return lastStartWasInstant_; }
+  void LastStartWasInstant(bool value) { lastStartWasInstant_ = value; }
+  const Song* SelectedSong() const;
+
+  // ---- Frame loop, judging response and pause (run/FrameLoop.cpp) ----
+  void ReceiveTap(const TikoInput::TapEvent& tap);
+  void Judged(const Judgement& j);
+  void CountPlayStat(const Judgement& j);
+  void TrackJudgement(const Judgement& j);
+  void ChordHaptic();
+  void Haptic(int pattern);
+  void AdoptCarriedFingers();
+  void TickCarriedFingers();
   void PauseForSystem(const std::string& message);
   void TogglePause();
+  void ShowPause(const std::string& message);
+  void PauseScreen(const std::string& message);
+  std::string PauseRunStatus() const;
+  const SongSection* CurrentPracticeSection(double time) const;
+  // One frame of a playing run, steps 6 to 16 of the driver, at the times read once.
+  void DriveRun(double judgement, double visual);
+
+  // ---- Entrance, completion and finish (run/StageMoments.cpp) ----
+  engine::RectTransform* momentRoot = nullptr;
+  engine::CanvasGroup* momentAlpha = nullptr;
+  engine::Text *momentTitle = nullptr, *momentDetail = nullptr;
+  engine::RectTransform* momentMedal = nullptr;
+  bool finaleEntered = false, finaleBroken = false;
+  std::int32_t finaleMisses = 0, liveMedal = 0;
+  std::int32_t previousLevel = 0, previousV = 0;
+  void StartEntrance();
+  void UpdateStageMoments();
+  void CancelEntrance();
+  void ResetStageMoments();
+  void ResetStageMomentLines();
+  static void StageMomentLine(engine::Text& line, float age, float start);
+  bool EntranceVisible() const;
+  void StartCompletion();
+  void UpdateCompletion();
+  void Finish();
+  void TickGoldFinale(double now);
+  bool GoldFinaleWon() const;
+  std::int32_t RunScore() const;
+  std::int32_t RunMaximum() const;
+  void UpdateLiveScore();
+
+  // ---- Run neighbours not built yet (run/RunStandIns.cpp) ----
+  void TickCompetition();
+  void UpdateArena();
+  void UpdateLiveLounge();
+  void SendPlayStats(const std::string& reason);
+  void ResetPlayStats(const std::string& run);
+  void ResetCompetitionTrace();
+  bool SongOpen(const Song& song) const;
+  bool SongReady(const Song& song) const;
+  void RequestSelectedStart(bool training, bool calibration);
+  void ShowNotice(const std::string& text, float seconds);
+  void KnockOut();
+  void CancelFailurePresentation();
+  void ResetRevive();
+  void ShowRevive(bool fromLounge);
+  std::string statsRun;
+  std::set<std::string> sentPlayStats;
+  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Results as far as the shell needs it (results/ResultPages.cpp) ----
   void ApplyBackstage();
@@ -644,6 +742,9 @@ class TikoGame : public engine::Behaviour {
 
  private:
   engine::Routine BootRoutine();
+  engine::Routine KnockOutFinish(std::int32_t token);
+  bool lastStartWasInstant_ = false;
+  tiko::Event<>::Token chordToken_ = 0;
   std::map<std::string, std::string> chartRevisions_;
 };
 

@@ -1,0 +1,283 @@
+// The main road of a run on the real headless game: boot in a fresh folder, select "ketra-lom"
+// (easy, arcade), start, count in, play the whole chart flawlessly with scripted touches at the
+// lanes' strike points, complete and finish into a TikoRun that the profile stores.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Json.h"
+#include "core/session/RhythmSession.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/Text.h"
+#include "game/GameTestApp.h"
+#include "game/audio/TikoAudioClock.h"
+#include "game/audio/TikoCelebrationAudio.h"
+#include "game/input/TikoInput.h"
+#include "game/stage/TikoStage.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+namespace {
+
+class MainRoadTest : public test::GameTest {
+ protected:
+  void Boot(const std::string& step = "1/120") {
+    folderStep = step;
+    std::vector<std::string> extra{"--fixed-step", step};
+    Start(extra);
+    Frame(3);
+    app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
+    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
+      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
+    game->difficulty = 0;
+    game->profile->arcadeMode = true;
+  }
+
+  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
+  template <class F>
+  bool RunUntil(F condition, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+
+  void StartRun() {
+    game->RequestSelectedStart(false, false);
+    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+    app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
+  }
+
+  // The real time at which the clock hears song time s: the clock's mapping, read now.
+  double RealAt(double s) const {
+    double dsp = app->Audio().DspNow();
+    const SongClock& clock = game->audioClock->Clock;
+    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
+    return engine::Time::RealTime() - (dsp - dspAt);
+  }
+
+  // A flawless script of the run's notes from `from` on, as the reference replay plays them.
+  void ScriptFlawless(double from = -1) {
+    const RhythmSession& s = *game->session;
+    float lane = game->stage->BoardPixels() * 0.25f;
+    for (int n = 0; n < s.Count(); ++n) {
+      if (s.TimeAt(n) < from) continue;
+      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
+      std::int64_t finger = 100 + n;
+      double down = RealAt(s.TimeAt(n));
+      const std::string& kind = s.KindAt(n);
+      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
+      auto& script = app->Script();
+      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
+      if (kind == "swipe" || kind == "hold_swipe") {
+        int d = s.DirectionAt(n);
+        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
+        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
+        script.Add({.kind = engine::InputKind::TouchMove,
+                    .finger = finger,
+                    .x = at.x + dx * lane,
+                    .y = at.y + dy * lane,
+                    .timestamp = when});
+        up = when + 0.02;
+      }
+      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
+    }
+  }
+
+  void PlayToEnd() {
+    ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 200 * 240)) << "the run never finished";
+  }
+
+  std::string RunJson() {
+    TikoRun run = game->lastRun.value();
+    run.id.clear();
+    run.date.clear();
+    run.meanError = 0;  // compared within 1e-9 s on its own: steps round differently
+    return JsonWrite(run);
+  }
+
+  std::string folderStep;
+};
+
+TEST_F(MainRoadTest, AFlawlessPlayCountsInCompletesAndBecomesARunRecord) {
+  Boot();
+  StartRun();
+  EXPECT_FALSE(game->LastStartWasInstant());
+  EXPECT_EQ(game->runChart->notes->size(), game->chart->notes->size());
+  EXPECT_GT(game->endTime, 30);
+  ScriptFlawless();
+  // A touch just before input opens is dropped.
+  double start = game->entranceStarted;
+  engine::Vector2 lane0 = game->stage->StrikeScreenPoint(0);
+  app->Script().Tap(7, lane0.x, lane0.y, start + 2.3, 0.02);
+  std::vector<std::pair<std::string, double>> cues;
+  while (game->entranceStarted > 0) {
+    std::string cue = game->startCue;
+    Frame();
+    if (game->startCue != cue && !game->startCue.empty())
+      cues.emplace_back(game->startCue, engine::Time::RealTime() - start);
+  }
+  ASSERT_EQ(cues.size(), 4u);
+  const std::vector<std::pair<std::string, double>> expected{{"3", 0.3}, {"2", 1.0}, {"1", 1.7}, {"LOS!", 2.4}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cues[i].first, expected[i].first);
+    EXPECT_NEAR(cues[i].second, expected[i].second, 1.0 / 120 + 1e-9);
+  }
+  EXPECT_EQ(game->session->Hits() + game->session->Misses(), 0) << "the early touch judged nothing";
+  ASSERT_TRUE(RunUntil([&] { return game->completionUntil > 0; }, 120 * 120));
+  EXPECT_EQ(game->session->Score(), game->session->MaxPossibleScore());
+  EXPECT_EQ(game->momentTitle->GetText(), "DIAMANT");
+  EXPECT_EQ(game->momentDetail->GetText(), "VOLLER DURCHLAUF · 0 FEHLER");
+  float began = game->completionStarted;
+  EXPECT_NEAR(game->completionUntil - began, 2.6f, 1e-5);
+  PlayToEnd();
+  const TikoRun& run = game->lastRun.value();
+  EXPECT_EQ(run.perfect + run.good, 0) << "only PerfectPlus";
+  EXPECT_EQ(run.perfectPlus, game->plusCount);
+  EXPECT_EQ(run.score, run.maxScore);
+  EXPECT_EQ(run.key.rfind("ketra-lom:easy:", 0), 0u);
+  EXPECT_EQ(run.key.substr(run.key.size() - 8), ":score-5");
+  EXPECT_DOUBLE_EQ(run.accuracy, 100);
+  EXPECT_EQ(run.misses, 0);
+  EXPECT_EQ(run.early + run.late, 0);
+  EXPECT_LT(std::fabs(run.meanError), 1e-9);
+  EXPECT_EQ(run.id.size(), 32u);
+  EXPECT_EQ(game->sentPlayStatReasons, std::vector<std::string>{"complete"});
+  EXPECT_FALSE(game->resultSavePending);
+  EXPECT_EQ(game->shellPage, "result");
+  ASSERT_NE(game->profile->ExactBest(run.key), nullptr);
+  EXPECT_EQ(game->profile->ExactBest(run.key)->score, run.score);
+}
+
+// The same play at every step gives the same judgements and the same record, bar id and date.
+TEST_F(MainRoadTest, EveryStepAndEveryFolderPlaysTheSameRun) {
+  std::string reference;
+  for (const char* step : {"1/120", "1/120", "1/30", "1/60", "1/240"}) {
+    SCOPED_TRACE(step);
+    Boot(step);
+    StartRun();
+    ScriptFlawless();
+    PlayToEnd();
+    std::string json = RunJson();
+    EXPECT_LT(std::fabs(game->lastRun->meanError), 1e-9);
+    if (reference.empty()) reference = json;
+    EXPECT_EQ(json, reference);
+    TearDown();
+    // A fresh data folder for the next play.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(entry);
+  }
+}
+
+TEST_F(MainRoadTest, PauseShowsThePageAndWeiterCountsDownBackIntoAFlawlessPlay) {
+  Boot();
+  StartRun();
+  ScriptFlawless();
+  ASSERT_TRUE(RunUntil([&] { return game->audioClock->AudioNow() > 8; }, 120 * 20));
+  PressEscape();
+  ASSERT_TRUE(game->paused);
+  EXPECT_EQ(game->shellPage, "pause");
+  EXPECT_EQ(game->lastPauseReason, "Kurze Pause.");
+  app->SetRenderFrameInterval(1);
+  Frame(30);
+  Screenshot("run-pause.png");
+  app->SetRenderFrameInterval(1000000);
+  // The script of the paused stretch would land in the pause: play on from the resume instead.
+  double frozen = game->audioClock->AudioNow();
+  engine::Object* weiter = nullptr;
+  for (engine::Text* t : game->menu->Owner().GetComponentsInChildren<engine::Text>())
+    if (t->GetText() == "Weiter") weiter = t->Owner().Parent();
+  ASSERT_NE(weiter, nullptr);
+  engine::Vector2 at = Centre(*weiter);
+  app->Script().Tap(3, at.x, at.y, engine::Time::RealTime(), 0.05);
+  ASSERT_TRUE(RunUntil([&] { return game->resuming; }, 30));
+  std::vector<std::string> shown;
+  while (game->resuming) {
+    EXPECT_FALSE(game->input->Accepting()) << "input is off while counting down";
+    if (shown.empty() || shown.back() != game->resumeText->GetText()) shown.push_back(game->resumeText->GetText());
+    Frame();
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_NEAR(game->audioClock->AudioNow(), frozen, 0.05);
+  (void)frozen;
+}
+
+TEST_F(MainRoadTest, AnInstantRestartSkipsLoadingAndDrawsAtOnce) {
+  Boot();
+  StartRun();
+  app->SetRenderFrameInterval(1);
+  Frame(40);
+  Screenshot("run-stage.png");
+  PressEscape();
+  game->StopGameplay();
+  game->MainMenu();
+  game->RequestSelectedStart(false, false);
+  EXPECT_TRUE(game->playing) << "an instant start plays in the same frame";
+  EXPECT_TRUE(game->LastStartWasInstant());
+}
+
+TEST_F(MainRoadTest, TheLoadingPageShowsWhileTheStemsLoad) {
+  Boot();
+  game->Collection();  // not home: the loading page shows
+  Frame(70);           // the boot screen has left
+  app->SetRenderFrameInterval(1);
+  game->RequestSelectedStart(false, false);
+  EXPECT_TRUE(game->preparing);
+  EXPECT_EQ(game->shellPage, "loading");
+  Frame();
+  Screenshot("run-loading.png");
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600));
+}
+
+TEST_F(MainRoadTest, AThrowingStartShowsItsFailureAndTheNextStartPlays) {
+  Boot();
+  game->audioClock->FailStartWith = "kaputt";
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
+  EXPECT_FALSE(game->playing);
+  EXPECT_EQ(game->errorMessage, "Der Song konnte nicht geladen werden.");
+  game->audioClock->FailStartWith.clear();
+  StartRun();
+}
+
+TEST_F(MainRoadTest, AForeignChartRefusesTheStartAndTheNextStartPlays) {
+  Boot();
+  std::size_t index = static_cast<std::size_t>(game->songIndex);
+  Song original = game->catalog.songs[index];
+  game->embeddedCatalog.songs[index].charts = {original.charts[1], original.charts[1], original.charts[1]};
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
+  EXPECT_FALSE(game->playing);
+  EXPECT_EQ(game->errorMessage, "Dieses Notenblatt benötigt ein Song-Update.");
+  game->embeddedCatalog.songs[index] = original;
+  StartRun();
+}
+
+TEST(RunKeys, KeysLevelsAndTheOvershoot) {
+  Song extreme;
+  extreme.extremeChartRevision = extreme.fullExtremeChartRevision = extreme.packageRevision = "r7";
+  EXPECT_EQ(TikoGame::LevelFor(nullptr, 3), 2);
+  EXPECT_EQ(TikoGame::LevelFor(&extreme, 3), 3);
+  EXPECT_EQ(TikoGame::LevelFor(nullptr, 1), 1);
+  Song plain;
+  plain.id = "ketra-lom";
+  plain.recordingId = "abc";
+  EXPECT_EQ(TikoGame::AudioKey(plain), "ketra-lom:abc");
+  plain.packageRevision = "p2";
+  EXPECT_EQ(TikoGame::AudioKey(plain), "ketra-lom:p2");
+  TikoGame game;
+  game.chart = std::make_unique<ChartData>();
+  game.chart->song_id = "ketra-lom";
+  game.chart->difficulty = "hard";
+  game.chart->chart_revision = "r7";
+  EXPECT_EQ(game.CompletedRecordKey(), "ketra-lom:hard:r7:score-5");
+  game.encoreActive = true;
+  EXPECT_EQ(game.CompletedRecordKey(), "ketra-lom:hard:r7:encore:score-5");
+}
+
+}  // namespace
+}  // namespace tiko
