@@ -62,9 +62,10 @@ function(tiko_layer_tests layer label)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   tiko_compile_options(${target})
-  # A test's own code is assertions: -O1 compiles it in two thirds of the time -O2 takes (half under
-  # the sanitizers), while the code under test keeps the build's optimisation in its libraries.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  # A test's own code is mostly assertions: unoptimised it compiles in half the time -O2 takes (a
+  # third under the sanitizers), while the code under test keeps the build's optimisation in its
+  # libraries.
+  target_compile_options(${target} PRIVATE -O0)
   tiko_test_precompiled_headers(${target} ${sources})
   gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
