@@ -7,7 +7,8 @@ if(TIKO_SANITIZE_MODE STREQUAL "thread")
 elseif(TIKO_SANITIZE_MODE STREQUAL "address" OR TIKO_SANITIZE_MODE MATCHES "^(on|yes|true|y|1)$")
   set(TIKO_SANITIZE_MODE address)
   set(TIKO_SANITIZE_LINK -fsanitize=address,undefined)
-  set(TIKO_SANITIZE_COMPILE ${TIKO_SANITIZE_LINK} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # -O1: AddressSanitizer's own advice, and a third less compile time than -O2 under the sanitizers.
+  set(TIKO_SANITIZE_COMPILE ${TIKO_SANITIZE_LINK} -O1 -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(TIKO_SANITIZE)
   message(FATAL_ERROR "TIKO_SANITIZE is OFF, ON, address or thread, not \"${TIKO_SANITIZE}\"")
 else()
@@ -58,6 +59,30 @@ function(tiko_layer target dir)
   endif()
 endfunction()
 
+# The headers every test of a program pays for, compiled once per program: the test framework, and
+# the JSON library where a test reads or writes JSON (it is the heaviest header in the build).
+# ccache caches compiles with a precompiled header only when told to be sloppy about what it cannot
+# see through one (time macros, defines) and about the header's fresh mtime (it is built moments
+# before its users); this applies to the test programs alone.
+function(tiko_test_precompiled_headers target)
+  set(headers <gtest/gtest.h> <string> <vector> <optional> <memory> <filesystem>)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} json_includes REGEX "^#include [<\"](base/Json\\.h|nlohmann/json\\.hpp)[>\"]")
+    if(json_includes)
+      list(APPEND headers <nlohmann/json.hpp>)
+      break()
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # GCC 12 reports std::string concatenation as out of bounds or overflowing (its known false
+  # positives, hidden in system headers) once the standard headers come from a precompiled header.
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
 # One test program per layer, made of every .cpp below tests/<layer>; label "pure" runs under the
 # sanitizers, "engine" in the plain build.
 function(tiko_layer_tests layer label)
@@ -71,6 +96,11 @@ function(tiko_layer_tests layer label)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   tiko_compile_options(${target})
+  # A test's own code is mostly assertions: unoptimised it compiles in half the time -O2 takes (a
+  # third under the sanitizers), while the code under test keeps the build's optimisation in its
+  # libraries.
+  target_compile_options(${target} PRIVATE -O0)
+  tiko_test_precompiled_headers(${target} ${sources})
   gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

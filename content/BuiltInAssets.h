@@ -12,7 +12,7 @@
 
 namespace tiko::content {
 
-// Barlow from the fonts setup fetched, and the system fallbacks for symbols and emoji.
+// Barlow from the folder scripts/fonts fetched it into, and the system fallbacks for symbols and emoji.
 void WriteFonts(ContentFolder& assets, const std::string& fontsFolder);
 // The bold face for the titles on pictures, from the written fonts.
 std::vector<std::uint8_t> TitleFont(const ContentFolder& assets);

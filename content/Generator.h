@@ -11,7 +11,7 @@ namespace tiko::content {
 struct GeneratorOptions {
   std::string assets;         // the build's assets folder
   std::string serverContent;  // the stand-in server's content folder
-  std::string fonts;          // where scripts/setup put the fetched fonts
+  std::string fonts;          // where scripts/fonts put the fetched Barlow fonts
   GameServer server{"127.0.0.1", 8443};
 };
 

@@ -1,24 +1,7 @@
 #pragma once
-// JSON records: a plain struct lists its fields once, and that one list gives both reading and
-// canonical writing.
-//
-//   struct Point {
-//     double x = 0;
-//     std::optional<std::string> label;          // absent or null reads as nullopt, writes null
-//     std::vector<int> marks;                     // absent keeps the default, writes []
-//     template <class F> void Fields(F& f) { f("x", x); f("label", label); f("marks", marks); }
-//   };
-//
-// Reading: an absent key or a JSON null leaves the field as it was (the declared default for a
-// fresh record); unknown keys are ignored; duplicate keys: the last wins; an int field takes only
-// integral numbers in range; any other type mismatch, invalid UTF-8 or nesting deeper than
-// kJsonMaxDepth raises InvalidData. A byte-order mark is skipped.
-// Writing: declared order, every field, shortest round-trip numbers (a float is written as the
-// shortest text that reads back as the same float), UTF-8 without BOM. NaN or infinity raises
-// InvalidData. Equal records give byte-equal text.
-//
-// Supported field types: bool, integral types, float, double, std::string, enums (as their
-// integer value), std::vector<T>, std::optional<T>, and records with a Fields member.
+// The JSON record reader and writer (the rules are in base/JsonRecord.h), and free-form JSON values.
+// Include it from .cpp files only: headers that declare records include base/JsonRecord.h, so the
+// JSON library is compiled only where JSON is read or written.
 
 #include <charconv>
 #include <cmath>
@@ -34,36 +17,18 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Errors.h"
+#include "base/JsonRecord.h"
 
 namespace tiko {
 
 using JsonValue = nlohmann::ordered_json;
 
-inline constexpr int kJsonMaxDepth = 64;
-
-// Parse text into a JSON value with the reading rules above.
+// Parse text into a JSON value with the reading rules in base/JsonRecord.h.
 JsonValue JsonParse(std::string_view text);
 // Compact (no spaces) or pretty (4-space indent) text of a JSON value.
 std::string JsonDump(const JsonValue& value, bool pretty = false);
 
 namespace json_detail {
-
-struct FieldCollector;
-
-template <class T>
-concept Record = requires(T& record, FieldCollector& collector) {
-  record.Fields(collector);
-};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 [[noreturn]] void Mismatch(std::string_view key, std::string_view expected);
 JsonValue FloatValue(float value, std::string_view key);

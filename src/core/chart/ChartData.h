@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Json.h"
+#include "base/JsonRecord.h"
 
 namespace tiko {
 

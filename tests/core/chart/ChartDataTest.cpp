@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Json.h"
 #include "core/chart/BeatTimeline.h"
 #include "core/session/RhythmSession.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fonts for the interface tests: DejaVu Sans from the system (always installed), Barlow from the
-// setup's font cache beside the build folder the tests run in.
+// font cache of the build folder the tests run in (scripts/fonts fills it).
 
 #include <filesystem>
 #include <memory>
@@ -15,14 +15,11 @@ inline std::shared_ptr<Font> DejaVu() {
   return font;
 }
 
-// Null when setup has not fetched the fonts yet.
+// Null when the build has not fetched the fonts (a tree without the content generator).
 inline std::shared_ptr<Font> Barlow() {
   static std::shared_ptr<Font> font = []() -> std::shared_ptr<Font> {
-    for (const char* path :
-         {"../asset-cache/fonts/Barlow_500Medium.ttf", "build/asset-cache/fonts/Barlow_500Medium.ttf"}) {
-      if (std::filesystem::exists(path)) return Font::FromFile(path);
-    }
-    return nullptr;
+    const char* path = "asset-cache/fonts/Barlow_500Medium.ttf";
+    return std::filesystem::exists(path) ? Font::FromFile(path) : nullptr;
   }();
   return font;
 }
