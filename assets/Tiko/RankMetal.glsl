@@ -11,16 +11,7 @@ uniform vec4 _Metal;
 uniform float _Gold;
 uniform float _Motion;
 
-#ifdef VERTEX
-out vec2 v_Uv;
-out vec4 v_Color;
-void main() {
-  v_Uv = a_TexCoord0.xy;
-  v_Color = a_Color;
-  UIClipVertex(a_Position);
-  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
-}
-#endif
+#include "UI/InterfaceVertex"
 
 #ifdef FRAGMENT
 in vec2 v_Uv;

@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/Object.h"
+#include "game/StageTestApp.h"
 #include "game/stage/StageIds.h"
 #include "game/stage/TikoStage.h"
 #include "profile/BackstageStyles.h"
@@ -56,23 +57,10 @@ ChartData SixKinds() {
   return chart;
 }
 
-class StageLookTest : public ::testing::Test {
+class StageLookTest : public test::StageTestApp {
  protected:
   void Open(int width, int height) {
-    auto assets = engine::Resources::FolderBesideProgram();
-    ASSERT_TRUE(assets.has_value());
-    std::string window = std::to_string(width) + "x" + std::to_string(height);
-    app = std::make_unique<engine::App>(
-        engine::AppIdentity{"TikoTests", "StageLook", "Stage look test"},
-        engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", window, "--assets-dir",
-                                      assets->string(), "--data-dir", folder.Path()}));
-    app->Start();
-    engine::Object* eye = engine::Object::Create("Main Camera");
-    camera = eye->AddComponent<engine::Camera>();
-    camera->isMain = true;
-    stage = engine::Object::Create("Stage")->AddComponent<TikoStage>();
-    stage->Build(camera);
-    stage->SetVisible(true);
+    StageTestApp::Open("StageLook", width, height);
     stage->EndPresentation();
     session = std::make_unique<RhythmSession>(SixKinds(), TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
   }
@@ -110,10 +98,6 @@ class StageLookTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  TempFolder folder;
-  std::unique_ptr<engine::App> app;
-  engine::Camera* camera = nullptr;
-  TikoStage* stage = nullptr;
   std::unique_ptr<RhythmSession> session;
 };
 
