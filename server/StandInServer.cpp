@@ -97,7 +97,7 @@ bool Nap(std::chrono::milliseconds length, const std::atomic<bool>& stopping) {
 // The body with the whole length announced, sent in paced chunks, cut short (the connection
 // closes) or stalled (nothing more is sent until the client gives up or the server stops).
 void ProvideSlowly(httplib::Response& out, Response answer, const Fault& fault,
-                   std::shared_ptr<std::atomic<bool>> stopping) {
+                   const std::shared_ptr<std::atomic<bool>>& stopping) {
   auto body = std::make_shared<std::string>(std::move(answer.body));
   const std::size_t keep =
       std::min({body->size(), fault.truncateAfter.value_or(body->size()), fault.stallAfter.value_or(body->size())});

@@ -328,7 +328,7 @@ class Flusher {
     }
   }
 
-  void Remember(const std::string& path, std::exception_ptr error) {
+  void Remember(const std::string& path, const std::exception_ptr& error) {
     if (!error) return;
     std::lock_guard lock(mutex_);
     failures_.push_back({path, error});

@@ -100,7 +100,7 @@ void TikoAudioClock::ResetMode() {
   monitorMix_ = 0;
 }
 
-void TikoAudioClock::Configure(Clip bed, Clip drums) {
+void TikoAudioClock::Configure(const Clip& bed, const Clip& drums) {
   ResetMode();
   radio_ = false;
   radioSeek_ = nullptr;

@@ -43,7 +43,7 @@ class TikoAudioClock : public engine::Behaviour {
 
   // Configuration: each call first stops everything as Stop does, clears a medley and sets rate 1
   // and balance 0.
-  void Configure(Clip bed, Clip drums);
+  void Configure(const Clip& bed, const Clip& drums);
   void SetWindow(double start, double duration);
   void ConfigureRadio(Clip clip, std::function<void(double)> seek);
   void ConfigureMedley(const std::vector<Clip>& beds, const std::vector<Clip>& drums,

@@ -199,7 +199,7 @@ class TikoStage : public engine::Behaviour {
   bool MoltenNotes() const { return noteStyle.Id == "classic"; }
   int SkinGeometryMeshes() const { return static_cast<int>(skinMeshes.size()); }
   std::string ArtworkName() const;
-  void SetArtwork(std::shared_ptr<engine::Texture> artwork, const std::string& accent);
+  void SetArtwork(const std::shared_ptr<engine::Texture>& artwork, const std::string& accent);
   void BeginArtworkBlend(std::shared_ptr<engine::Texture> next, const std::string& accent);
   void BlendArtwork(float value);
   void SetVisible(bool visible);

@@ -191,7 +191,7 @@ std::string TikoStage::ArtworkName() const {
   return texture ? texture->Name() : "";
 }
 
-void TikoStage::SetArtwork(std::shared_ptr<engine::Texture> artwork, const std::string& accent) {
+void TikoStage::SetArtwork(const std::shared_ptr<engine::Texture>& artwork, const std::string& accent) {
   if (!artwork) throw ArgumentError("Song artwork is missing.");
   if (backdropMaterial && backdropMaterial->MainTexture() != artwork) {
     backdropMaterial->SetMainTexture(artwork);

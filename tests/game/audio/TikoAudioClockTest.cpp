@@ -59,9 +59,9 @@ TEST_F(ClockTest, FailuresNameTheirCause) {
 
 TEST_F(ClockTest, AWindowMustLieInsideTheRecording) {
   Song(20);
-  for (auto [start, duration] : {std::pair{-0.1, 5.0}, {0.0, 0.0}, {15.0, 5.1}, {NAN, 1.0}, {0.0, INFINITY}})
-    EXPECT_EQ(Failure([&] { clock.SetWindow(start, duration); }), "Invalid musical window.")
-        << start << " " << duration;
+  for (auto window : {std::pair{-0.1, 5.0}, {0.0, 0.0}, {15.0, 5.1}, {NAN, 1.0}, {0.0, INFINITY}})
+    EXPECT_EQ(Failure([&] { clock.SetWindow(window.first, window.second); }), "Invalid musical window.")
+        << window.first << " " << window.second;
   EXPECT_EQ(Failure([&] { clock.SetWindow(15, 5.05); }), "");
 }
 

@@ -45,7 +45,7 @@ class ResultRoad : public test::GameTest {
     run.artistWon = true;
     return run;
   }
-  void Finish(TikoRun run) {
+  void Finish(const TikoRun& run) {
     game->lastRun = run;
     game->previousXp = game->profile->xp;
     game->saveHadExtreme = false;
