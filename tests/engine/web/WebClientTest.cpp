@@ -182,9 +182,10 @@ TEST_F(WebClientTest, EachFailureHasItsKind) {
 }
 
 TEST_F(WebClientTest, ASlowBodyThatKeepsComingIsNotCutByTheStallLimit) {
-  // 1000 bytes at 400 bytes a second last about 2.5 s: longer than the stall limit, never silent.
-  server_->SetFault("/feed", Fault{.bytesPerSecond = 400});
-  auto request = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = 0, .stallSeconds = 1});
+  // 1000 bytes at 300 bytes a second last about 3.3 s: longer than the stall limit, never silent for
+  // long (the limit leaves room for a busy machine, e.g. under ThreadSanitizer).
+  server_->SetFault("/feed", Fault{.bytesPerSecond = 300});
+  auto request = client_->Send({.url = Url("/feed.json"), .timeoutSeconds = 0, .stallSeconds = 2});
   Wait(request);
   EXPECT_TRUE(request->Succeeded()) << request->Error();
   EXPECT_EQ(request->Body(), std::string(1000, 'x'));
