@@ -202,6 +202,15 @@ void TextWriter::Unsigned(std::uint64_t value) {
   out->append(buffer.data(), result.ptr);
 }
 
+float NarrowToFloat(double value, std::string_view key) {
+  // Halfway between the largest float and the next power of two: anything from here on rounds to
+  // infinity, which no record can write back. Below it, the shortest text of the largest float
+  // (3.4028235e38, a little above it as a double) still reads as that float.
+  constexpr double kFloatOverflow = 0x1.ffffffp127;
+  if (std::fabs(value) >= kFloatOverflow) Mismatch(key, "a number in float range");
+  return static_cast<float>(value);
+}
+
 std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max) {
   if (value.is_number_unsigned()) {
     auto number = value.get<std::uint64_t>();

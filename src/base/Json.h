@@ -34,6 +34,7 @@ namespace json_detail {
 JsonValue FloatValue(float value, std::string_view key);
 JsonValue DoubleValue(double value, std::string_view key);
 std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max);
+float NarrowToFloat(double value, std::string_view key);
 
 template <class T>
 JsonValue ToValue(const T& value, std::string_view key);
@@ -132,7 +133,10 @@ void FromValue(const JsonValue& value, T& out, std::string_view key) {
                                      static_cast<std::uint64_t>(std::numeric_limits<T>::max())));
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!value.is_number()) Mismatch(key, "a number");
-    out = static_cast<T>(value.get<double>());
+    if constexpr (std::is_same_v<T, float>)
+      out = NarrowToFloat(value.get<double>(), key);
+    else
+      out = static_cast<T>(value.get<double>());
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!value.is_string()) Mismatch(key, "a string");
     out = value.get_ref<const std::string&>();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace tiko {
 namespace {
 
@@ -88,6 +91,35 @@ TEST(JsonRecord, IntegerFieldsTakeOnlyIntegralNumbersInRange) {
   for (const char* text :
        {R"({"lane":3.5})", R"({"lane":2147483648})", R"({"lane":"3"})", R"({"lane":true})", R"({"lane":1e300})"})
     EXPECT_THROW(JsonRead<Sample>(text), InvalidData) << text;
+}
+
+TEST(JsonRecord, FloatFieldsTakeOnlyNumbersInFloatRange) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    const char* text;
+    std::optional<float> volume;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {R"({"volume":3.4028235e38})", kMax},  // the shortest text of the largest float
+      {R"({"volume":-3.4028235e38})", -kMax}, {R"({"volume":3.40282356e38})", kMax},  // still rounds down to it
+      {R"({"volume":1e-50})", 0.0f},  // too small rounds to zero, which writes back
+      {R"({"volume":0.25})", 0.25f},          {R"({"volume":3.4028236e38})", std::nullopt},  // rounds to infinity
+      {R"({"volume":3.5e38})", std::nullopt}, {R"({"volume":-3.5e38})", std::nullopt},
+      {R"({"volume":1e300})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.volume) {
+      EXPECT_EQ(JsonRead<Sample>(c.text).volume, *c.volume) << c.text;
+      continue;
+    }
+    try {
+      JsonRead<Sample>(c.text);
+      ADD_FAILURE() << c.text << " was read";
+    } catch (const InvalidData& error) {
+      EXPECT_STREQ(error.what(), "JSON field \"volume\" is not a number in float range") << c.text;
+    }
+  }
+  EXPECT_EQ(JsonRead<Sample>(R"({"time":3.5e38})").time, 3.5e38);  // a double field keeps its range
 }
 
 TEST(JsonRecord, TypeMismatchesAreInvalidData) {

@@ -732,6 +732,16 @@ TEST(CatalogRules, MergeReplacesBuiltInSongsAndAppendsNewOnes) {
   EXPECT_EQ(Refusal([&] { CatalogRules::Merge(catalog, Feed({FeedSong("neu")}, 0), kServer); }), kHead);
 }
 
+TEST(CatalogRules, FeedWithAFloatBeyondFloatRangeIsRefusedAtReading) {
+  SongFeed feed = Feed({FeedSong("neu")});
+  feed.songs->front().waveform = {0.5f, 0.25f};
+  std::string text = JsonWrite(feed);
+  EXPECT_EQ(Verdict(JsonRead<SongFeed>(text)), "");
+  const std::string fine = R"("waveform":[0.5,)";
+  text.replace(text.find(fine), fine.size(), R"("waveform":[3.5e38,)");
+  EXPECT_EQ(Refusal([&] { JsonRead<SongFeed>(text); }), R"(JSON field "waveform" is not a number in float range)");
+}
+
 TEST(CatalogRules, FeedRecordKeepsItsFieldOrder) {
   const SongFeed feed = Feed({}, 2);
   EXPECT_EQ(JsonWrite(feed),
