@@ -211,26 +211,93 @@ float NarrowToFloat(double value, std::string_view key) {
   return static_cast<float>(value);
 }
 
-std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max) {
-  if (value.is_number_unsigned()) {
-    auto number = value.get<std::uint64_t>();
-    if (number > max) Mismatch(key, "an integer in range");
-    return static_cast<std::int64_t>(number);
+void Frame::Found(int index) {
+  auto& word = seen[index / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+  if (word & bit) throw InvalidData("JSON field key given twice");
+  word |= bit;
+  expected = index + 1;
+}
+
+bool EventReader::key(string_t& key) {
+  if (skipping_ > 0) return true;
+  Frame& frame = frames_.back();
+  frame.pending = frame.ops->fieldIndex(frame, key);
+  if (frame.pending >= 0) frame.Found(frame.pending);
+  return true;
+}
+
+bool EventReader::Open(bool object) {
+  if (++depth_ > kJsonMaxDepth)
+    throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+  if (skipping_ > 0)
+    ++skipping_;
+  else
+    frames_.back().ops->open(frames_.back(), object, *this);
+  return true;
+}
+
+bool EventReader::Close() {
+  --depth_;
+  if (skipping_ > 0)
+    --skipping_;
+  else
+    frames_.pop_back();
+  return true;
+}
+
+double Scalar::AsDouble() const {
+  switch (kind) {
+    case Kind::Integer:
+      return static_cast<double>(integer);
+    case Kind::Unsigned:
+      return static_cast<double>(whole);
+    default:
+      return real;
   }
-  if (value.is_number_integer()) {
-    auto number = value.get<std::int64_t>();
-    if (number < min || (number >= 0 && static_cast<std::uint64_t>(number) > max)) Mismatch(key, "an integer in range");
-    return number;
+}
+
+Scalar ScalarOf(const JsonValue& value) {
+  Scalar scalar;
+  if (value.is_boolean()) {
+    scalar.kind = Scalar::Kind::Boolean;
+    scalar.boolean = value.get<bool>();
+  } else if (value.is_number_unsigned()) {
+    scalar.kind = Scalar::Kind::Unsigned;
+    scalar.whole = value.get<std::uint64_t>();
+  } else if (value.is_number_integer()) {
+    scalar.kind = Scalar::Kind::Integer;
+    scalar.integer = value.get<std::int64_t>();
+  } else if (value.is_number_float()) {
+    scalar.kind = Scalar::Kind::Float;
+    scalar.real = value.get<double>();
+  } else if (value.is_string()) {
+    scalar.kind = Scalar::Kind::String;
+    scalar.text = &value.get_ref<const std::string&>();
   }
-  if (value.is_number_float()) {
-    // 3.0 is an integral number written with a fraction; 3.5 is not an integer.
-    double number = value.get<double>();
-    if (std::trunc(number) != number || number < static_cast<double>(min) || number > static_cast<double>(max) ||
-        number >= 9223372036854775808.0)
-      Mismatch(key, "an integer in range");
-    return static_cast<std::int64_t>(number);
+  return scalar;
+}
+
+std::int64_t ReadInteger(const Scalar& value, std::string_view key, std::int64_t min, std::uint64_t max) {
+  switch (value.kind) {
+    case Scalar::Kind::Unsigned:
+      if (value.whole > max) Mismatch(key, "an integer in range");
+      return static_cast<std::int64_t>(value.whole);
+    case Scalar::Kind::Integer:
+      if (value.integer < min || (value.integer >= 0 && static_cast<std::uint64_t>(value.integer) > max))
+        Mismatch(key, "an integer in range");
+      return value.integer;
+    case Scalar::Kind::Float: {
+      // 3.0 is an integral number written with a fraction; 3.5 is not an integer.
+      double number = value.real;
+      if (std::trunc(number) != number || number < static_cast<double>(min) || number > static_cast<double>(max) ||
+          number >= 9223372036854775808.0)
+        Mismatch(key, "an integer in range");
+      return static_cast<std::int64_t>(number);
+    }
+    default:
+      Mismatch(key, "an integer");
   }
-  Mismatch(key, "an integer");
 }
 
 }  // namespace json_detail

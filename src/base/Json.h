@@ -33,8 +33,53 @@ namespace json_detail {
 [[noreturn]] void Mismatch(std::string_view key, std::string_view expected);
 JsonValue FloatValue(float value, std::string_view key);
 JsonValue DoubleValue(double value, std::string_view key);
-std::int64_t ReadInteger(const JsonValue& value, std::string_view key, std::int64_t min, std::uint64_t max);
 float NarrowToFloat(double value, std::string_view key);
+
+// One JSON value that is neither an object nor a list, as the tree or the parser's events give it;
+// both readers convert it to a field with FromScalar.
+struct Scalar {
+  enum class Kind { Null, Boolean, Integer, Unsigned, Float, String };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t whole = 0;
+  double real = 0;
+  const std::string* text = nullptr;
+
+  bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Unsigned || kind == Kind::Float; }
+  double AsDouble() const;
+};
+
+// The scalar of a tree value; an object or a list gives a null scalar, which no field takes.
+Scalar ScalarOf(const JsonValue& value);
+std::int64_t ReadInteger(const Scalar& value, std::string_view key, std::int64_t min, std::uint64_t max);
+
+template <class T>
+inline constexpr bool kScalarField = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>;
+
+template <class T>
+void FromScalar(const Scalar& value, T& out, std::string_view key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (value.kind != Scalar::Kind::Boolean) Mismatch(key, "a boolean");
+    out = value.boolean;
+  } else if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    out = static_cast<T>(ReadInteger(value, key, std::numeric_limits<U>::min(), std::numeric_limits<U>::max()));
+  } else if constexpr (std::is_integral_v<T>) {
+    out = static_cast<T>(ReadInteger(value, key, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                                     static_cast<std::uint64_t>(std::numeric_limits<T>::max())));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (!value.IsNumber()) Mismatch(key, "a number");
+    if constexpr (std::is_same_v<T, float>)
+      out = NarrowToFloat(value.AsDouble(), key);
+    else
+      out = static_cast<T>(value.AsDouble());
+  } else {
+    static_assert(std::is_same_v<T, std::string>);
+    if (value.kind != Scalar::Kind::String) Mismatch(key, "a string");
+    out = *value.text;
+  }
+}
 
 template <class T>
 JsonValue ToValue(const T& value, std::string_view key);
@@ -122,24 +167,8 @@ JsonValue ToValue(const T& value, std::string_view key) {
 
 template <class T>
 void FromValue(const JsonValue& value, T& out, std::string_view key) {
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!value.is_boolean()) Mismatch(key, "a boolean");
-    out = value.get<bool>();
-  } else if constexpr (std::is_enum_v<T>) {
-    using U = std::underlying_type_t<T>;
-    out = static_cast<T>(ReadInteger(value, key, std::numeric_limits<U>::min(), std::numeric_limits<U>::max()));
-  } else if constexpr (std::is_integral_v<T>) {
-    out = static_cast<T>(ReadInteger(value, key, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
-                                     static_cast<std::uint64_t>(std::numeric_limits<T>::max())));
-  } else if constexpr (std::is_floating_point_v<T>) {
-    if (!value.is_number()) Mismatch(key, "a number");
-    if constexpr (std::is_same_v<T, float>)
-      out = NarrowToFloat(value.get<double>(), key);
-    else
-      out = static_cast<T>(value.get<double>());
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!value.is_string()) Mismatch(key, "a string");
-    out = value.get_ref<const std::string&>();
+  if constexpr (kScalarField<T>) {
+    FromScalar(ScalarOf(value), out, key);
   } else if constexpr (IsOptional<T>::value) {
     if (value.is_null()) {
       out.reset();
@@ -206,6 +235,236 @@ void TextWriter::Value(const T& value, std::string_view key) {
   }
 }
 
+// Reading a record straight from the parser's events, without building a tree (for a chart the
+// tree was most of the reading time and nine bytes per byte of file). A stack of frames, one per
+// open record or list, each with the operations of its target's type. Whatever the events alone
+// cannot settle exactly as the tree reader does (any error, a field key given twice, where the last
+// wins) raises InvalidData, and JsonReadInto reads the text again through the tree, so results and
+// messages stay those of the tree reader.
+class EventReader;
+
+struct Frame;
+
+struct FrameOps {
+  int (*fieldIndex)(const Frame& frame, std::string_view key);
+  void (*scalar)(Frame& frame, const Scalar& value);
+  void (*open)(Frame& frame, bool object, EventReader& reader);
+};
+
+struct Frame {
+  void* target = nullptr;
+  const FrameOps* ops = nullptr;
+  int pending = -1;  // the field the next value goes to; -1 for a key the record does not have
+  int expected = 0;  // keys usually come in declared order: the field after the last one found
+  std::uint64_t seen[2] = {0, 0};
+
+  void Found(int index);
+};
+
+inline constexpr int kEventFieldLimit = 128;  // records with more fields are read through the tree
+
+struct NameCollector {
+  std::vector<std::string_view> names;
+  template <class T>
+  void operator()(const char* key, T&) {
+    names.emplace_back(key);
+  }
+};
+
+// The names of a record type's fields, taken once from any record of the type (some have no
+// default constructor).
+template <class T>
+const std::vector<std::string_view>& FieldNames(T& any) {
+  static const std::vector<std::string_view> names = [&] {
+    NameCollector collector;
+    any.Fields(collector);
+    return std::move(collector.names);
+  }();
+  return names;
+}
+
+// Calls act with the field at index, by counting through the record's field list.
+template <class Act>
+struct FieldVisitor {
+  int index;
+  Act& act;
+  int at = 0;
+  template <class T>
+  void operator()(const char*, T& field) {
+    if (at++ == index) act(field);
+  }
+};
+
+template <class T, class Act>
+void VisitField(T& record, int index, Act act) {
+  FieldVisitor<Act> visitor{index, act};
+  record.Fields(visitor);
+}
+
+template <class T>
+void StoreScalar(T& out, const Scalar& value) {
+  if (value.kind == Scalar::Kind::Null) return;  // a null field keeps its value, a null item its default
+  if constexpr (IsOptional<T>::value) {
+    typename T::value_type inner{};
+    StoreScalar(inner, value);
+    out = std::move(inner);
+  } else if constexpr (kScalarField<T>) {
+    FromScalar(value, out, "");
+  } else {
+    Mismatch("", "a scalar");
+  }
+}
+
+class EventReader {
+ public:
+  using number_integer_t = JsonValue::number_integer_t;
+  using number_unsigned_t = JsonValue::number_unsigned_t;
+  using number_float_t = JsonValue::number_float_t;
+  using string_t = JsonValue::string_t;
+  using binary_t = JsonValue::binary_t;
+
+  EventReader(void* record, const FrameOps* rootOps) { frames_.push_back(Frame{record, rootOps}); }
+
+  void Push(void* target, const FrameOps* ops) { frames_.push_back(Frame{target, ops}); }
+  void Skip() { skipping_ = 1; }
+
+  bool null() { return Value(Scalar{}); }
+  bool boolean(bool value) {
+    Scalar scalar{Scalar::Kind::Boolean};
+    scalar.boolean = value;
+    return Value(scalar);
+  }
+  bool number_integer(number_integer_t value) {
+    Scalar scalar{Scalar::Kind::Integer};
+    scalar.integer = value;
+    return Value(scalar);
+  }
+  bool number_unsigned(number_unsigned_t value) {
+    Scalar scalar{Scalar::Kind::Unsigned};
+    scalar.whole = value;
+    return Value(scalar);
+  }
+  bool number_float(number_float_t value, const string_t&) {
+    Scalar scalar{Scalar::Kind::Float};
+    scalar.real = value;
+    return Value(scalar);
+  }
+  bool string(string_t& value) {
+    Scalar scalar{Scalar::Kind::String};
+    scalar.text = &value;
+    return Value(scalar);
+  }
+  bool binary(binary_t&) { return false; }  // never sent for JSON text
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(string_t& key);
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool Value(const Scalar& value) {
+    if (skipping_ == 0) frames_.back().ops->scalar(frames_.back(), value);
+    return true;
+  }
+  bool Open(bool object);
+  bool Close();
+
+  std::vector<Frame> frames_;
+  int depth_ = 0;
+  int skipping_ = 0;  // levels open inside a value of an unknown key
+};
+
+template <class T>
+void OpenInto(T& out, bool object, EventReader& reader);
+
+template <class T>
+struct RecordFrame {
+  static int FieldIndex(const Frame& frame, std::string_view key) {
+    const auto& names = FieldNames(*static_cast<T*>(frame.target));
+    const int expected = frame.expected;
+    const int count = static_cast<int>(names.size());
+    if (expected < count && names[static_cast<std::size_t>(expected)] == key) return expected;
+    for (int i = 0; i < count; ++i)
+      if (names[static_cast<std::size_t>(i)] == key) return i;
+    return -1;
+  }
+  static void OnScalar(Frame& frame, const Scalar& value) {
+    if (frame.pending < 0) return;
+    VisitField(*static_cast<T*>(frame.target), frame.pending, [&](auto& field) { StoreScalar(field, value); });
+  }
+  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
+    if (frame.pending < 0) return reader.Skip();
+    VisitField(*static_cast<T*>(frame.target), frame.pending, [&](auto& field) { OpenInto(field, object, reader); });
+  }
+  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
+};
+
+template <class V>
+struct ListFrame {
+  using Item = typename V::value_type;
+  static int FieldIndex(const Frame&, std::string_view) { return -1; }
+  static void OnScalar(Frame& frame, const Scalar& value) {
+    Item item{};
+    StoreScalar(item, value);
+    static_cast<V*>(frame.target)->push_back(std::move(item));
+  }
+  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
+    if constexpr (std::is_same_v<Item, bool>) {
+      Mismatch("", "a boolean");
+    } else {
+      auto& list = *static_cast<V*>(frame.target);
+      list.emplace_back();
+      OpenInto(list.back(), object, reader);
+    }
+  }
+  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
+};
+
+// The outermost object fills the record given, field by field (absent keys keep what is there).
+template <class T>
+struct RootFrame {
+  static int FieldIndex(const Frame&, std::string_view) { return -1; }
+  static void OnScalar(Frame&, const Scalar&) { Mismatch("", "an object"); }
+  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
+    if (!object || FieldNames(*static_cast<T*>(frame.target)).size() > static_cast<std::size_t>(kEventFieldLimit))
+      Mismatch("", "an object");
+    reader.Push(frame.target, &RecordFrame<T>::kOps);
+  }
+  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
+};
+
+// A present list or nested record replaces the field whole, as the tree reader does.
+template <class T>
+void OpenInto(T& out, bool object, EventReader& reader) {
+  if constexpr (IsOptional<T>::value) {
+    out.emplace();
+    OpenInto(*out, object, reader);
+  } else if constexpr (IsVector<T>::value) {
+    if (object) Mismatch("", "an array");
+    out.clear();
+    reader.Push(&out, &ListFrame<T>::kOps);
+  } else if constexpr (Record<T>) {
+    if (!object || FieldNames(out).size() > static_cast<std::size_t>(kEventFieldLimit)) Mismatch("", "an object");
+    out = T{};
+    reader.Push(&out, &RecordFrame<T>::kOps);
+  } else {
+    Mismatch("", object ? "an object" : "an array");
+  }
+}
+
+// Reads text over record from the parser's events; InvalidData when the tree must decide.
+template <class T>
+void ReadEvents(std::string_view text, T& record) {
+  EventReader reader(&record, &RootFrame<T>::kOps);
+  bool complete = false;
+  try {
+    complete = JsonValue::sax_parse(text.begin(), text.end(), &reader);
+  } catch (const nlohmann::json::exception&) {
+  }
+  if (!complete) throw InvalidData("JSON text is not a complete record");
+}
+
 }  // namespace json_detail
 
 // A record as a JSON object value.
@@ -244,14 +503,26 @@ void JsonWriteInto(std::string& out, const T& record, bool pretty = false) {
 // Read text over an existing record (see FromJsonInto).
 template <json_detail::Record T>
 void JsonReadInto(std::string_view text, T& record) {
-  FromJsonInto(JsonParse(text), record);
+  T read = record;
+  try {
+    json_detail::ReadEvents(text, read);
+  } catch (const InvalidData&) {
+    FromJsonInto(JsonParse(text), record);  // the tree reader settles it: its result or its message
+    return;
+  }
+  record = std::move(read);
 }
 
 // Read text into a fresh record: absent keys keep the declared defaults.
 template <json_detail::Record T>
 T JsonRead(std::string_view text) {
   T record{};
-  JsonReadInto(text, record);
+  try {
+    json_detail::ReadEvents(text, record);
+  } catch (const InvalidData&) {
+    record = T{};
+    FromJsonInto(JsonParse(text), record);
+  }
   return record;
 }
 

@@ -136,6 +136,55 @@ TEST(JsonRecord, InvalidUtf8AndDeepNestingAreInvalidData) {
   EXPECT_NO_THROW(JsonRead<Sample>(fine));
 }
 
+// The written text of what a reader made of text, or its message.
+template <class Read>
+std::string Outcome(Read read) {
+  try {
+    return JsonWrite(read());
+  } catch (const InvalidData& error) {
+    return std::string("refused: ") + error.what();
+  }
+}
+
+TEST(JsonRecord, ReadingFromEventsGivesWhatTheTreeGives) {
+  Sample start;
+  start.lane = 2;
+  start.marks = {1, 2};
+  start.inner.count = 9;
+  for (const char* text : {
+           R"({"lane":"x","lane":2})",                          // the last of a repeated key wins
+           R"({"marks":[1],"marks":null})",                     // ... even a null
+           R"({"inner":{"count":1,"count":null}})",             // ... in a nested record too
+           R"({"inners":[{"count":1},null,{"count":3}]})",      // a null item is a default item
+           R"({"x":{"lane":"bad","y":[1,{"z":2}]},"lane":4})",  // unknown keys are skipped whole
+           R"({"path":[1,null,2.5],"label":"a","mood":2})",
+           R"({"inner":{},"big":-5,"flag":true,"volume":1})",  // a present record replaces it whole
+           R"({"lane":"x",)",                                  // a mismatch before a syntax error
+           R"({"lane":1} {"lane":2})",
+           R"({"marks":[1,[2]]})",
+           R"({"inners":[{"count":1.5}]})",
+           R"(17)",
+       }) {
+    auto tree = [&] {
+      Sample sample = start;
+      FromJsonInto(JsonParse(text), sample);
+      return sample;
+    };
+    auto events = [&] {
+      Sample sample = start;
+      JsonReadInto(text, sample);
+      return sample;
+    };
+    EXPECT_EQ(Outcome(events), Outcome(tree)) << text;
+    EXPECT_EQ(Outcome([&] { return JsonRead<Sample>(text); }), Outcome([&] {
+                Sample fresh;
+                FromJsonInto(JsonParse(text), fresh);
+                return fresh;
+              }))
+        << text;
+  }
+}
+
 TEST(JsonRecord, ByteOrderMarkIsSkipped) { EXPECT_EQ(JsonRead<Sample>("\xEF\xBB\xBF{\"lane\":1}").lane, 1); }
 
 TEST(JsonRecord, CanonicalWriteInDeclaredOrder) {
