@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "core/chart/ChartAudit.h"
 #include "core/chart/ChartData.h"
+#include "core/chart/ChartFlowRefiner.h"
+#include "core/session/RhythmSession.h"
 
 // Live heap bytes and their peak, counted by replacing the global operators for this program.
 namespace heap {
@@ -52,11 +55,13 @@ std::string ChartText() {
     note.event_id = i;
     note.time = 1.0 + i * 0.25 + i * 1e-7;  // full-precision times, as exported charts have
     note.kind = kinds[(i / 4 + i) % 8];
-    if (*note.kind == "hold" || *note.kind == "hold_swipe" || *note.kind == "slide") note.end_time = note.time + 0.5;
+    if (*note.kind == "hold" || *note.kind == "hold_swipe" || *note.kind == "slide")
+      note.end_time = note.time + (*note.kind == "slide" ? 0.8 : 0.5);
     if (*note.kind == "swipe" || *note.kind == "hold_swipe") note.direction = i % 2 == 0 ? 1 : -1;
     if (*note.kind == "slide") {
       note.path_t = std::vector<double>{0, 0.3, 0.4, 0.7};
-      note.path_x = std::vector<double>{0, 0, 1.0, 1.0};
+      const double across = note.lane % 2 == 0 ? 1.0 : -1.0;  // a slide stays under its thumb
+      note.path_x = std::vector<double>{0, 0, across, across};
     }
     chart.notes->push_back(note);
   }
@@ -106,6 +111,23 @@ void BM_ReadChartThroughTree(benchmark::State& state) {
   state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, ReadThroughTree);
 }
 BENCHMARK(BM_ReadChartThroughTree)->Unit(benchmark::kMillisecond);
+
+// What a run start does with a chart: read it, re-lane it, audit it and build its judging session
+// (goal: 4 ms or less).
+void BM_LoadChart(benchmark::State& state) {
+  const std::string text = ChartText();
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    ChartData chart = ReadFromEvents(text);
+    tiko::ChartFlowRefiner::Refine(chart);
+    findings = tiko::ChartAudit::Validate(chart).size();
+    tiko::RhythmSession session(chart, tiko::RhythmSession::DefaultLateGood, tiko::RhythmSession::EarlyGood);
+    benchmark::DoNotOptimize(session);
+  }
+  state.counters["goal_ms"] = 4;
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
