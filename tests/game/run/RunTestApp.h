@@ -114,12 +114,16 @@ class RunTest : public GameTest {
     return true;
   }
 
-  // Resumes with "Weiter" and returns the resume count-down as it was shown, one entry per
-  // change, with input checked closed throughout.
+  // Resumes with "Weiter" and returns the resume count-down as shown at the end of each frame.
   std::vector<std::string> ResumeWithWeiter() {
     EXPECT_TRUE(TapWeiter());
     EXPECT_TRUE(RunUntil([&] { return game->resuming; }, 30));
-    std::vector<std::string> shown;
+    return CountDown({});
+  }
+
+  // The resume count-down from now on, one entry per change after those already `shown`, with
+  // input checked closed throughout.
+  std::vector<std::string> CountDown(std::vector<std::string> shown) {
     while (game->resuming) {
       EXPECT_FALSE(game->input->Accepting()) << "input is off while counting down";
       if (shown.empty() || shown.back() != game->resumeText->GetText()) shown.push_back(game->resumeText->GetText());
