@@ -1,11 +1,10 @@
 #pragma once
 // The real headless game set up for runs: booted in a fresh folder at a chosen fixed step with
-// "ketra-lom" (easy, arcade) selected, and the scripted plays of the run tests: a flawless script
-// of the run's notes as the reference replay plays them, stamped by the clock's own mapping.
+// "ketra-lom" (easy, arcade) selected, with the flawless scripts, the pause page's "Weiter" and
+// the resume count-down at hand.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/input/TikoInput.h"
+#include "game/run/FlawlessPlayer.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -50,54 +50,10 @@ class RunTest : public GameTest {
     app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
   }
 
-  // The real time at which the clock hears song time s: the clock's mapping, read now.
-  double RealAt(double s) const {
-    double dsp = app->Audio().DspNow();
-    const SongClock& clock = game->audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
-  }
-
-  static constexpr std::int64_t FingerOf(int note) { return 100 + note; }
-
-  // The press of one note at its time; its gesture and its release unless `held`.
-  void ScriptNote(int n, bool held = false) {
-    const RhythmSession& s = *game->session;
-    engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-    double down = RealAt(s.TimeAt(n));
-    auto& script = app->Script();
-    script.Add({.kind = engine::InputKind::TouchDown, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = down});
-    if (!held) ScriptRelease(n, down);
-  }
-
-  // The end of one note's gesture: the swipe and the lift, as the reference replay plays them.
-  void ScriptRelease(int n, double down) {
-    const RhythmSession& s = *game->session;
-    float lane = game->stage->BoardPixels() * 0.25f;
-    engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-    const std::string& kind = s.KindAt(n);
-    double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-    auto& script = app->Script();
-    if (kind == "swipe" || kind == "hold_swipe") {
-      int d = s.DirectionAt(n);
-      float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-      double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-      script.Add({.kind = engine::InputKind::TouchMove,
-                  .finger = FingerOf(n),
-                  .x = at.x + dx * lane,
-                  .y = at.y + dy * lane,
-                  .timestamp = when});
-      up = when + 0.02;
-    }
-    script.Add({.kind = engine::InputKind::TouchUp, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = up});
-  }
-
-  // A flawless script of the run's notes from song time `from` up to `until`.
-  void ScriptFlawless(double from = -1, double until = 1e9) {
-    const RhythmSession& s = *game->session;
-    for (int n = 0; n < s.Count(); ++n)
-      if (s.TimeAt(n) >= from && s.TimeAt(n) < until) ScriptNote(n);
-  }
+  void ScriptNote(int n, bool held = false) { Player().Note(n, held); }
+  void ScriptRelease(int n, double down) { Player().Release(n, down); }
+  void ScriptFlawless(double from = -1, double until = 1e9) { Player().Notes(from, until); }
+  FlawlessPlayer Player() const { return {*app, *game}; }
 
   void PlayToEnd() {
     ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 200 * 240)) << "the run never finished";

@@ -1,0 +1,145 @@
+// The run's frame driver (the game's late step: focus, layout, frame report, shell, judging, the
+// stage's draw submission and the live score) over a whole flawless headless play of the densest
+// built-in hard chart at 120 Hz. The play is scripted at the lanes' strike points like the run
+// tests. Printed: the 99th percentile of the driver's CPU time per frame; goal under 2 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Json.h"
+#include "base/TempFolder.h"
+#include "core/chart/ChartData.h"
+#include "engine/app/App.h"
+#include "engine/assets/Resources.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
+#include "game/platform/Bridge.h"
+#include "game/run/FlawlessPlayer.h"
+#include "game/shell/GameStart.h"
+#include "game/shell/LateOrder.h"
+#include "game/shell/TikoGame.h"
+#include "profile/TikoProfile.h"
+
+namespace {
+
+using namespace tiko;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoalMs = 2;
+constexpr int kHard = 2;
+
+// Late steps just before and just after the game's: the time between them is the driver's.
+struct DriverTimer : engine::Behaviour {
+  Clock::time_point began;
+  std::vector<double> milliseconds;
+};
+
+struct DriverStart : engine::Behaviour {
+  DriverTimer* timer = nullptr;
+  void LateUpdate() override { timer->began = Clock::now(); }
+};
+
+struct DriverEnd : engine::Behaviour {
+  DriverTimer* timer = nullptr;
+  TikoGame* game = nullptr;
+  void LateUpdate() override {
+    if (!game->playing || game->paused) return;
+    timer->milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - timer->began).count());
+  }
+};
+
+// Notes per second of a built-in song's arcade hard chart; 0 when it cannot be read.
+double HardDensity(const Song& song) {
+  if (song.charts.size() != 3 || !song.packageRevision.empty()) return 0;
+  auto text = engine::Resources::LoadText(song.charts[kHard]);
+  if (!text) return 0;
+  ChartData chart = JsonRead<ChartData>(*text);
+  return chart.notes && chart.duration > 0 ? static_cast<double>(chart.notes->size()) / chart.duration : 0;
+}
+
+int DensestHardSong(const TikoGame& game) {
+  int best = -1;
+  double density = 0;
+  for (std::size_t i = 0; i < game.catalog.songs.size(); ++i) {
+    double d = HardDensity(game.catalog.songs[i]);
+    if (d > density) density = d, best = static_cast<int>(i);
+  }
+  return best;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+void RunDriverFrame(benchmark::State& state) {
+  auto assets = engine::Resources::FolderBesideProgram();
+  if (!assets) {
+    state.SkipWithError("no built assets folder beside the program");
+    return;
+  }
+  std::vector<double> samples;
+  std::string song;
+  int misses = 0, offPerfect = 0;
+  for (auto _ : state) {
+    TempFolder folder;
+    auto app = std::make_unique<engine::App>(
+        GameIdentity(), engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/120", "--window", "270x480",
+                                                      "--assets-dir", assets->string(), "--data-dir", folder.Path()},
+                                                     GameFlags()));
+    app->Start();
+    TikoGame* game = StartGame(*app);
+    for (int i = 0; i < 3; ++i) app->RunFrame();
+    app->SetRenderFrameInterval(1000000);  // the driver's cost, not the software rasteriser's
+    game->songIndex = DensestHardSong(*game);
+    if (game->songIndex < 0) {
+      state.SkipWithError("no built-in hard chart");
+      break;
+    }
+    song = game->catalog.songs[static_cast<std::size_t>(game->songIndex)].id;
+    game->difficulty = kHard;
+    game->profile->arcadeMode = true;
+    engine::Object* probe = engine::Object::Create("Driver timer");
+    auto* timer = probe->AddComponent<DriverTimer>();
+    auto* start = probe->AddComponent<DriverStart>();
+    auto* end = probe->AddComponent<DriverEnd>();
+    start->timer = end->timer = timer;
+    end->game = game;
+    start->SetLateOrder(LateOrder::Game - 1);
+    end->SetLateOrder(LateOrder::Game + 1);
+    game->RequestSelectedStart(false, false);
+    for (int i = 0; i < 600 && !game->playing; ++i) app->RunFrame();
+    if (!game->playing) {
+      state.SkipWithError("the run did not start");
+      break;
+    }
+    app->SetRenderFrameInterval(1000000);
+    test::FlawlessPlayer{*app, *game}.Notes();
+    for (int i = 0; i < 400 * 120 && game->playing; ++i) app->RunFrame();
+    misses = game->session ? game->session->Misses() : -1;
+    offPerfect = game->perfectCount + game->goodCount;
+    samples.insert(samples.end(), timer->milliseconds.begin(), timer->milliseconds.end());
+    app.reset();
+    Bridge::Reset();
+  }
+  double p99 = Percentile(samples, 0.99);
+  std::printf("run driver on %s hard: %zu frames, p99 %.3f ms (goal under %.1f ms); %d misses, %d below PerfectPlus\n",
+              song.c_str(), samples.size(), p99, kGoalMs, misses, offPerfect);
+  state.counters["p99ms"] = p99;
+  state.counters["p50ms"] = Percentile(samples, 0.5);
+  state.counters["frames"] = static_cast<double>(samples.size());
+  state.counters["goalMs"] = kGoalMs;
+}
+BENCHMARK(RunDriverFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

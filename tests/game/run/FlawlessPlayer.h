@@ -1,0 +1,88 @@
+#pragma once
+// A flawless play of the running session written into the app's input script as the reference
+// replay plays it: a press at note time at the lane's strike point, held to the end of a hold,
+// swipes of 0.3 lane widths, slides followed along their paths, every stamp taken from the clock's own mapping of song
+// time.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "core/session/RhythmSession.h"
+#include "engine/app/App.h"
+#include "engine/app/Time.h"
+#include "engine/input/Input.h"
+#include "game/audio/TikoAudioClock.h"
+#include "game/shell/TikoGame.h"
+#include "game/stage/TikoStage.h"
+
+namespace tiko::test {
+
+struct FlawlessPlayer {
+  engine::App& app;
+  TikoGame& game;
+
+  static constexpr std::int64_t FingerOf(int note) { return 100 + note; }
+
+  // The real time at which the clock hears song time s: the clock's mapping, read now.
+  double RealAt(double s) const {
+    double dsp = app.Audio().DspNow();
+    const SongClock& clock = game.audioClock->Clock;
+    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
+    return engine::Time::RealTime() - (dsp - dspAt);
+  }
+
+  // The press of one note at its time; its gesture and its release unless `held`.
+  void Note(int n, bool held = false) {
+    engine::Vector2 at = game.stage->StrikeScreenPoint(game.session->LaneAt(n));
+    double down = RealAt(game.session->TimeAt(n));
+    app.Script().Add(
+        {.kind = engine::InputKind::TouchDown, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = down});
+    if (!held) Release(n, down);
+  }
+
+  // The end of one note's gesture: the swipe and the lift.
+  void Release(int n, double down) {
+    const RhythmSession& s = *game.session;
+    float lane = game.stage->BoardPixels() * 0.25f;
+    engine::Vector2 at = game.stage->StrikeScreenPoint(s.LaneAt(n));
+    const std::string& kind = s.KindAt(n);
+    double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
+    if (kind == "slide") Follow(n, at, lane);
+    if (kind == "swipe" || kind == "hold_swipe") {
+      int d = s.DirectionAt(n);
+      float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
+      double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
+      app.Script().Add({.kind = engine::InputKind::TouchMove,
+                        .finger = FingerOf(n),
+                        .x = at.x + dx * lane,
+                        .y = at.y + dy * lane,
+                        .timestamp = when});
+      up = when + 0.02;
+    }
+    app.Script().Add(
+        {.kind = engine::InputKind::TouchUp, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = up});
+  }
+
+  // A slide's finger follows its path, a move every 1/120 s of song time to its end.
+  void Follow(int n, engine::Vector2 at, float lane) {
+    const RhythmSession& s = *game.session;
+    for (double t = s.TimeAt(n); t < s.EndAt(n) + 1.0 / 120; t += 1.0 / 120) {
+      double along = std::min(t, s.EndAt(n)) - s.TimeAt(n);
+      auto x = at.x + static_cast<float>(RhythmSession::PathOffset(s.NoteAt(n), along)) * lane;
+      app.Script().Add({.kind = engine::InputKind::TouchMove,
+                        .finger = FingerOf(n),
+                        .x = x,
+                        .y = at.y,
+                        .timestamp = RealAt(std::min(t, s.EndAt(n)))});
+    }
+  }
+
+  // Every note of the session from song time `from` up to `until`.
+  void Notes(double from = -1, double until = 1e9) {
+    for (int n = 0; n < game.session->Count(); ++n)
+      if (game.session->TimeAt(n) >= from && game.session->TimeAt(n) < until) Note(n);
+  }
+};
+
+}  // namespace tiko::test
