@@ -22,6 +22,7 @@
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
+#include "game/stage/TikoStageLyrics.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "profile/TikoProfile.h"
 
@@ -137,6 +138,7 @@ void TikoGame::Haptic(int pattern) { haptics->PlayPattern(profile->haptics, prof
 void TikoGame::ChordHaptic() { Haptic(2); }
 
 void TikoGame::Judged(const Judgement& j) {
+  if (auto* lyrics = Owner().GetComponent<TikoStageLyrics>()) lyrics->Judged(j);
   CountPlayStat(j);
   if (j.Grade == Grade::Miss && session->StopOnMiss) {
     TrackJudgement(j);
@@ -145,7 +147,10 @@ void TikoGame::Judged(const Judgement& j) {
     KnockOut();
     return;
   }
-  TrackJudgement(j);
+  if (radioActive)
+    CountGrade(j.Grade);  // a radio jam keeps no timing of its own
+  else
+    TrackJudgement(j);
   if (j.Grade == Grade::None) return;
   int multiplier = session->Multiplier();
   if (multiplier > heardTier) {
@@ -189,10 +194,14 @@ void TikoGame::CountPlayStat(const Judgement& j) {
   if (miss && statsFirstMiss < 0) statsFirstMiss = std::max(0.0, note.time - runStart);
 }
 
+void TikoGame::CountGrade(Grade grade) {
+  if (grade == Grade::PerfectPlus) ++plusCount;
+  if (grade == Grade::Perfect) ++perfectCount;
+  if (grade == Grade::Good) ++goodCount;
+}
+
 void TikoGame::TrackJudgement(const Judgement& j) {
-  if (j.Grade == Grade::PerfectPlus) ++plusCount;
-  if (j.Grade == Grade::Perfect) ++perfectCount;
-  if (j.Grade == Grade::Good) ++goodCount;
+  CountGrade(j.Grade);
   if (!(j.IsHit() || j.Grade == Grade::Started) || j.NoteIndex < 0) return;
   if (!measuredStarts.insert(j.NoteIndex).second) return;
   timingMeasurement.Add(j.Error);
@@ -317,6 +326,7 @@ void TikoGame::PauseScreen(const std::string& message) {
                        (practice ? "Training · " : "") + ModeName() + PauseRunStatus();
   engine::Text* statusLine = Copy(status, *page, 24, 0, 0.466f, 1, 0.034f, false, engine::TextAnchor::MiddleCenter);
   statusLine->SetColor(muted);
+  statusLine->SetBestFit(true, 16, 24);
   Copy(message == kPlayerPause ? "Dein Song wartet auf dich · tippe auf die Wellenform zum Abschnitt-Üben" : message,
        *page, 22, 0, 0.426f, 1, 0.036f, false, engine::TextAnchor::MiddleCenter)
       ->SetColor(gold);
@@ -360,7 +370,7 @@ void TikoGame::PauseScreen(const std::string& message) {
       },
       0.68f, 0.073f, 0.32f, 0.062f, false);
   if (!practice && section != nullptr) {
-    ActionButton(
+    engine::Button* practiceSection = ActionButton(
         "Diesen Abschnitt üben · " + title + " (" + span + ")", *page,
         [this, from, to] {
           practiceFrom = from;
@@ -368,6 +378,10 @@ void TikoGame::PauseScreen(const std::string& message) {
           RequestSelectedStart(true, false);
         },
         0, 0.002f, 1, 0.055f, false);
+    if (auto* caption = practiceSection->Owner().GetComponentInChildren<engine::Text>(true)) {
+      caption->SetFontSize(22);
+      caption->SetBestFit(true, 17, 23);
+    }
   }
 }
 

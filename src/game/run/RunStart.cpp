@@ -123,8 +123,11 @@ ChartData TikoGame::ReadChart(const Song& song, std::int32_t level, bool full) {
 }
 
 void TikoGame::BindStageLyrics(const Song& song, double shift, double from, double to) {
-  (void)song, (void)shift, (void)from, (void)to;  // the band binds itself once it lands
-  if (auto* lyrics = Owner().GetComponent<TikoStageLyrics>()) lyrics->Enabled = profile->stageLyrics;
+  auto* lyrics = Owner().GetComponent<TikoStageLyrics>();
+  if (lyrics == nullptr) return;
+  lyrics->Enabled = profile->stageLyrics;
+  // Missing, foreign or broken lyrics leave the band unbound: the run plays without them.
+  lyrics->Bind(&song, session.get(), shift, from, to);
 }
 
 void TikoGame::StartRunStatistics() {
@@ -143,7 +146,10 @@ void TikoGame::StopGameplay() {
   lounge.reset();
   introRun = false;
   encoreActive = false;
-  if (auto* lyrics = Owner().GetComponent<TikoStageLyrics>()) lyrics->Enabled = false;
+  if (auto* lyrics = Owner().GetComponent<TikoStageLyrics>()) {
+    lyrics->Enabled = false;
+    lyrics->Clear();
+  }
   ResetRevive();
   ClearDailyGig();
   preparing = false;

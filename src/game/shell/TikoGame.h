@@ -521,6 +521,7 @@ class TikoGame : public engine::Behaviour {
   void Judged(const Judgement& j);
   void CountPlayStat(const Judgement& j);
   void TrackJudgement(const Judgement& j);
+  void CountGrade(Grade grade);
   void ChordHaptic();
   void Haptic(int pattern);
   void AdoptCarriedFingers();

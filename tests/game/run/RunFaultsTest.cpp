@@ -1,0 +1,86 @@
+// Runs that meet a fault on the real headless game: a chart that is missing or no chart at all
+// refuses the start with its text and the next start plays; lyrics of another recording leave
+// the band unbound while the run plays; a session that never settles completes 1 s past the end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/session/RhythmSession.h"
+#include "game/run/RunTestApp.h"
+#include "game/stage/TikoStageLyrics.h"
+
+namespace tiko {
+namespace {
+
+class RunFaultsTest : public test::RunTest {
+ protected:
+  Song& Selected() { return game->catalog.songs[static_cast<std::size_t>(game->songIndex)]; }
+  Song& BuiltIn() { return game->embeddedCatalog.songs[static_cast<std::size_t>(game->songIndex)]; }
+  TikoStageLyrics* Lyrics() { return game->Owner().GetComponent<TikoStageLyrics>(); }
+};
+
+TEST_F(RunFaultsTest, AnUnreadableChartRefusesTheStartWithItsTextAndTheNextStartPlays) {
+  Boot();
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const std::vector<Case> cases{
+      {"a missing chart", "Tiko/Charts/none/easy"},
+      {"a text that is no chart", "Tiko/connections"},
+  };
+  const Song original = BuiltIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltIn().charts = {c.path, c.path, c.path};
+    game->RequestSelectedStart(false, false);
+    ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
+    EXPECT_FALSE(game->playing);
+    EXPECT_EQ(game->errorMessage, "Dieses Notenblatt benötigt ein Song-Update.");
+    BuiltIn() = original;
+    StartRun();
+    game->StopGameplay();
+  }
+}
+
+TEST_F(RunFaultsTest, LyricsOfAnotherRecordingLeaveTheBandUnboundAndTheRunPlays) {
+  Boot();
+  StartRun();
+  ASSERT_NE(Lyrics()->Timeline(), nullptr) << "ketra-lom has its lyrics";
+  game->StopGameplay();
+  EXPECT_EQ(Lyrics()->Timeline(), nullptr) << "a stopped run clears the band";
+  Selected().recordingId = "another-take";
+  StartRun();
+  EXPECT_EQ(Lyrics()->Timeline(), nullptr);
+  ScriptFlawless();
+  PlayToEnd();
+  EXPECT_EQ(game->lastRun->misses, 0);
+}
+
+TEST_F(RunFaultsTest, ASessionThatNeverSettlesCompletesOneSecondPastTheEnd) {
+  Boot();
+  StartRun();
+  // The run's chart with one more note long after its end: that note is never judged in time.
+  ChartData unsettled = *game->runChart;
+  unsettled.duration = game->endTime + 20;
+  unsettled.notes->push_back({.id = 9999, .lane = 0, .event_id = 9999, .time = game->endTime + 10, .kind = "tap"});
+  game->session =
+      std::make_unique<RhythmSession>(unsettled, game->stage->RecoverySeconds(), game->stage->EntrySeconds());
+  double heard = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (game->completionUntil > 0) return true;
+        heard = game->audioClock->AudioNow();
+        return false;
+      },
+      120 * 120));
+  EXPECT_FALSE(game->session->Settled());
+  EXPECT_NEAR(heard, game->endTime + 1.0, 1.0 / 120 + 1e-6);
+  PlayToEnd();
+  EXPECT_EQ(game->sentPlayStatReasons, std::vector<std::string>{"complete"});
+}
+
+}  // namespace
+}  // namespace tiko
