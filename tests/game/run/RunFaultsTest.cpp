@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,40 @@ TEST_F(RunFaultsTest, ASessionThatNeverSettlesCompletesOneSecondPastTheEnd) {
   EXPECT_NEAR(heard, game->endTime + 1.0, 1.0 / 120 + 1e-6);
   PlayToEnd();
   EXPECT_EQ(game->sentPlayStatReasons, std::vector<std::string>{"complete"});
+}
+
+TEST_F(RunFaultsTest, AStartLeftWhileItsStemsLoadStaysInertAndAnotherSongPlays) {
+  Boot();
+  int other = -1;
+  for (std::size_t i = 0; i < game->catalog.songs.size() && other < 0; ++i) {
+    const Song& song = game->catalog.songs[i];
+    if (song.id != "ketra-lom" && song.packageRevision.empty() && game->profile->SongOpen(song.id))
+      other = static_cast<int>(i);
+  }
+  ASSERT_GE(other, 0) << "a fresh player has a second open built-in song";
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(game->preparing) << "the stems load over the next frames";
+  game->StopGameplay();
+  game->songIndex = other;
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  EXPECT_EQ(game->errorMessage, "");
+  EXPECT_EQ(game->loadedSong, game->catalog.songs[static_cast<std::size_t>(other)].id);
+  EXPECT_EQ(TextOf(game->chart->song_id), game->loadedSong);
+  // A stop alone: the left load neither configures the clock nor fails.
+  game->StopGameplay();
+  game->MainMenu();
+  game->songIndex = static_cast<int>(
+      std::distance(game->catalog.songs.begin(), std::find_if(game->catalog.songs.begin(), game->catalog.songs.end(),
+                                                              [](const Song& s) { return s.id == "ketra-lom"; })));
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(game->preparing);
+  game->StopGameplay();
+  Frame(10);
+  EXPECT_EQ(game->errorMessage, "");
+  EXPECT_FALSE(game->playing);
+  EXPECT_TRUE(game->loadedSong.empty()) << "no stems are taken for a start that was left";
+  StartRun();
 }
 
 }  // namespace
