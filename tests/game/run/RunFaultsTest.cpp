@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/TempFolder.h"
 #include "core/session/RhythmSession.h"
+#include "engine/assets/Resources.h"
 #include "game/run/RunTestApp.h"
 #include "game/stage/TikoStageLyrics.h"
 
@@ -115,6 +119,44 @@ TEST_F(RunFaultsTest, AStartLeftWhileItsStemsLoadStaysInertAndAnotherSongPlays) 
   EXPECT_EQ(game->errorMessage, "");
   EXPECT_FALSE(game->playing);
   EXPECT_TRUE(game->loadedSong.empty()) << "no stems are taken for a start that was left";
+  StartRun();
+}
+
+// Stems that never decode: the built assets seen through a temporary folder in which one more
+// song's stems are bytes of no audio format.
+TEST_F(RunFaultsTest, StemsThatNeverDecodeGiveUpAfterFifteenSecondsAndTheNextStartPlays) {
+  auto built = engine::Resources::FolderBesideProgram();
+  ASSERT_TRUE(built.has_value());
+  TempFolder assets;
+  namespace fs = std::filesystem;
+  fs::path root = assets.Path();
+  for (const auto& entry : fs::directory_iterator(*built))
+    if (entry.path().filename() != "Tiko") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(*built / "Tiko")) {
+    fs::path at = root / "Tiko" / entry.path().filename();
+    fs::create_directories(at.parent_path());
+    if (entry.is_directory())
+      fs::create_directory_symlink(entry.path(), at);
+    else
+      fs::create_symlink(entry.path(), at);
+  }
+  fs::create_directories(root / "Tiko" / "Stuck");
+  for (const char* stem : {"backing.ogg", "drums.ogg"}) {
+    std::ofstream out(root / "Tiko" / "Stuck" / stem, std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  Boot("1/120", {"--assets-dir", root.string()});
+  const Song original = Selected();
+  Selected().backing = "Tiko/Stuck/backing";
+  Selected().drums = "Tiko/Stuck/drums";
+  Selected().recordingId = "stuck";  // a different audio key: the stems are loaded afresh
+  game->RequestSelectedStart(false, false);
+  double began = engine::Time::RealTime();
+  ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 120 * 20));
+  EXPECT_FALSE(game->playing);
+  EXPECT_EQ(game->errorMessage, "Der Song ist noch nicht bereit. Bitte erneut versuchen.");
+  EXPECT_NEAR(engine::Time::RealTime() - began, 15, 0.1);
+  Selected() = original;
   StartRun();
 }
 

@@ -23,8 +23,8 @@ namespace tiko::test {
 
 class RunTest : public GameTest {
  protected:
-  void Boot(const std::string& step = "1/120") {
-    std::vector<std::string> extra{"--fixed-step", step};
+  void Boot(const std::string& step = "1/120", std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), {"--fixed-step", step});
     Start(extra);
     Frame(3);
     app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
