@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,35 @@ TEST(RunTables, PauseRunStatus) {
   }
 }
 
+TEST(RunTables, PlayStatisticsCountHitsAndMissesByKindButNotSmallNotes) {
+  TikoGame game;
+  game.runId = "run-1";
+  game.runStart = 2;
+  game.runChart = std::make_unique<ChartData>();
+  game.runChart->notes.emplace();
+  const std::vector<std::string> kinds{"tap", "small", "slide", "hold", "swipe"};
+  for (int n = 0; n < static_cast<int>(kinds.size()); ++n)
+    game.runChart->notes->push_back({.id = n, .lane = n % 4, .event_id = n, .time = 3.0 + n, .kind = kinds[n]});
+  struct Case {
+    const char* name;
+    Judgement judgement;
+  };
+  const std::vector<Case> cases{
+      {"a tap hit", {0, 0, Grade::PerfectPlus, 0}},     {"a small note hit: not counted", {1, 1, Grade::Good, 0}},
+      {"a slide missed", {2, 2, Grade::Miss, 0}},       {"a hold started: not yet", {3, 3, Grade::Started, 0}},
+      {"a swipe missed later", {4, 0, Grade::Miss, 0}}, {"outside the run's chart", {9, 0, Grade::Perfect, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game.CountPlayStat(c.judgement);
+  }
+  EXPECT_EQ(game.statsRun, "run-1");
+  EXPECT_EQ(game.statHits, (std::array<std::int32_t, 5>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(game.statMisses, (std::array<std::int32_t, 5>{0, 0, 1, 0, 1}));
+  EXPECT_DOUBLE_EQ(game.statsFirstMiss, 3) << "the slide at 5 s, 3 s into a run from 2 s";
+  EXPECT_DOUBLE_EQ(game.statsLast, 7);
+}
+
 class RunStartTables : public test::RunTest {
  protected:
   void SetUp() override {
@@ -111,6 +142,7 @@ class RunStartTables : public test::RunTest {
     game->RequestSelectedStart(training, calibration);
     ASSERT_TRUE(game->playing) << game->errorMessage;
     ASSERT_TRUE(game->LastStartWasInstant());
+    app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
   }
 };
 
@@ -198,6 +230,17 @@ TEST_F(RunStartTables, TheAudioLeadsTheFirstNoteByAtLeastTheCountIn) {
     EXPECT_NEAR(game->runStart - game->audioClock->AudioNow(), lead, 0.02);
     game->StopGameplay();
   }
+}
+
+TEST_F(RunStartTables, AMissInPracticeIsCountedAndThePlayGoesOn) {
+  game->profile->records.push_back(TikoRecord{});  // an ordinary run would stop at this miss
+  InstantStart(true, false);
+  ASSERT_TRUE(RunUntil([&] { return game->session->Misses() > 0; }, 120 * 40));
+  EXPECT_FALSE(game->session->KnockedOut());
+  EXPECT_TRUE(game->playing);
+  EXPECT_FALSE(game->paused);
+  EXPECT_EQ(game->statMisses[0] + game->statMisses[1] + game->statMisses[2] + game->statMisses[3] + game->statMisses[4],
+            game->session->Misses());
 }
 
 TEST_F(RunStartTables, TheGoldFinaleNeedsAFullMultiplierThroughTheLastFifteenSeconds) {
