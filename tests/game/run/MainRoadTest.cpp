@@ -97,9 +97,7 @@ TEST_F(MainRoadTest, EveryStepAndEveryFolderPlaysTheSameRun) {
     EXPECT_LT(std::fabs(game->lastRun->meanError), 1e-9);
     if (reference.empty()) reference = json;
     EXPECT_EQ(json, reference);
-    TearDown();
-    // A fresh data folder for the next play.
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(entry);
+    EndInFreshFolder();  // a fresh data folder for the next play
   }
 }
 

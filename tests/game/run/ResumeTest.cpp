@@ -1,15 +1,18 @@
-// Resuming a paused run on the real headless game: a finger held through the pause goes on with
-// its hold once the count-down ends and the play stays flawless; at rate 0.8 the count-down runs
-// longer; a pause in the completion moment starts that moment afresh.
+// Pausing and resuming a run on the real headless game: a finger held through the pause goes on
+// with its hold once the count-down ends and the play stays flawless; at rate 0.8 the count-down
+// runs longer; a pause in the completion moment starts that moment afresh; a pause during the
+// menu's fade keeps the menu; and the count-in and completion with and without reduced effects.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/session/RhythmSession.h"
 #include "engine/app/App.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/run/RunTestApp.h"
 #include "profile/TikoProfile.h"
@@ -119,6 +122,53 @@ TEST_F(ResumeTest, APauseInTheCompletionMomentStartsItAfresh) {
   PlayToEnd();
   EXPECT_EQ(game->sentPlayStatReasons, std::vector<std::string>{"complete"});
   EXPECT_EQ(game->lastRun->misses, 0);
+}
+
+TEST_F(ResumeTest, APauseDuringTheMenuFadeLeavesTheMenuVisibleAndOpaque) {
+  Boot();
+  game->Collection();  // not home: the menu fades out once the run plays
+  Frame(70);           // the boot screen has left
+  StartRun();
+  auto* fade = game->menu->Owner().GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(fade, nullptr);
+  Frame(6);
+  ASSERT_TRUE(game->menu->Owner().ActiveSelf());
+  ASSERT_LT(fade->Alpha(), 1) << "the fade is under way";
+  app->SetFocused(false);
+  Frame(60);
+  EXPECT_TRUE(game->paused);
+  EXPECT_EQ(game->shellPage, "pause");
+  EXPECT_TRUE(game->menu->Owner().ActiveSelf());
+  EXPECT_EQ(fade->Alpha(), 1);
+  EXPECT_TRUE(fade->BlocksRaycasts());
+}
+
+// With reduced effects the count-in does not pop and the completion medal stands still.
+TEST_F(ResumeTest, ReducedEffectsKeepTheCountInAndTheMedalStill) {
+  for (bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced effects" : "full effects");
+    Boot();
+    game->profile->reducedEffects = reduced;
+    StartRun();
+    ScriptFlawless();
+    float pop = 1;
+    while (game->entranceStarted > 0) {
+      pop = std::max(pop, game->momentRoot->Owner().LocalScale().x);
+      Frame();
+    }
+    EXPECT_EQ(pop > 1.001f, !reduced);
+    ASSERT_TRUE(RunUntil([&] { return game->completionUntil > 0; }, 120 * 120));
+    ASSERT_NE(game->momentMedal, nullptr);
+    Frame();
+    float low = 100, high = 0;
+    while (game->completionUntil > 0) {
+      float scale = game->momentMedal->Owner().LocalScale().x;
+      low = std::min(low, scale), high = std::max(high, scale);
+      Frame();
+    }
+    EXPECT_EQ(high - low > 0.01f, !reduced);
+    EndInFreshFolder();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class RunTest : public GameTest {
       if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
     game->difficulty = 0;
     game->profile->arcadeMode = true;
+  }
+
+  // Ends the game and empties its data folder for the next Boot.
+  void EndInFreshFolder() {
+    TearDown();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(entry);
   }
 
   // Runs frames until the condition holds (at most `limit` frames); false when it never did.
