@@ -95,7 +95,7 @@ void TikoGame::DriveRun(double judgement, double visual) {
     input->SetAccepting(true);
     AdoptCarriedFingers();
   }
-  TickCarriedFingers();
+  TickCarriedFingers(judgement);
   input->Drain(receiveTap);
   if (!playing || paused) return;
   session->AdvanceFrame(judgement);
@@ -218,14 +218,13 @@ void TikoGame::AdoptCarriedFingers() {
   for (const TikoInput::HeldFinger& held : input->AdoptHeldFingers()) carriedFingers.push_back({held.Id, -1, until});
 }
 
-void TikoGame::TickCarriedFingers() {
+void TikoGame::TickCarriedFingers(double t) {
   if (carriedFingers.empty()) return;
   if (!session || !playing || resuming) {
     carriedFingers.clear();
     return;
   }
   if (paused || session->KnockedOut()) return;
-  double t = audioClock->Now();
   for (std::size_t i = carriedFingers.size(); i-- > 0;) {
     CarriedFinger& finger = carriedFingers[i];
     if (!input->IsHeld(finger.contact) || finger.until < t) {

@@ -525,7 +525,8 @@ class TikoGame : public engine::Behaviour {
   void ChordHaptic();
   void Haptic(int pattern);
   void AdoptCarriedFingers();
-  void TickCarriedFingers();
+  // Presses carried fingers whose lane has a press due at the frame's judgement time t.
+  void TickCarriedFingers(double t);
   void PauseForSystem(const std::string& message);
   void TogglePause();
   void ShowPause(const std::string& message);
