@@ -23,7 +23,7 @@
 namespace tiko {
 namespace {
 
-class MainRoadTest : public test::RunTest {
+class MainRoadTest : public test::RunDirectorTest {
  protected:
   std::string RunJson() {
     TikoRun run = game->lastRun.value();

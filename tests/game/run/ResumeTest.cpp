@@ -20,7 +20,7 @@
 namespace tiko {
 namespace {
 
-class ResumeTest : public test::RunTest {
+class ResumeTest : public test::RunDirectorTest {
  protected:
   // The first plain hold after the count-in that lasts long enough to pause in its middle.
   int LongHold() const {

@@ -20,7 +20,7 @@
 namespace tiko {
 namespace {
 
-class RunFaultsTest : public test::RunTest {
+class RunFaultsTest : public test::RunDirectorTest {
  protected:
   Song& Selected() { return game->catalog.songs[static_cast<std::size_t>(game->songIndex)]; }
   Song& BuiltIn() { return game->embeddedCatalog.songs[static_cast<std::size_t>(game->songIndex)]; }

@@ -14,7 +14,7 @@
 namespace tiko {
 namespace {
 
-class RunResponseTest : public test::RunTest {
+class RunResponseTest : public test::RunDirectorTest {
  protected:
   // The first note of `kind` after `from` seconds.
   int FirstAfter(const std::string& kind, double from) const {

@@ -129,7 +129,7 @@ TEST(RunTables, PlayStatisticsCountHitsAndMissesByKindButNotSmallNotes) {
   EXPECT_DOUBLE_EQ(game.statsLast, 7);
 }
 
-class RunStartTables : public test::RunTest {
+class RunStartTables : public test::RunDirectorTest {
  protected:
   void SetUp() override {
     Boot();

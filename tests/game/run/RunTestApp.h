@@ -22,7 +22,7 @@
 
 namespace tiko::test {
 
-class RunTest : public GameTest {
+class RunDirectorTest : public GameTest {
  protected:
   void Boot(const std::string& step = "1/120", std::vector<std::string> extra = {}) {
     extra.insert(extra.begin(), {"--fixed-step", step});
