@@ -56,8 +56,9 @@ class Bridge {
  public:
   using Factory = std::function<std::shared_ptr<PlatformClass>()>;
 
-  // Makes a handle of the class; raises BridgeError when there is no such class.
-  static std::shared_ptr<PlatformClass> Find(const std::string& className);
+  // Makes a handle of the class; raises BridgeError when there is no such class. A look-up
+  // allocates nothing (the display's rate is looked up while a run plays).
+  static std::shared_ptr<PlatformClass> Find(std::string_view className);
   // The engine player's current activity; raises BridgeError when there is none.
   static HostActivity CurrentActivity();
 

@@ -55,9 +55,13 @@ BridgeValue DesktopBridges::BootVideo::Answer(std::string_view method, std::init
 }
 
 BridgeValue DesktopBridges::Display::Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) {
-  calls.emplace_back(method);
   Argument<HostActivity>(arguments, 0);
-  if (method == "supportedRate") return static_cast<float>(std::min(refreshHz, Argument<std::int32_t>(arguments, 1)));
+  // The rate is polled while a run plays: counted, not named in the call list.
+  if (method == "supportedRate") {
+    ++rateReads;
+    return static_cast<float>(std::min(refreshHz, Argument<std::int32_t>(arguments, 1)));
+  }
+  calls.emplace_back(method);
   if (method == "request") {
     requests.push_back(Argument<float>(arguments, 1));
     return {};

@@ -66,6 +66,7 @@ class DesktopBridges {
   struct Display : Recorder {
     using Recorder::Recorder;
     int refreshHz = 60;
+    int rateReads = 0;
     std::vector<float> requests;
     BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
   };
