@@ -163,5 +163,54 @@ TEST_F(StepIndependenceTest, EveryStepJudgesTheSameScriptTheSameWay) {
   }
 }
 
+// On-time touches, stamped when the note's time is heard, err by the player's offset × rate and
+// by less than a microsecond more, at rates 1 (a run) and 0.8 (training at 80 % tempo).
+TEST_F(StepIndependenceTest, OnTimeTouchesErrByTheOffsetTimesTheRate) {
+  struct Case {
+    float rate;
+    double offset;
+  };
+  for (Case c : {Case{1, 0}, Case{1, 0.05}, Case{0.8f, 0}, Case{0.8f, 0.05}}) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", offset " + std::to_string(c.offset));
+    Boot();
+    game->profile->freeRun = true;
+    game->audioClock->Clock.OffsetSeconds = c.offset;
+    bool training = c.rate < 1;
+    if (training) {
+      game->practiceTempo = c.rate;
+      game->practiceFrom = 10;
+      game->practiceUntil = 30;
+    }
+    game->RequestSelectedStart(training, false);
+    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+    app->SetRenderFrameInterval(1000000);  // only the timing matters
+    ASSERT_FLOAT_EQ(game->audioClock->PlaybackRate(), c.rate);
+    const RhythmSession& s = *game->session;
+    std::vector<Judgement> judged;
+    game->session->Judged.Subscribe([&judged](const Judgement& j) {
+      if (j.IsHit()) judged.push_back(j);
+    });
+    const SongClock& clock = game->audioClock->Clock;
+    auto heardAt = [&](double song) {
+      double dsp = app->Audio().DspNow();
+      return engine::Time::RealTime() - (dsp - (dsp + (song - clock.AudioTime(dsp)) / clock.Rate()));
+    };
+    int scripted = 0;
+    for (int n = 0; n < s.Count() && scripted < 12; ++n) {
+      if (s.KindAt(n) != "tap" || heardAt(s.TimeAt(n) - 0.2) < game->entranceStarted + 3.0) continue;
+      double down = heardAt(s.TimeAt(n));
+      Touch(engine::InputKind::TouchDown, 500 + n, Strike(s.LaneAt(n)), down);
+      Touch(engine::InputKind::TouchUp, 500 + n, Strike(s.LaneAt(n)), down + 0.03);
+      ++scripted;
+    }
+    ASSERT_EQ(scripted, 12);
+    ASSERT_TRUE(RunUntil([&] { return judged.size() >= 12; }, 120 * 60));
+    for (const Judgement& j : judged)
+      EXPECT_NEAR(j.Error, c.offset * static_cast<double>(c.rate), 1e-6) << "note " << j.NoteIndex;
+    TearDown();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(entry);
+  }
+}
+
 }  // namespace
 }  // namespace tiko::test
