@@ -20,9 +20,10 @@ namespace tiko::test {
 
 class RunFixture : public GameTest {
  protected:
-  void Boot(const std::string& step = "1/120") {
+  void Boot(const std::string& step = "1/120", std::vector<std::string> flags = {}) {
     folderStep = step;
     std::vector<std::string> extra{"--fixed-step", step};
+    extra.insert(extra.end(), flags.begin(), flags.end());
     Start(extra);
     Frame(3);
     app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
