@@ -16,6 +16,7 @@
 #include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Object.h"
+#include "game/GameTestApp.h"
 #include "game/audio/AudioFocusRig.h"
 #include "game/audio/TikoCelebrationAudio.h"
 
@@ -215,6 +216,19 @@ TEST_F(CelebrationTest, AMissingBaseCueFailsTheLoadAndAMissingTakeFallsBack) {
     EXPECT_STREQ(error.what(), "Missing celebration cue: medal");
   }
   engine::Resources::SetRoot(root);
+}
+
+class CelebrationBootTest : public GameTest {};
+
+TEST_F(CelebrationBootTest, AMissingBaseCueStopsTheBoot) {
+  namespace fs = std::filesystem;
+  TempFolder assets;
+  fs::copy(*engine::Resources::FolderBesideProgram(), assets.Path(), fs::copy_options::recursive);
+  fs::remove(fs::path(assets.Path()) / "Tiko/Celebration/levelup.ogg");
+  Start({"--assets-dir", assets.Path()});
+  Frame(3);
+  EXPECT_FALSE(game->booted);
+  EXPECT_EQ(game->errorMessage, "Missing celebration cue: levelup");
 }
 
 }  // namespace

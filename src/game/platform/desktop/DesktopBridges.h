@@ -1,9 +1,9 @@
 #pragma once
 // Desktop stand-ins of the platform classes, behaving as the Android classes would: the boot
 // video never shows, the display supports min(refresh, cap), display metrics come from a natural
-// size (the start window unless given), haptics and install requests are recorded, audio focus is granted, updates
-// report scripted states, and the legacy files folder is a setting. Each stand-in records its calls so tests can read
-// what the game asked.
+// size (the start window unless given), haptics and install requests are recorded, audio focus
+// is granted, updates report scripted states, and the legacy files folder is a setting. Each
+// stand-in records its calls so tests can read what the game asked.
 
 #include <cstdint>
 #include <deque>
