@@ -1,7 +1,9 @@
 #include "game/audio/TikoCelebrationAudio.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "base/Errors.h"
 #include "engine/app/App.h"
