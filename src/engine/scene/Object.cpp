@@ -1,11 +1,37 @@
 #include "engine/scene/Object.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/Errors.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
+namespace {
+
+// A copy of a short list of pointers held on the stack, spilling to the heap only past its
+// inline room: switching an object on or off on the judging path allocates nothing.
+template <class T>
+class Snapshot {
+ public:
+  static constexpr std::size_t kInline = 16;
+  void Add(T* item) {
+    if (size_ < kInline)
+      inline_[size_] = item;
+    else
+      spill_.push_back(item);
+    ++size_;
+  }
+  std::size_t Size() const { return size_; }
+  T* operator[](std::size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+
+ private:
+  std::array<T*, kInline> inline_{};
+  std::vector<T*> spill_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
 
 Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 
@@ -41,19 +67,21 @@ void Object::UpdateActivation(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
-  std::vector<Behaviour*> behaviours;
+  // Hooks may add components and children: both lists are walked as they were.
+  Snapshot<Behaviour> behaviours;
   for (const auto& c : components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
-  for (Behaviour* b : behaviours) {
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.Add(b);
+  for (std::size_t i = 0; i < behaviours.Size(); ++i) {
     if (activeInHierarchy_ != now) break;  // a hook changed the activation again
     if (now)
-      scene_->Activate(b);
+      scene_->Activate(behaviours[i]);
     else
-      scene_->Deactivate(b);
+      scene_->Deactivate(behaviours[i]);
   }
-  std::vector<Object*> children = children_;
-  for (Object* child : children)
-    if (child->parent_ == this) child->UpdateActivation(activeInHierarchy_);
+  Snapshot<Object> children;
+  for (Object* child : children_) children.Add(child);
+  for (std::size_t i = 0; i < children.Size(); ++i)
+    if (children[i]->parent_ == this) children[i]->UpdateActivation(activeInHierarchy_);
 }
 
 void Object::SetLayer(int layer) {

@@ -294,6 +294,8 @@ std::vector<Canvas*> Canvas::Enabled() {
   return list;
 }
 
+void Canvas::Enabled(std::vector<Canvas*>& into) { CollectEnabled(into); }
+
 void Canvas::OnEnable() {
   if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
   Hooks().Attach();

@@ -45,6 +45,8 @@ class Canvas : public Behaviour {
   static void MarkStructureChanged();
   // Every enabled canvas, lowest sort order first.
   static std::vector<Canvas*> Enabled();
+  // The same into a list whose capacity is reused (a touch's hit test allocates nothing).
+  static void Enabled(std::vector<Canvas*>& into);
   // Layout and mesh step of every canvas (the app runs it once per frame, after late update).
   static void UpdateAll();
   // Draws every canvas into the main target (the app runs it after the cameras).

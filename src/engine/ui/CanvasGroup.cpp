@@ -31,8 +31,10 @@ namespace {
 template <class F>
 bool AllGroups(const Object& object, F allows) {
   for (const Object* o = &object; o != nullptr; o = o->Parent()) {
-    for (CanvasGroup* group : o->GetComponents<CanvasGroup>()) {
-      if (!group->IsActiveAndEnabled()) continue;
+    // The components are walked in place: every selectable asks this every frame.
+    for (const auto& component : o->Components()) {
+      auto* group = dynamic_cast<CanvasGroup*>(component.get());
+      if (group == nullptr || group->IsDestroying() || !group->IsActiveAndEnabled()) continue;
       if (!allows(*group)) return false;
       if (group->IgnoreParentGroups()) return true;
     }

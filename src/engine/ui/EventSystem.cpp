@@ -33,10 +33,9 @@ bool Clipped(const Object& object, Vector2 screen) {
   return false;
 }
 
-std::vector<Object*> Chain(Object* from) {
-  std::vector<Object*> chain;
+void Chain(Object* from, std::vector<Object*>& chain) {
+  chain.clear();
   for (Object* o = from; o != nullptr; o = o->Parent()) chain.push_back(o);
-  return chain;
 }
 
 }  // namespace
@@ -68,7 +67,9 @@ void EventSystem::OnDisable() {
 }
 
 Object* EventSystem::Raycast(Vector2 screen) {
-  auto canvases = Canvas::Enabled();
+  // Main thread only, and never re-entered: one list serves every touch.
+  static std::vector<Canvas*> canvases;
+  Canvas::Enabled(canvases);
   for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
     const auto& order = (*c)->DrawOrder();
     for (auto g = order.rbegin(); g != order.rend(); ++g) {
@@ -83,15 +84,23 @@ Object* EventSystem::Raycast(Vector2 screen) {
 }
 
 PointerEventData& EventSystem::Data(int pointerId) {
-  PointerEventData& data = pointers_[pointerId];
-  data.pointerId = pointerId;
-  return data;
+  auto found = pointers_.find(pointerId);
+  if (found == pointers_.end()) found = Reinsert(pointers_, sparePointers_, pointerId, PointerEventData{});
+  found->second.pointerId = pointerId;
+  return found->second;
 }
 
 void EventSystem::UpdateHover(PointerEventData& data, Object* current) {
   Object* previous = data.pointerEnter.Get();
   if (previous == current) return;
-  std::vector<Object*> oldChain = Chain(previous), newChain = Chain(current);
+  // The chains' lists are reused; a handler that moves a pointer again gets lists of its own.
+  bool nested = hovering_;
+  std::vector<Object*> ownOld, ownNew;
+  std::vector<Object*>& oldChain = nested ? ownOld : oldChain_;
+  std::vector<Object*>& newChain = nested ? ownNew : newChain_;
+  Chain(previous, oldChain);
+  Chain(current, newChain);
+  hovering_ = true;
   auto shared = [](const std::vector<Object*>& chain, Object* o) {
     return std::find(chain.begin(), chain.end(), o) != chain.end();
   };
@@ -104,6 +113,7 @@ void EventSystem::UpdateHover(PointerEventData& data, Object* current) {
     if (shared(oldChain, *it)) continue;
     Execute<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(data); });
   }
+  hovering_ = nested;
 }
 
 void EventSystem::PointerDown(int pointerId, Vector2 screen) {
@@ -169,7 +179,7 @@ void EventSystem::PointerUp(int pointerId, Vector2 screen) {
   data.pointerDrag = nullptr;
   // A finger leaves the screen; the mouse stays where it is.
   UpdateHover(data, pointerId >= 0 ? nullptr : current);
-  if (pointerId >= 0) pointers_.erase(pointerId);
+  if (pointerId >= 0) Retire(pointers_, sparePointers_, pointerId);
 }
 
 void EventSystem::Scroll(Vector2 screen, Vector2 delta) {
@@ -242,9 +252,9 @@ int EventSystem::FingerIndex(long long finger, bool keep) {
     index = found->second;
   } else {
     while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& p) { return p.second == index; })) ++index;
-    fingers_[finger] = index;
+    Reinsert(fingers_, spareFingers_, finger, index);
   }
-  if (!keep) fingers_.erase(finger);
+  if (!keep) Retire(fingers_, spareFingers_, finger);
   return index;
 }
 

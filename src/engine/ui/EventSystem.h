@@ -109,8 +109,31 @@ class EventSystem : public Behaviour {
   int FingerIndex(long long finger, bool keep);
   void UpdateHover(PointerEventData& data, Object* current);
 
+  // A finger's entries are kept as spare map nodes when it lifts and reused by the next one, so
+  // touching allocates nothing once as many fingers were down as will be.
+  template <class Map>
+  static typename Map::iterator Reinsert(Map& map, std::vector<typename Map::node_type>& spare,
+                                         const typename Map::key_type& key, typename Map::mapped_type value) {
+    if (spare.empty()) return map.emplace(key, std::move(value)).first;
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    node.mapped() = std::move(value);
+    return map.insert(std::move(node)).position;
+  }
+  template <class Map>
+  static void Retire(Map& map, std::vector<typename Map::node_type>& spare, const typename Map::key_type& key) {
+    auto found = map.find(key);
+    if (found == map.end()) return;
+    spare.push_back(map.extract(found));  // never more spares than fingers were ever down at once
+  }
+
   std::map<int, PointerEventData> pointers_;
   std::map<long long, int> fingers_;  // SDL finger id → pointer id
+  std::vector<std::map<int, PointerEventData>::node_type> sparePointers_;
+  std::vector<std::map<long long, int>::node_type> spareFingers_;
+  std::vector<Object*> oldChain_, newChain_;
+  bool hovering_ = false;  // UpdateHover runs: a nested call uses lists of its own
   Ref<Object> selected_;
   App* hookedApp_ = nullptr;
   tiko::Event<const SDL_Event&>::Token token_ = 0;

@@ -7,9 +7,9 @@
 #include "base/Errors.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
-#include "engine/app/Workers.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/scene/Object.h"
+#include "game/audio/ClipLoading.h"
 
 namespace tiko {
 namespace {
@@ -23,16 +23,6 @@ std::int64_t CueSample(double sourceTime, const engine::AudioClip& clip) {
 }
 
 bool Loaded(const TikoAudioClock::Clip& clip) { return clip && clip->LoadState() == engine::ClipLoadState::Loaded; }
-
-// Fixed-step runs decode at once, so that every step starts on the same frame; live runs decode
-// on a worker and the run polls AudioReady.
-void StartLoading(const TikoAudioClock::Clip& clip) {
-  if (!clip || clip->IsStreamed()) return;
-  if (engine::Time::IsVirtual())
-    clip->LoadNow();
-  else
-    clip->Load(engine::Workers::Shared());
-}
 
 bool SameShape(const TikoAudioClock::Clip& a, const TikoAudioClock::Clip& b, double tolerance) {
   return a->Rate() == b->Rate() && std::abs(a->Length() - b->Length()) <= tolerance;

@@ -8,8 +8,8 @@ namespace tiko {
 namespace {
 
 struct Registry {
-  std::map<std::string, Bridge::Factory> factories;
-  std::set<std::string> missing;
+  std::map<std::string, Bridge::Factory, std::less<>> factories;
+  std::set<std::string, std::less<>> missing;
   std::set<std::pair<std::string, std::string>, std::less<>> failing;
 };
 
@@ -20,16 +20,19 @@ Registry& State() {
 
 }  // namespace
 
-std::shared_ptr<PlatformClass> Bridge::Find(const std::string& className) {
+std::shared_ptr<PlatformClass> Bridge::Find(std::string_view className) {
   Registry& state = State();
   auto found = state.factories.find(className);
-  if (found == state.factories.end() || state.missing.contains(className))
-    throw BridgeError("Class not found: " + className);
+  if (found == state.factories.end() ||
+      (!state.missing.empty() && state.missing.find(className) != state.missing.end()))
+    throw BridgeError("Class not found: " + std::string(className));
   return found->second();
 }
 
 HostActivity Bridge::CurrentActivity() {
-  if (State().missing.contains("activity")) throw BridgeError("No current activity");
+  const auto& missing = State().missing;
+  if (!missing.empty() && missing.find(std::string_view("activity")) != missing.end())
+    throw BridgeError("No current activity");
   return {};
 }
 

@@ -10,8 +10,8 @@
 //
 // Trust: an Android implementation of "de.ostrabel.tiko.TikoUpdates" must install only a package
 // whose digest matches the offered manifest and whose signer is the installed app's own signer.
-// The audio-focus bridge (changes arrive on the Android looper thread) goes behind this interface
-// too: its class is called on the main thread, and the looper side hands its changes over itself.
+// The audio-focus bridge goes behind this interface too: its class is called on the main thread,
+// and what Android reports on its own looper thread reaches a PlatformListener passed at set-up.
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +27,17 @@ namespace tiko {
 // The host activity: the object that platform calls about the app's window are given.
 struct HostActivity {};
 
+// Receives what a platform class reports on a thread of its own (the audio focus's changes on
+// Android's main looper). Called from any thread; it must not throw, wait or touch the scene.
+class PlatformListener {
+ public:
+  virtual ~PlatformListener() = default;
+  virtual void Changed(std::int32_t code) noexcept = 0;
+};
+
 // A value passed to or returned by a platform call.
-using BridgeValue = std::variant<std::monostate, bool, std::int32_t, float, double, std::string, HostActivity>;
+using BridgeValue =
+    std::variant<std::monostate, bool, std::int32_t, float, double, std::string, HostActivity, PlatformListener*>;
 
 class BridgeError : public std::runtime_error {
  public:
@@ -47,8 +56,9 @@ class Bridge {
  public:
   using Factory = std::function<std::shared_ptr<PlatformClass>()>;
 
-  // Makes a handle of the class; raises BridgeError when there is no such class.
-  static std::shared_ptr<PlatformClass> Find(const std::string& className);
+  // Makes a handle of the class; raises BridgeError when there is no such class. A look-up
+  // allocates nothing (the display's rate is looked up while a run plays).
+  static std::shared_ptr<PlatformClass> Find(std::string_view className);
   // The engine player's current activity; raises BridgeError when there is none.
   static HostActivity CurrentActivity();
 

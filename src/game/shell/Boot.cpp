@@ -113,6 +113,7 @@ void TikoGame::Boot() {
     haptics = Owner().AddComponent<TikoHaptics>();
     engine::Object* sounds = engine::Object::Create("Celebration audio", &Owner());
     celebration = sounds->AddComponent<TikoCelebrationAudio>();
+    celebration->Load();  // a cue that failed to load when it woke stops the boot here
     menuAudio = sounds->AddComponent<TikoMenuAudio>();
     font = engine::Font::Load("Tiko/Fonts/Barlow-Medium");
     bold = engine::Font::Load("Tiko/Fonts/Barlow-Bold");

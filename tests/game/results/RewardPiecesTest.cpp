@@ -80,7 +80,7 @@ TEST_F(RewardMotionTest, TapSkipsWithoutTheCue) {
   m->Skip();
   EXPECT_TRUE(m->Complete());
   EXPECT_EQ(audio->LastCue, "");
-  EXPECT_EQ(audio->Calls.back(), "StopRoll");
+  EXPECT_FALSE(audio->Rolling());
   EXPECT_EQ(m->accuracy->GetText(), "100,0 %");
   EXPECT_EQ(m->points->GetText(), "1.000 Punkte  ·  0 beste Kombo");
 }

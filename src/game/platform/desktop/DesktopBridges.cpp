@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "base/Errors.h"
 #include "base/Json.h"
@@ -54,9 +55,13 @@ BridgeValue DesktopBridges::BootVideo::Answer(std::string_view method, std::init
 }
 
 BridgeValue DesktopBridges::Display::Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) {
-  calls.emplace_back(method);
   Argument<HostActivity>(arguments, 0);
-  if (method == "supportedRate") return static_cast<float>(std::min(refreshHz, Argument<std::int32_t>(arguments, 1)));
+  // The rate is polled while a run plays: counted, not named in the call list.
+  if (method == "supportedRate") {
+    ++rateReads;
+    return static_cast<float>(std::min(refreshHz, Argument<std::int32_t>(arguments, 1)));
+  }
+  calls.emplace_back(method);
   if (method == "request") {
     requests.push_back(Argument<float>(arguments, 1));
     return {};
@@ -149,6 +154,50 @@ BridgeValue DesktopBridges::Context::Answer(std::string_view method, std::initia
   return *filesDir;
 }
 
+void DesktopBridges::AudioFocus::PostFromLooper(std::int32_t code) {
+  std::thread looper([this, code] {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (listener_ != nullptr) listener_->Changed(code);
+  });
+  looper.join();
+}
+
+bool DesktopBridges::AudioFocus::Registered() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return listener_ != nullptr;
+}
+
+BridgeValue DesktopBridges::AudioFocus::Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) {
+  // The call state is polled while a run plays: counted, not named in the call list.
+  if (method == "getMode") {
+    ++modeReads;
+    return mode;
+  }
+  calls.emplace_back(method);
+  if (method == "register") {
+    Argument<HostActivity>(arguments, 0);
+    auto* listener = Argument<PlatformListener*>(arguments, 1);
+    if (listener == nullptr) throw BridgeError("register needs a listener");
+    std::lock_guard<std::mutex> hold(lock_);
+    listener_ = listener;
+    return {};
+  }
+  if (method == "unregister") {
+    std::lock_guard<std::mutex> hold(lock_);
+    listener_ = nullptr;
+    return {};
+  }
+  if (method == "requestAudioFocus") {
+    ++requests;
+    return grant;
+  }
+  if (method == "abandonAudioFocusRequest") {
+    ++abandons;
+    return {};
+  }
+  Unknown(method);
+}
+
 DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   auto bridges = std::make_unique<DesktopBridges>();
   bridges->bootVideo = std::make_shared<BootVideo>(PlatformClasses::BootVideo);
@@ -164,12 +213,14 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   bridges->updates->installedCode = settings.installedCode;
   bridges->context = std::make_shared<Context>(PlatformClasses::Context);
   bridges->context->filesDir = settings.filesDir;
+  bridges->audioFocus = std::make_shared<AudioFocus>(PlatformClasses::AudioFocus);
   RegisterShared(PlatformClasses::BootVideo, bridges->bootVideo);
   RegisterShared(PlatformClasses::Display, bridges->display);
   RegisterShared(PlatformClasses::DisplayMetrics, bridges->metrics);
   RegisterShared(PlatformClasses::Haptics, bridges->haptics);
   RegisterShared(PlatformClasses::Updates, bridges->updates);
   RegisterShared(PlatformClasses::Context, bridges->context);
+  RegisterShared(PlatformClasses::AudioFocus, bridges->audioFocus);
   Installed() = std::move(bridges);
   return *Installed();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Desktop stand-ins of the platform classes, behaving as the Android classes would: the boot
 // video never shows, the display supports min(refresh, cap), display metrics come from a natural
-// size (the start window unless given), haptics and install requests are recorded, updates report
-// scripted states, and the legacy files folder is a setting. Each stand-in records its calls so
-// tests can read what the game asked.
+// size (the start window unless given), haptics and install requests are recorded, audio focus
+// is granted, updates report scripted states, and the legacy files folder is a setting. Each
+// stand-in records its calls so tests can read what the game asked.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ inline constexpr const char* Updates = "de.ostrabel.tiko.TikoUpdates";
 inline constexpr const char* DisplayMetrics = "android.view.Display";
 // The app's context: "filesDir", the Android files folder.
 inline constexpr const char* Context = "android.content.Context";
+// Android's audio service (the activity's "audio" system service) and its focus request:
+// "register" (activity, listener) builds the request (usage game, content music, focus gain,
+// paused when ducked, no delayed gain) whose changes reach the listener on the main looper, and
+// below API 26 takes the deprecated listener request instead; "requestAudioFocus" answers 1 when
+// granted; "abandonAudioFocusRequest"; "getMode" (1 ringing, 2 in a call, 3 in communication);
+// "unregister": the listener hears nothing once it returns.
+inline constexpr const char* AudioFocus = "android.media.AudioManager";
 }  // namespace PlatformClasses
 
 struct DesktopSettings {
@@ -58,6 +66,7 @@ class DesktopBridges {
   struct Display : Recorder {
     using Recorder::Recorder;
     int refreshHz = 60;
+    int rateReads = 0;
     std::vector<float> requests;
     BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
   };
@@ -92,6 +101,24 @@ class DesktopBridges {
     std::optional<std::string> filesDir;
     BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
   };
+  // Grants focus and reports mode 0 unless told otherwise; changes are posted from a thread of
+  // their own, as Android's looper posts them. Set-up fails through the failing switch of
+  // "register" (or the class missing).
+  struct AudioFocus : Recorder {
+    using Recorder::Recorder;
+    std::int32_t grant = 1;  // the answer to "requestAudioFocus"
+    std::int32_t mode = 0;   // a call while 1..3
+    int requests = 0, abandons = 0, modeReads = 0;
+    // Delivers a focus change to the registered listener on another thread; returns once it was
+    // delivered (or dropped, with no listener).
+    void PostFromLooper(std::int32_t code);
+    bool Registered();
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+
+   private:
+    std::mutex lock_;
+    PlatformListener* listener_ = nullptr;
+  };
 
   // Registers the stand-ins (replacing any earlier ones) and returns them.
   static DesktopBridges& Install(const DesktopSettings& settings);
@@ -107,6 +134,7 @@ class DesktopBridges {
   std::shared_ptr<Haptics> haptics;
   std::shared_ptr<Updates> updates;
   std::shared_ptr<Context> context;
+  std::shared_ptr<AudioFocus> audioFocus;
 };
 
 }  // namespace tiko
