@@ -14,6 +14,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/RunScript.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
@@ -53,41 +54,7 @@ class MainRoadTest : public test::GameTest {
     app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
   }
 
-  // The real time at which the clock hears song time s: the clock's mapping, read now.
-  double RealAt(double s) const {
-    double dsp = app->Audio().DspNow();
-    const SongClock& clock = game->audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
-  }
-
-  // A flawless script of the run's notes from `from` on, as the reference replay plays them.
-  void ScriptFlawless(double from = -1) {
-    const RhythmSession& s = *game->session;
-    float lane = game->stage->BoardPixels() * 0.25f;
-    for (int n = 0; n < s.Count(); ++n) {
-      if (s.TimeAt(n) < from) continue;
-      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-      std::int64_t finger = 100 + n;
-      double down = RealAt(s.TimeAt(n));
-      const std::string& kind = s.KindAt(n);
-      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-      auto& script = app->Script();
-      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
-      if (kind == "swipe" || kind == "hold_swipe") {
-        int d = s.DirectionAt(n);
-        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-        script.Add({.kind = engine::InputKind::TouchMove,
-                    .finger = finger,
-                    .x = at.x + dx * lane,
-                    .y = at.y + dy * lane,
-                    .timestamp = when});
-        up = when + 0.02;
-      }
-      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
-    }
-  }
+  void ScriptFlawless(double from = -1) { test::ScriptFlawlessPlay(*app, *game, from); }
 
   void PlayToEnd() {
     ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 200 * 240)) << "the run never finished";
