@@ -13,8 +13,23 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStage.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko::test {
+
+// Selects a built-in song at a level in arcade mode, starts it and runs frames until it plays (at
+// most 600); false when it never did.
+inline bool StartBuiltInRun(engine::App& app, TikoGame& game, const std::string& songId, int difficulty) {
+  for (std::size_t i = 0; i < game.catalog.songs.size(); ++i)
+    if (game.catalog.songs[i].id == songId) game.songIndex = static_cast<int>(i);
+  game.difficulty = difficulty;
+  game.profile->arcadeMode = true;
+  game.RequestSelectedStart(false, false);
+  for (int i = 0; i < 600 && !game.playing; ++i) app.RunFrame();
+  // Frames are drawn only for screenshots: the timing is what matters.
+  app.SetRenderFrameInterval(1000000);
+  return game.playing;
+}
 
 // The real time at which the clock hears song time s: the clock's mapping, read now.
 inline double RealTimeAt(engine::App& app, const TikoGame& game, double s) {

@@ -12,7 +12,6 @@
 #include "game/RunScript.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/stage/TikoStage.h"
-#include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
@@ -30,19 +29,10 @@ class StagePlayTest : public test::GameTest {};
 TEST_F(StagePlayTest, KetraLomHardDrawsEveryFrameAndCelebratesEachChordOnce) {
   Start();
   Frame(3);
-  app->SetRenderFrameInterval(1000000);  // the stage's CPU side runs every frame; pixels are not needed
-  for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-    if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-  game->difficulty = 2;
-  game->profile->arcadeMode = true;
   int struck = 0;
   game->stage->ChordStruck.Subscribe([&] { ++struck; });
   LogCapture log;
-
-  game->RequestSelectedStart(false, false);
-  for (int i = 0; i < 600 && !game->playing; ++i) Frame();
-  ASSERT_TRUE(game->playing) << game->errorMessage;
-  app->SetRenderFrameInterval(1000000);
+  ASSERT_TRUE(test::StartBuiltInRun(*app, *game, "ketra-lom", 2)) << game->errorMessage;
   const RhythmSession& session = *game->session;
   ASSERT_EQ(Chords(session), 4) << "the hard chart has four chords";
   test::ScriptFlawlessPlay(*app, *game);
