@@ -7,13 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/TempFolder.h"
+#include "StageBenchApp.h"
 #include "core/session/RhythmSession.h"
-#include "engine/app/App.h"
-#include "engine/assets/Resources.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Graphics.h"
-#include "engine/scene/Object.h"
 #include "game/stage/TikoStage.h"
 
 namespace {
@@ -57,22 +52,9 @@ std::shared_ptr<std::vector<double>> DenseBeats() {
 }
 
 void BM_StageRender(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) {
-    state.SkipWithError("no built assets folder beside the program");
-    return;
-  }
-  TempFolder data;
-  engine::App app{{"TikoBench", "StageRender", "Stage render benchmark"},
-                  engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "180x320",
-                                                "--assets-dir", assets->string(), "--data-dir", data.Path()})};
-  app.Start();
-  engine::Graphics::SetScreenSize(1080, 1920);
-  auto* camera = engine::Object::Create("Main Camera")->AddComponent<engine::Camera>();
-  camera->isMain = true;
-  camera->SetAspect(1080.0f / 1920.0f);
-  auto* stage = engine::Object::Create("Stage")->AddComponent<TikoStage>();
-  stage->Build(camera);
+  bench::StageBenchApp rig;
+  if (!rig.Open(state, "StageRender", 1080, 1920)) return;
+  TikoStage* stage = rig.stage;
   stage->SetVisible(true);
   stage->EndPresentation();
   stage->hitStyle.Style = 4;  // the arc look: the most quads per impact
