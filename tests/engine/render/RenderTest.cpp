@@ -458,6 +458,13 @@ TEST_F(DrawTest, SpanSettersRewriteStorageInPlaceAndUploadOnlyChangedStreams) {
   ExpectColor(PixelAt(pixels, 3.5f, 2.5f), {0, 0, 0}, "the dropped triangle");
 }
 
+TEST_F(RenderTest, GlobalShaderValuesEndWithTheirApp) {
+  int id = PropertyId("_TestGlobalLeft");
+  Shader::Globals().SetFloat(id, 0.7f);
+  app.reset();
+  EXPECT_FALSE(Shader::Globals().Has(id)) << "the next app starts from no global values";
+}
+
 TEST_F(DrawTest, RangeSettersSendOnlyTheRewrittenPartOfAStream) {
   MakeCamera();
   auto mesh = std::make_shared<Mesh>("Pool");
