@@ -17,23 +17,6 @@
 namespace tiko::test {
 namespace {
 
-NoteData Note(int id, int lane, double time, const char* kind = "tap", double end = 0) {
-  NoteData note;
-  note.id = id;
-  note.lane = lane;
-  note.time = time;
-  note.kind = kind;
-  note.end_time = end;
-  return note;
-}
-
-ChartData ChartOf(std::vector<NoteData> notes) {
-  ChartData chart;
-  chart.duration = 30;
-  chart.notes = std::move(notes);
-  return chart;
-}
-
 class StageCardsTest : public StageTestApp {
  protected:
   void SetUp() override {
@@ -65,8 +48,8 @@ class StageCardsTest : public StageTestApp {
 
 TEST_F(StageCardsTest, APassageDenserThanThePoolDrawsTheFirstSixtyFourAndSaysSoOnce) {
   std::vector<NoteData> notes;
-  for (int i = 0; i < 70; ++i) notes.push_back(Note(i, i % 4, 1.0 + 0.01 * i));
-  Play(ChartOf(notes));
+  for (int i = 0; i < 70; ++i) notes.push_back(StageNote(i, i % 4, 1.0 + 0.01 * i));
+  Play(StageChart(notes));
   LogCapture log;
   for (int frame = 0; frame < 3; ++frame) EXPECT_NO_THROW(Draw(0.5 + 0.01 * frame));
   EXPECT_EQ(stage->previouslyVisible, TikoStage::PoolSize);
@@ -86,7 +69,7 @@ TEST_F(StageCardsTest, APassageDenserThanThePoolDrawsTheFirstSixtyFourAndSaysSoO
 }
 
 TEST_F(StageCardsTest, AChordWaitsForItsPartnerThenCelebratesOnce) {
-  Play(ChartOf({Note(0, 0, 1.0), Note(1, 1, 1.0), Note(2, 2, 2.5)}));
+  Play(StageChart({StageNote(0, 0, 1.0), StageNote(1, 1, 1.0), StageNote(2, 2, 2.5)}));
   int struck = 0;
   stage->ChordStruck.Subscribe([&] { ++struck; });
   Draw(0.5);
@@ -112,7 +95,7 @@ TEST_F(StageCardsTest, AChordWaitsForItsPartnerThenCelebratesOnce) {
 }
 
 TEST_F(StageCardsTest, AMissedPartnerTakesTheBridgeAway) {
-  Play(ChartOf({Note(0, 0, 1.0), Note(1, 1, 1.0), Note(2, 2, 2.5)}));
+  Play(StageChart({StageNote(0, 0, 1.0), StageNote(1, 1, 1.0), StageNote(2, 2, 2.5)}));
   Draw(0.8);
   EXPECT_EQ(stage->VisibleChordBridges, 1);
   Hit(0, 1.0);
@@ -129,7 +112,7 @@ TEST_F(StageCardsTest, SettledCardsVanishAtOnceWhenHidden) {
   } cases[] = {{false, true}, {true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hide);
-    Play(ChartOf({Note(0, 0, 1.0), Note(1, 2, 1.5)}));
+    Play(StageChart({StageNote(0, 0, 1.0), StageNote(1, 2, 1.5)}));
     stage->HideSettled = c.hide;
     Draw(0.9);
     Hit(0, 1.0);
@@ -141,7 +124,7 @@ TEST_F(StageCardsTest, SettledCardsVanishAtOnceWhenHidden) {
 }
 
 TEST_F(StageCardsTest, ANoteWindowShowsOnlyItsNotes) {
-  Play(ChartOf({Note(0, 0, 1.0), Note(1, 1, 1.2), Note(2, 2, 1.4), Note(3, 3, 1.6)}));
+  Play(StageChart({StageNote(0, 0, 1.0), StageNote(1, 1, 1.2), StageNote(2, 2, 1.4), StageNote(3, 3, 1.6)}));
   stage->NoteWindowStart = 1.1;
   stage->NoteWindowEnd = 1.4;
   Draw(0.5);
@@ -156,7 +139,7 @@ TEST_F(StageCardsTest, ANoteWindowShowsOnlyItsNotes) {
 }
 
 TEST_F(StageCardsTest, AHeldHoldStaysAtTheStrikeLineWithItsRibbonAndAura) {
-  Play(ChartOf({Note(0, 1, 1.0, "hold", 2.0)}));
+  Play(StageChart({StageNote(0, 1, 1.0, "hold", 2.0)}));
   Draw(0.9);
   session->Press(5, 1, 1.0);
   Draw(1.3);
@@ -173,7 +156,7 @@ TEST_F(StageCardsTest, AHeldHoldStaysAtTheStrikeLineWithItsRibbonAndAura) {
 }
 
 TEST_F(StageCardsTest, BeatBarsSendOnlyWhatMoved) {
-  Play(ChartOf({Note(0, 0, 5.0)}));
+  Play(StageChart({StageNote(0, 0, 5.0)}));
   auto beats = std::make_shared<std::vector<double>>();
   for (int k = 0; k < 40; ++k) beats->push_back(0.5 * k);
   stage->SetBeats(beats);
