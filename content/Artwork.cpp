@@ -130,4 +130,36 @@ Picture AdaptiveIcon() {
   return p;
 }
 
+Picture GoldenFist() {
+  Picture p(kFistSize, kFistSize);
+  auto grey = [](float v) { return Rgba{v, v, v, 1}; };
+  // Seen from the front, knuckles up: forearm, the back of the hand, four curled fingers side by
+  // side, the thumb folded across them. Seams are a darker grey so the shape reads once tinted.
+  const Sdf forearm = Box(204, 380, 324, 492, 26);
+  const Sdf hand = Box(152, 196, 372, 408, 56);
+  std::vector<Sdf> fingers;
+  for (int k = 0; k < 4; ++k) {
+    const double left = 152 + 55 * k, lift = k == 1 || k == 2 ? 0 : 14;
+    fingers.push_back(Box(left, 120 + lift, left + 55, 272, 27));
+  }
+  const Sdf thumb = Capsule(166, 318, 306, 280, 62);
+  p.Paint(Outline(forearm, 5), grey(0.62f));
+  p.Paint(forearm, grey(0.74f));
+  p.Paint(Outline(hand, 5), grey(0.62f));
+  p.Paint(hand, grey(0.82f));
+  for (const Sdf& finger : fingers) {
+    p.Paint(Outline(finger, 5), grey(0.6f));
+    p.Paint(finger, grey(0.9f));
+  }
+  // Knuckle light: a soft bright cap on each finger's top.
+  for (int k = 0; k < 4; ++k) {
+    const double cx = 179.5 + 55 * k, top = k == 1 || k == 2 ? 120 : 134;
+    p.Paint(Box(cx - 15, top + 14, cx + 15, top + 40, 13), grey(0.97f));
+  }
+  p.Paint(Outline(thumb, 5), grey(0.6f));
+  p.Paint(thumb, grey(0.94f));
+  p.Paint(Capsule(196, 304, 286, 284, 14), grey(0.99f));
+  return p;
+}
+
 }  // namespace tiko::content

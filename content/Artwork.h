@@ -1,6 +1,6 @@
 #pragma once
-// Generated pictures: the glyph atlas of the interface icons, song covers, the studio backdrops
-// and the app icon's foreground.
+// Generated pictures: the glyph atlas of the interface icons, song covers, the studio backdrops,
+// the rank badges' fist and the app icon's foreground.
 
 #include <string>
 #include <vector>
@@ -30,6 +30,10 @@ double CoverDistance(const Picture& thumbnail, const Picture& other);
 Picture ContactSheet(const std::vector<Picture>& covers, int columns);
 // Warm dark studio backdrop of any shape.
 Picture Studio(int width, int height, const std::string& seed);
+// The raised fist of the rank badges, 512 x 512: light greys on transparency, shaded only by
+// value, so that the rank metal's tint gives it its colour.
+inline constexpr int kFistSize = 512;
+Picture GoldenFist();
 // The golden V of the app icon, on transparency, 1024 x 1024, inside the adaptive icon's safe zone.
 Picture AdaptiveIcon();
 inline constexpr double kIconSafeRadius = 313;  // 66 of 108 dp, from the centre of 1024 px

@@ -70,7 +70,7 @@ void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPain
 }
 
 void WriteInterfacePictures(ContentFolder& assets) {
-  ParallelFor(5, [&](int job) {
+  ParallelFor(6, [&](int job) {
     switch (job) {
       case 0:
         assets.Write("Tiko/Interface/GlyphAtlas.png", std::span<const std::uint8_t>(GlyphAtlas().Png()));
@@ -85,6 +85,9 @@ void WriteInterfacePictures(ContentFolder& assets) {
         break;
       case 3:
         assets.Write("Tiko/studio.jpg", std::span<const std::uint8_t>(Studio(1024, 768, "studio").Jpeg(88)));
+        break;
+      case 4:
+        assets.Write("Tiko/Rewards/GoldenFist.png", std::span<const std::uint8_t>(GoldenFist().Png()));
         break;
       default:
         assets.Write("Tiko/icon-adaptive-fg.png", std::span<const std::uint8_t>(AdaptiveIcon().Png()));

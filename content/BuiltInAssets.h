@@ -24,7 +24,7 @@ void WriteEnvelope(ContentFolder& assets, const std::string& key, const Generate
 Catalog WriteCatalog(ContentFolder& assets, const std::vector<GeneratedSong>& songs);
 // The 512 x 512 cover "Tiko/Covers/" + id.
 void WriteCover(ContentFolder& assets, const GeneratedSong& song, const TextPainter& font);
-// Glyph atlas, studio pictures and the icon foreground.
+// Glyph atlas, studio pictures, the rank badges' fist and the icon foreground.
 void WriteInterfacePictures(ContentFolder& assets);
 // Menu sounds and celebration cues with their takes.
 void WriteSounds(ContentFolder& assets);

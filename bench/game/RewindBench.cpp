@@ -3,12 +3,7 @@
 // frame. Goal: under 100 µs.
 #include <benchmark/benchmark.h>
 
-#include "base/TempFolder.h"
-#include "engine/app/App.h"
-#include "engine/assets/Resources.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Graphics.h"
-#include "engine/scene/Object.h"
+#include "StageBenchApp.h"
 #include "game/stage/TikoStage.h"
 
 namespace {
@@ -18,21 +13,9 @@ using namespace tiko;
 constexpr double kGoalMicroseconds = 100;
 
 void BM_RewindFrame(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) {
-    state.SkipWithError("no built assets folder beside the program");
-    return;
-  }
-  TempFolder data;
-  engine::App app{{"TikoBench", "Rewind", "Rewind benchmark"},
-                  engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "180x320",
-                                                "--assets-dir", assets->string(), "--data-dir", data.Path()})};
-  app.Start();
-  engine::Graphics::SetScreenSize(180, 320);
-  auto* camera = engine::Object::Create("Main Camera")->AddComponent<engine::Camera>();
-  camera->isMain = true;
-  auto* stage = engine::Object::Create("Stage")->AddComponent<TikoStage>();
-  stage->Build(camera);
+  bench::StageBenchApp rig;
+  if (!rig.Open(state, "Rewind", 180, 320)) return;
+  TikoStage* stage = rig.stage;
   ChartData chart;
   chart.duration = 10;
   chart.notes.emplace();

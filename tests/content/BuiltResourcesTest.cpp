@@ -103,6 +103,28 @@ TEST(BuiltResources, GlyphAtlasHoldsNineteenWhiteIconsOnTransparency) {
     }
 }
 
+TEST(BuiltResources, GoldenFistIsLightGreyOnTransparencyForTheMetalToTint) {
+  const Image fist = Load(Asset("Tiko/Rewards/GoldenFist.png"));
+  ASSERT_EQ(fist.width, 512);
+  ASSERT_EQ(fist.height, 512);
+  int covered = 0, edge = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x)) * 4;
+      if (fist.rgba[i + 3] == 0) continue;
+      if (x == 0 || y == 0 || x == 511 || y == 511) ++edge;
+      if (fist.rgba[i + 3] < 255) continue;
+      ++covered;
+      // Grey, not coloured, and light: the tint multiplies it.
+      ASSERT_TRUE(fist.rgba[i] == fist.rgba[i + 1] && fist.rgba[i + 1] == fist.rgba[i + 2]) << x << ", " << y;
+      ASSERT_GE(fist.rgba[i], 150) << x << ", " << y;
+    }
+  EXPECT_EQ(edge, 0) << "the fist stays clear of the picture's border";
+  EXPECT_GT(covered, 512 * 512 / 5);
+  EXPECT_LT(covered, 512 * 512 / 2);
+  EXPECT_EQ(fist.Alpha(256, 250), 255) << "the hand covers the middle";
+}
+
 TEST(BuiltResources, CoversAreSquarePicturesInTheAccentColour) {
   const Catalog catalog = JsonRead<Catalog>(Text(Asset("Tiko/catalog.json")));
   for (const Song& song : catalog.songs) {

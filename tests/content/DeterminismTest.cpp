@@ -38,5 +38,10 @@ TEST(Determinism, GlyphAtlasIsTheSameEveryTime) {
             Sha256FileHex(Asset("Tiko/Interface/GlyphAtlas.png")));
 }
 
+TEST(Determinism, GoldenFistIsTheSameEveryTime) {
+  EXPECT_EQ(Sha256Hex(std::span<const std::uint8_t>(GoldenFist().Png())),
+            Sha256FileHex(Asset("Tiko/Rewards/GoldenFist.png")));
+}
+
 }  // namespace
 }  // namespace tiko::content

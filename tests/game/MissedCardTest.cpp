@@ -27,22 +27,9 @@ namespace {
 using engine::Vector3;
 
 NoteData Note(int id, double time, int lane, const char* kind = "tap", int direction = 0) {
-  NoteData note;
-  note.id = id;
+  NoteData note = StageNote(id, lane, time, kind, 0, direction);
   note.event_id = id;
-  note.time = time;
-  note.lane = lane;
-  note.kind = kind;
-  note.direction = direction;
-  if (RhythmSession::IsHold(kind)) note.end_time = time + 0.5;
   return note;
-}
-
-ChartData Chart(std::vector<NoteData> notes) {
-  ChartData chart;
-  chart.duration = 30;
-  chart.notes = std::move(notes);
-  return chart;
 }
 
 class MissedCardTest : public StageTestApp {
@@ -50,8 +37,8 @@ class MissedCardTest : public StageTestApp {
   void SetUp() override { Open("MissedCard", 180, 320); }
 
   std::unique_ptr<RhythmSession> Session(std::vector<NoteData> notes, bool stopOnMiss = true) {
-    auto session =
-        std::make_unique<RhythmSession>(Chart(std::move(notes)), TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
+    auto session = std::make_unique<RhythmSession>(StageChart(std::move(notes)), TikoStage::DefaultLateGood,
+                                                   RhythmSession::EarlyGood);
     session->StopOnMiss = stopOnMiss;
     return session;
   }

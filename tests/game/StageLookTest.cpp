@@ -29,13 +29,7 @@ namespace tiko::test {
 namespace {
 
 NoteData Note(int lane, double time, const char* kind, double end = 0, int direction = 0) {
-  NoteData note;
-  note.lane = lane;
-  note.time = time;
-  note.kind = kind;
-  note.end_time = end;
-  note.direction = direction;
-  return note;
+  return StageNote(0, lane, time, kind, end, direction);
 }
 
 // Six kinds and a chord, all inside the approach at song time 0.4.

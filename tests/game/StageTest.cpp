@@ -69,6 +69,16 @@ TEST_F(StageTest, PortraitAndLandscapePlacement) {
   EXPECT_GT(stage->cameraBasePosition.y, 0);
 }
 
+TEST_F(StageTest, RecoveryIsTheTimeACardPassesItsDepth) {
+  EXPECT_DOUBLE_EQ(stage->RecoverySeconds(), 0.34) << "no travel before the first placement";
+  stage->Travel = 11.52f;
+  EXPECT_NEAR(stage->RecoverySeconds(), 0.4588, 5e-5);
+  stage->Travel = 40;
+  EXPECT_DOUBLE_EQ(stage->RecoverySeconds(), 0.32) << "never below 0.32 s";
+  stage->Travel = 0;
+  EXPECT_DOUBLE_EQ(stage->RecoverySeconds(), 0.34);
+}
+
 TEST_F(StageTest, RepeatedOrEmptyPlacementChangesNothing) {
   Screen(1080, 1920);
   stage->PlaceCamera();
@@ -103,15 +113,6 @@ TEST_F(StageTest, LanesUnderTouches) {
                {left + board + 0.03f * board, 100, 3},
                {left + board + 0.04f * board, 100, -1}};
   for (const Case& c : cases) EXPECT_EQ(stage->LaneAt(c.x, c.y), c.lane) << c.x << ", " << c.y;
-}
-
-TEST_F(StageTest, BuildNamesTheMissingModels) {
-  try {
-    stage->Build(camera);
-    SUCCEED() << "the stage models are present";
-  } catch (const InvalidOperation& error) {
-    EXPECT_STREQ(error.what(), "Stage models are missing.");
-  }
 }
 
 TEST(StageMaths, HashAgainstIndependentValues) {

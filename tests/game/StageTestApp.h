@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TempFolder.h"
+#include "core/chart/ChartData.h"
+#include "core/session/RhythmSession.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
 #include "engine/render/Camera.h"
@@ -17,6 +20,26 @@
 #include "game/stage/TikoStage.h"
 
 namespace tiko::test {
+
+// One note of a test chart; a hold-like note without an end lasts half a second.
+inline NoteData StageNote(int id, int lane, double time, const char* kind = "tap", double end = 0, int direction = 0) {
+  NoteData note;
+  note.id = id;
+  note.lane = lane;
+  note.time = time;
+  note.kind = kind;
+  note.end_time = end == 0 && RhythmSession::IsHold(kind) ? time + 0.5 : end;
+  note.direction = direction;
+  return note;
+}
+
+// A 30-second test chart of these notes.
+inline ChartData StageChart(std::vector<NoteData> notes) {
+  ChartData chart;
+  chart.duration = 30;
+  chart.notes = std::move(notes);
+  return chart;
+}
 
 class StageTestApp : public ::testing::Test {
  protected:

@@ -655,6 +655,8 @@ void Graphics::Shutdown() {
   // The next context numbers its textures afresh: a remembered binding would skip a real one.
   std::fill(std::begin(s.boundTextures), std::end(s.boundTextures), 0u);
   s.activeUnit = -1;
+  // Global shader values belong to the app that set them: the next app starts from none.
+  Shader::Globals().Clear();
 }
 
 }  // namespace engine

@@ -27,6 +27,23 @@ void Mesh::ReleaseGl() {
   vao_ = {};
 }
 
+void Mesh::Touch() {
+  dirty_ = kAllBits;
+  std::fill(std::begin(changedFrom_), std::end(changedFrom_), 0);
+  std::fill(std::begin(changedTo_), std::end(changedTo_), kWhole);
+}
+
+void Mesh::TouchRange(GLuint slot, std::size_t from, std::size_t to) {
+  if ((dirty_ & (1u << slot)) == 0) {
+    changedFrom_[slot] = from;
+    changedTo_[slot] = to;
+  } else {
+    changedFrom_[slot] = std::min(changedFrom_[slot], from);
+    changedTo_[slot] = std::max(changedTo_[slot], to);
+  }
+  dirty_ |= 1u << slot;
+}
+
 void Mesh::SetVertices(std::vector<Vector3>&& vertices) {
   vertices_ = std::move(vertices);
   Touch();
@@ -36,6 +53,12 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
   if (vertices.size() != vertices_.size()) Touch();
   vertices_.assign(vertices.begin(), vertices.end());
   TouchStream(kSlotPosition);
+}
+void Mesh::SetVertices(std::size_t start, std::span<const Vector3> vertices) {
+  if (start > vertices_.size() || vertices.size() > vertices_.size() - start)
+    throw tiko::ArgumentOutOfRange("start", "The vertices run past the mesh's vertex count.");
+  std::copy(vertices.begin(), vertices.end(), vertices_.begin() + static_cast<std::ptrdiff_t>(start));
+  TouchRange(kSlotPosition, start, start + vertices.size());
 }
 void Mesh::SetNormals(std::vector<Vector3> normals) {
   normals_ = std::move(normals);
@@ -58,6 +81,13 @@ void Mesh::SetColors32(std::vector<Color32>&& colors) {
 void Mesh::SetColors32(std::span<const Color32> colors) {
   colors_.assign(colors.begin(), colors.end());
   TouchStream(kSlotColor);
+}
+
+void Mesh::SetColors32(std::size_t start, std::span<const Color32> colors) {
+  if (start > colors_.size() || colors.size() > colors_.size() - start)
+    throw tiko::ArgumentOutOfRange("start", "The colours run past the mesh's colour count.");
+  std::copy(colors.begin(), colors.end(), colors_.begin() + static_cast<std::ptrdiff_t>(start));
+  TouchRange(kSlotColor, start, start + colors.size());
 }
 
 void Mesh::SetUVs(int channel, const std::vector<Vector2>& uvs) {
@@ -197,7 +227,18 @@ void Mesh::UploadStream(GLuint slot, const void* data, std::size_t elements, std
                         GLenum type, GLboolean normalized, Vector4 fallback) {
   if ((dirty_ & (1u << slot)) == 0) return;
   std::size_t count = vertices_.size();
-  if (elements == count && count > 0) {
+  std::size_t from = changedFrom_[slot], to = std::min(changedTo_[slot], elements);
+  changedFrom_[slot] = 0;
+  changedTo_[slot] = kWhole;
+  if (elements == count && count > 0 && bufferBytes_[slot] == elements * elementSize && (from > 0 || to < elements)) {
+    // Part of a stream the buffer already holds: only that range travels.
+    if (from >= to) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffers_[slot]);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from * elementSize),
+                    static_cast<GLsizeiptr>((to - from) * elementSize),
+                    static_cast<const char*>(data) + from * elementSize);
+    lastUploadBytes_ += (to - from) * elementSize;
+  } else if (elements == count && count > 0) {
     UploadBuffer(GL_ARRAY_BUFFER, buffers_[slot], bufferBytes_[slot], data, elements * elementSize);
     glEnableVertexAttribArray(slot);
     glVertexAttribPointer(slot, components, type, normalized, static_cast<GLsizei>(elementSize), nullptr);
@@ -240,10 +281,10 @@ void Mesh::Upload() {
     glGenBuffers(1, &indexBuffer_);
     std::fill(std::begin(bufferBytes_), std::end(bufferBytes_), 0);
     indexBufferBytes_ = 0;
-    dirty_ = kAllBits;
+    Touch();
   }
   // A changed vertex count decides anew which streams match it.
-  if (vertices_.size() != uploadedVertexCount_) dirty_ = kAllBits;
+  if (vertices_.size() != uploadedVertexCount_) Touch();
   uploadedVertexCount_ = vertices_.size();
   lastUploadBytes_ = 0;
   glBindVertexArray(vao_.id);

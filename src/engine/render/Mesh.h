@@ -7,7 +7,8 @@
 //
 // Meshes rewritten every frame (trails, ribbons, batches) use the span setters: they copy into the
 // storage already held, and the next upload sends only the streams that changed, in place when the
-// vertex count stayed, and the indices only when they changed.
+// vertex count stayed, and the indices only when they changed. The range setters rewrite part of a
+// stream (a pool of which only the first entries are in use): only that range travels.
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,8 @@ class Mesh {
 
   void SetVertices(std::vector<Vector3>&& vertices);
   void SetVertices(std::span<const Vector3> vertices);
+  // Rewrites the vertices from `start` on; the count stays (ArgumentOutOfRange past the end).
+  void SetVertices(std::size_t start, std::span<const Vector3> vertices);
   const std::vector<Vector3>& Vertices() const { return vertices_; }
   int VertexCount() const { return static_cast<int>(vertices_.size()); }
   void SetNormals(std::vector<Vector3> normals);
@@ -54,6 +57,8 @@ class Mesh {
   void SetColors(const std::vector<Color>& colors);
   void SetColors32(std::vector<Color32>&& colors);
   void SetColors32(std::span<const Color32> colors);
+  // Rewrites the colours from `start` on; the count stays (ArgumentOutOfRange past the end).
+  void SetColors32(std::size_t start, std::span<const Color32> colors);
   const std::vector<Color32>& Colors32() const { return colors_; }
   void SetUVs(int channel, const std::vector<Vector2>& uvs);
   void SetUVs(int channel, std::vector<Vector4>&& uvs);
@@ -91,8 +96,11 @@ class Mesh {
   // Stream bits follow the attribute slots; indices have their own bit.
   static constexpr std::uint32_t kIndexBit = 1u << 8;
   static constexpr std::uint32_t kAllBits = 0x1FFu;
-  void Touch() { dirty_ = kAllBits; }
-  void TouchStream(GLuint slot) { dirty_ |= 1u << slot; }
+  static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+  void Touch();
+  void TouchStream(GLuint slot) { TouchRange(slot, 0, kWhole); }
+  // Marks elements [from, to) of a stream as changed; the marks of one upload add up.
+  void TouchRange(GLuint slot, std::size_t from, std::size_t to);
   void Upload();
   void UploadStream(GLuint slot, const void* data, std::size_t elements, std::size_t elementSize, GLint components,
                     GLenum type, GLboolean normalized, Vector4 fallback);
@@ -112,6 +120,7 @@ class Mesh {
   Bounds bounds_;
   bool dynamic_ = false;
   std::uint32_t dirty_ = kAllBits;
+  std::size_t changedFrom_[8] = {}, changedTo_[8] = {kWhole, kWhole, kWhole, kWhole, kWhole, kWhole, kWhole, kWhole};
 
   GlName vao_;
   GLuint buffers_[8] = {};

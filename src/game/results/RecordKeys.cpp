@@ -73,6 +73,9 @@ std::string TikoGame::ScoreKey(const std::string& songId, int level) {
   return recordKey;
 }
 
+// Called whenever the chart a song plays may have changed: by the song library after a package
+// install, an offline removal or an accepted catalog refresh, and after a restored save replaced
+// the profile.
 void TikoGame::ClearScoreKeys() { scoreKeys.clear(); }
 
 }  // namespace tiko

@@ -765,8 +765,32 @@ void TikoStage::DrawReceptors(const RhythmSession& session, double t) {
            {{ids::Mode, 2}, {ids::Progress, bestQ}, {ids::Strength, bestStrength * (ReducedEffects ? 0.35f : 1)}});
 }
 
+namespace {
+
+// The vertices [from, to) of a pooled mesh stream that changed this frame.
+struct ChangedRange {
+  std::size_t from = 0, to = 0;
+  void Add(std::size_t first, std::size_t count) {
+    if (from == to) from = first, to = first;
+    from = std::min(from, first);
+    to = std::max(to, first + count);
+  }
+  std::size_t Count() const { return to - from; }
+};
+
+// Stores the value, widening the range when it differs.
+template <class T>
+void Store(T& slot, const T& value, std::size_t index, ChangedRange& changed) {
+  if (slot == value) return;
+  slot = value;
+  changed.Add(index, 1);
+}
+
+}  // namespace
+
 void TikoStage::DrawBeatBars(double t) {
   int bars = 0;
+  ChangedRange moved, recoloured;
   if (beats && !beats->empty() && Travel > 0) {
     float K = Travel / ApproachSeconds;
     const auto& list = *beats;
@@ -780,18 +804,23 @@ void TikoStage::DrawBeatBars(double t) {
       Color c = fourth || MenuPreview ? Color{0.88f, 0.7f, 0.4f, (fourth ? 1.65f : 1) * opacity}
                                       : Color{0.69f, 0.77f, 0.78f, ReducedEffects ? 0.085f : 0.19f};
       engine::Color32 c32 = engine::Color32::From(c);
-      int v = bars * 4;
-      beatVertices[v] = {-2.57f, 0.062f, zb - h};
-      beatVertices[v + 1] = {2.57f, 0.062f, zb - h};
-      beatVertices[v + 2] = {-2.57f, 0.062f, zb + h};
-      beatVertices[v + 3] = {2.57f, 0.062f, zb + h};
-      for (int k = 0; k < 4; ++k) beatColors[v + k] = c32;
+      auto v = static_cast<std::size_t>(bars) * 4;
+      const Vector3 corners[4] = {
+          {-2.57f, 0.062f, zb - h}, {2.57f, 0.062f, zb - h}, {-2.57f, 0.062f, zb + h}, {2.57f, 0.062f, zb + h}};
+      for (std::size_t k = 0; k < 4; ++k) {
+        Store(beatVertices[v + k], corners[k], v + k, moved);
+        Store(beatColors[v + k], c32, v + k, recoloured);
+      }
       ++bars;
     }
   }
   if (beatMesh) {
-    beatMesh->SetVertices(std::span<const Vector3>(beatVertices));
-    beatMesh->SetColors32(std::span<const engine::Color32>(beatColors));
+    // Only the bars that moved or changed colour travel to the GPU; a still stage sends nothing.
+    if (moved.Count() > 0)
+      beatMesh->SetVertices(moved.from, std::span<const Vector3>(beatVertices).subspan(moved.from, moved.Count()));
+    if (recoloured.Count() > 0)
+      beatMesh->SetColors32(recoloured.from,
+                            std::span<const engine::Color32>(beatColors).subspan(recoloured.from, recoloured.Count()));
     if (bars != VisibleBeatBars || beatMesh->GetTriangles(0).empty()) {
       static const std::vector<std::uint32_t> indices = [] {
         std::vector<std::uint32_t> all;
@@ -803,7 +832,7 @@ void TikoStage::DrawBeatBars(double t) {
                              false);
     }
   }
-  BeatVerticesUploaded = bars * 4;
+  BeatVerticesUploaded = static_cast<int>(moved.Count());
   VisibleBeatBars = bars;
 }
 

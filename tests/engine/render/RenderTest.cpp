@@ -458,6 +458,55 @@ TEST_F(DrawTest, SpanSettersRewriteStorageInPlaceAndUploadOnlyChangedStreams) {
   ExpectColor(PixelAt(pixels, 3.5f, 2.5f), {0, 0, 0}, "the dropped triangle");
 }
 
+TEST_F(RenderTest, GlobalShaderValuesEndWithTheirApp) {
+  int id = PropertyId("_TestGlobalLeft");
+  Shader::Globals().SetFloat(id, 0.7f);
+  app.reset();
+  EXPECT_FALSE(Shader::Globals().Has(id)) << "the next app starts from no global values";
+}
+
+TEST_F(DrawTest, RangeSettersSendOnlyTheRewrittenPartOfAStream) {
+  MakeCamera();
+  auto mesh = std::make_shared<Mesh>("Pool");
+  mesh->MarkDynamic();
+  // A pool of two squares; the first is rewritten, the second is left as it was.
+  std::array<Vector3, 8> pool{};
+  auto left = Square(-4, -4, -2, -2), right = Square(2, -4, 4, -2);
+  std::copy(left.begin(), left.end(), pool.begin());
+  std::copy(right.begin(), right.end(), pool.begin() + 4);
+  std::array<Color32, 8> green;
+  green.fill(Color32{0, 255, 0});
+  mesh->SetVertices(pool);
+  mesh->SetColors32(green);
+  mesh->SetTriangles(std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+  Object* o = Object::Create("Pool");
+  o->AddComponent<MeshFilter>()->SetMesh(mesh);
+  o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>(Shader::Find("Engine/Unlit")));
+  auto pixels = Frame();
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 255, 0}, "first square");
+
+  mesh->SetVertices(0, Square(-4, 2, -2, 4));
+  pixels = Frame();
+  EXPECT_EQ(mesh->LastUploadBytes(), 4 * sizeof(Vector3));
+  EXPECT_EQ(mesh->Vertices()[4], right[0]);
+  ExpectColor(PixelAt(pixels, -3, -3), {0, 0, 0}, "moved away");
+  ExpectColor(PixelAt(pixels, -3, 3), {0, 255, 0}, "moved here");
+  ExpectColor(PixelAt(pixels, 3, -3), {0, 255, 0}, "the untouched square");
+
+  // Two rewrites before one upload send the span that covers both.
+  std::array<Color32, 1> red{Color32{255, 0, 0}};
+  mesh->SetColors32(5, red);
+  mesh->SetColors32(6, red);
+  Frame();
+  EXPECT_EQ(mesh->LastUploadBytes(), 2 * sizeof(Color32));
+  EXPECT_EQ(mesh->Colors32()[4], (Color32{0, 255, 0}));
+  EXPECT_EQ(mesh->Colors32()[6], (Color32{255, 0, 0}));
+
+  EXPECT_THROW(mesh->SetVertices(6, Square(0, 0, 1, 1)), tiko::ArgumentOutOfRange);
+  EXPECT_THROW(mesh->SetColors32(9, red), tiko::ArgumentOutOfRange);
+  EXPECT_EQ(mesh->Vertices()[6], right[2]) << "a refused rewrite changes nothing";
+}
+
 TEST_F(DrawTest, CopyIsAnIndependentMeshOfTheSameGeometry) {
   MakeCamera();
   auto source = Mesh::Cube();

@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/RunScript.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/results/TikoRewardMotion.h"
 #include "profile/TikoProfile.h"
@@ -112,6 +113,27 @@ TEST_F(ResultRoad, FlawlessEasyRunIsCreditedAndShownWithItsDiamond) {
   EXPECT_TRUE(game->rewardMotion->Complete());
   EXPECT_EQ(game->celebration->LastCue, "");
   EXPECT_EQ(TextOn("Result accuracy"), "100,0 %");
+}
+
+// The whole road: the flawless easy play of the first starter song ends on its credited page.
+TEST_F(ResultRoad, APlayedFlawlessRunEndsOnItsCreditedDiamondPage) {
+  Boot();
+  ASSERT_TRUE(test::StartBuiltInRun(*app, *game, "ketra-lom", 0)) << game->errorMessage;
+  test::ScriptFlawlessPlay(*app, *game);
+  for (int i = 0; i < 200 * 120 && game->playing; ++i) Frame();
+  ASSERT_FALSE(game->playing);
+  Frame(2);
+  ASSERT_TRUE(game->lastRun.has_value());
+  EXPECT_FALSE(game->resultSavePending);
+  EXPECT_EQ(game->shellPage, "result");
+  EXPECT_EQ(game->lastRun->medal, 4);
+  EXPECT_TRUE(game->lastRun->artistWon);
+  EXPECT_NE(game->profile->ExactBest(game->lastRun->key), nullptr) << "the record is under its key";
+  EXPECT_EQ(game->lastRun->key, game->ScoreKey("ketra-lom", 0));
+  EXPECT_TRUE(AnyText("Dein Ergebnis"));
+  EXPECT_EQ(TextOn("Result achievement"), "OSTRABEL geschlagen");
+  EXPECT_EQ(TextOn("Result artist leaderboard"), "Diamant  ·  Rangliste  ›");
+  EXPECT_EQ(TextOn("Personal result focus"), "Freigeschaltet: Voller Song · Normal");
 }
 
 TEST_F(ResultRoad, WideScreenPutsPerformanceAndReceiptInTheRightColumn) {
