@@ -383,10 +383,11 @@ class EventReader {
 
 // Sends the events of text to reader with a strict tokenizer of our own (five times as fast as the
 // library's on a chart). It accepts only text the library parses to the same values; anything else
-// (any error, and the rare number it would have to round differently) raises InvalidData.
+// (any error, a repeated key, a number beyond the double range either way) raises InvalidData.
 void Tokenize(std::string_view text, EventReader& reader);
 
-template <class T>
+// kFresh: out was just made, so a record needs no reset.
+template <bool kFresh = false, class T>
 void OpenInto(T& out, bool object, EventReader& reader);
 
 // Field names are short: comparing them in place beats a call to memcmp per key.
@@ -434,7 +435,7 @@ struct ListFrame {
     } else {
       auto& list = *static_cast<V*>(frame.target);
       list.emplace_back();
-      OpenInto(list.back(), object, reader);
+      OpenInto<true>(list.back(), object, reader);
     }
   }
   static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
@@ -454,18 +455,18 @@ struct RootFrame {
 };
 
 // A present list or nested record replaces the field whole, as the tree reader does.
-template <class T>
+template <bool kFresh, class T>
 void OpenInto(T& out, bool object, EventReader& reader) {
   if constexpr (IsOptional<T>::value) {
     out.emplace();
-    OpenInto(*out, object, reader);
+    OpenInto<true>(*out, object, reader);
   } else if constexpr (IsVector<T>::value) {
     if (object) Mismatch("", "an array");
     out.clear();
     reader.Push(&out, &ListFrame<T>::kOps);
   } else if constexpr (Record<T>) {
     if (!object || FieldNames(out).size() > static_cast<std::size_t>(kEventFieldLimit)) Mismatch("", "an object");
-    out = T{};
+    if constexpr (!kFresh) out = T{};
     reader.Push(&out, &RecordFrame<T>::kOps);
   } else {
     Mismatch("", object ? "an object" : "an array");
