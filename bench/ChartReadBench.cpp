@@ -127,39 +127,31 @@ ChartData ReadThroughTree(const std::string& text) {
   return chart;
 }
 
-void BM_ReadChart(benchmark::State& state) {
+// Times one reader over the chart and notes the peak memory it takes.
+template <class Read>
+void TimeRead(benchmark::State& state, Read read) {
   const std::string text = ChartText();
   for (auto _ : state) {
-    ChartData chart = ReadFromEvents(text);
+    ChartData chart = read(text);
     benchmark::DoNotOptimize(chart.notes->size());
   }
-  state.counters["goal_ms"] = 1.5;
   state.counters["file_bytes"] = static_cast<double>(text.size());
-  state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, ReadFromEvents);
+  state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, read);
+}
+
+void BM_ReadChart(benchmark::State& state) {
+  TimeRead(state, ReadFromEvents);
+  state.counters["goal_ms"] = 1.5;
   state.counters["goal_bytes_per_file_byte"] = 3;
 }
 BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond);
 
 // The same events from the JSON library's tokenizer, which JsonRead used before: for comparison.
-void BM_ReadChartFromLibraryEvents(benchmark::State& state) {
-  const std::string text = ChartText();
-  for (auto _ : state) {
-    ChartData chart = ReadFromLibraryEvents(text);
-    benchmark::DoNotOptimize(chart.notes->size());
-  }
-  state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, ReadFromLibraryEvents);
-}
+void BM_ReadChartFromLibraryEvents(benchmark::State& state) { TimeRead(state, ReadFromLibraryEvents); }
 BENCHMARK(BM_ReadChartFromLibraryEvents)->Unit(benchmark::kMillisecond);
 
 // The tree reader, which JsonRead falls back to: for comparison.
-void BM_ReadChartThroughTree(benchmark::State& state) {
-  const std::string text = ChartText();
-  for (auto _ : state) {
-    ChartData chart = ReadThroughTree(text);
-    benchmark::DoNotOptimize(chart.notes->size());
-  }
-  state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, ReadThroughTree);
-}
+void BM_ReadChartThroughTree(benchmark::State& state) { TimeRead(state, ReadThroughTree); }
 BENCHMARK(BM_ReadChartThroughTree)->Unit(benchmark::kMillisecond);
 
 // What a run start does with a chart (goal: 4 ms or less): read it, re-lane it, which audits the

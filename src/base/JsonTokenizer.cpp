@@ -248,35 +248,14 @@ class Tokenizer {
   }
 
   void ReadEscape() {
+    static constexpr std::string_view kEscaped = "\"\\/bfnrt";
+    static constexpr std::string_view kMeant = "\"\\/\b\f\n\r\t";
     const char c = Peek();
     ++p_;
-    switch (c) {
-      case '"':
-      case '\\':
-      case '/':
-        scratch_.push_back(c);
-        return;
-      case 'b':
-        scratch_.push_back('\b');
-        return;
-      case 'f':
-        scratch_.push_back('\f');
-        return;
-      case 'n':
-        scratch_.push_back('\n');
-        return;
-      case 'r':
-        scratch_.push_back('\r');
-        return;
-      case 't':
-        scratch_.push_back('\t');
-        return;
-      case 'u':
-        AppendUtf8(scratch_, ReadCodePoint());
-        return;
-      default:
-        Unsettled();
-    }
+    if (c == 'u') return AppendUtf8(scratch_, ReadCodePoint());
+    const std::size_t at = kEscaped.find(c);
+    if (at == std::string_view::npos) Unsettled();
+    scratch_.push_back(kMeant[at]);
   }
 
   std::uint32_t ReadHex4() {
