@@ -268,6 +268,7 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       {R"({"time":2.2250738585072014e-308})", true},
       {R"({"time":1.7976931348623157e308})", true},
       {R"({"time":5e-324,"path":[2e-320]})", true},  // subnormal
+      {R"({"time":9007199254740992e-22,"path":[9007199254740993e0,1e22,1e23,-1e-22,0.1,7.0e-10]})", true},
       {R"({"time":0.30000000000000004441,"volume":3.4028235e38})", true},
       {R"({"time":1.00000000000000011102230246251565404236316680908203125})", true},  // a tie
       {R"({"big":18446744073709551615})", false},  // unsigned, not in a signed field's range
@@ -333,6 +334,25 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       EXPECT_EQ(own, kLeftToTree) << c.text << " gave " << own << ", the tree " << tree;
     }
     EXPECT_EQ(Outcome([&] { return JsonRead<Sample>(c.text); }), tree) << c.text;
+  }
+}
+
+// Numbers of every length and power of ten read to the same double as the library reads them.
+TEST(JsonRecord, OwnTokenizerRoundsNumbersAsTheLibraryDoes) {
+  std::mt19937_64 random(15);
+  for (int round = 0; round < 20000; ++round) {
+    std::string number = random() % 2 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point && k > 0) number += '.';
+      number += static_cast<char>('0' + (k == 0 && digits > 1 && point != 1 ? 1 + random() % 9 : random() % 10));
+    }
+    if (random() % 2 == 0) number += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    const std::string text = R"({"time":)" + number + "}";
+    const std::string own = OwnTokenizerOutcome(text);
+    if (own == kLeftToTree) continue;
+    EXPECT_EQ(own, Outcome([&] { return ReadThroughTree(text); })) << text;
   }
 }
 
