@@ -37,6 +37,7 @@ void BootFrame(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
+  state.counters["goal_ms"] = 150;
 }
 BENCHMARK(BootFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -219,31 +219,28 @@ void Frame::Found(int index) {
   expected = index + 1;
 }
 
-bool EventReader::key(string_t& key) {
-  if (skipping_ > 0) return true;
+void EventReader::Key(std::string_view key) {
+  if (skipping_ > 0) return;
   Frame& frame = frames_.back();
   frame.pending = frame.ops->fieldIndex(frame, key);
   if (frame.pending >= 0) frame.Found(frame.pending);
-  return true;
 }
 
-bool EventReader::Open(bool object) {
+void EventReader::Open(bool object) {
   if (++depth_ > kJsonMaxDepth)
     throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
   if (skipping_ > 0)
     ++skipping_;
   else
     frames_.back().ops->open(frames_.back(), object, *this);
-  return true;
 }
 
-bool EventReader::Close() {
+void EventReader::Close() {
   --depth_;
   if (skipping_ > 0)
     --skipping_;
   else
     frames_.pop_back();
-  return true;
 }
 
 double Scalar::AsDouble() const {
@@ -273,7 +270,7 @@ Scalar ScalarOf(const JsonValue& value) {
     scalar.real = value.get<double>();
   } else if (value.is_string()) {
     scalar.kind = Scalar::Kind::String;
-    scalar.text = &value.get_ref<const std::string&>();
+    scalar.text = value.get_ref<const std::string&>();
   }
   return scalar;
 }

@@ -44,7 +44,7 @@ struct Scalar {
   std::int64_t integer = 0;
   std::uint64_t whole = 0;
   double real = 0;
-  const std::string* text = nullptr;
+  std::string_view text;  // points into the text being read, or into the tree
 
   bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Unsigned || kind == Kind::Float; }
   double AsDouble() const;
@@ -77,7 +77,7 @@ void FromScalar(const Scalar& value, T& out, std::string_view key) {
   } else {
     static_assert(std::is_same_v<T, std::string>);
     if (value.kind != Scalar::Kind::String) Mismatch(key, "a string");
-    out = *value.text;
+    out.assign(value.text);
   }
 }
 
@@ -317,66 +317,86 @@ void StoreScalar(T& out, const Scalar& value) {
 
 class EventReader {
  public:
-  using number_integer_t = JsonValue::number_integer_t;
-  using number_unsigned_t = JsonValue::number_unsigned_t;
-  using number_float_t = JsonValue::number_float_t;
-  using string_t = JsonValue::string_t;
-  using binary_t = JsonValue::binary_t;
-
   EventReader(void* record, const FrameOps* rootOps) { frames_.push_back(Frame{record, rootOps}); }
 
   void Push(void* target, const FrameOps* ops) { frames_.push_back(Frame{target, ops}); }
   void Skip() { skipping_ = 1; }
 
-  bool null() { return Value(Scalar{}); }
+  // The events, whichever tokenizer sends them.
+  void Value(const Scalar& value) {
+    if (skipping_ == 0) frames_.back().ops->scalar(frames_.back(), value);
+  }
+  void Key(std::string_view key);
+  void Open(bool object);
+  void Close();
+
+  // The same events in the JSON library's parser interface (see ReadLibraryEvents).
+  using number_integer_t = JsonValue::number_integer_t;
+  using number_unsigned_t = JsonValue::number_unsigned_t;
+  using number_float_t = JsonValue::number_float_t;
+  using string_t = JsonValue::string_t;
+  using binary_t = JsonValue::binary_t;
+  bool null() { return Send(Scalar{}); }
   bool boolean(bool value) {
     Scalar scalar{Scalar::Kind::Boolean};
     scalar.boolean = value;
-    return Value(scalar);
+    return Send(scalar);
   }
   bool number_integer(number_integer_t value) {
     Scalar scalar{Scalar::Kind::Integer};
     scalar.integer = value;
-    return Value(scalar);
+    return Send(scalar);
   }
   bool number_unsigned(number_unsigned_t value) {
     Scalar scalar{Scalar::Kind::Unsigned};
     scalar.whole = value;
-    return Value(scalar);
+    return Send(scalar);
   }
   bool number_float(number_float_t value, const string_t&) {
     Scalar scalar{Scalar::Kind::Float};
     scalar.real = value;
-    return Value(scalar);
+    return Send(scalar);
   }
   bool string(string_t& value) {
     Scalar scalar{Scalar::Kind::String};
-    scalar.text = &value;
-    return Value(scalar);
+    scalar.text = value;
+    return Send(scalar);
   }
   bool binary(binary_t&) { return false; }  // never sent for JSON text
-  bool start_object(std::size_t) { return Open(true); }
-  bool start_array(std::size_t) { return Open(false); }
-  bool end_object() { return Close(); }
-  bool end_array() { return Close(); }
-  bool key(string_t& key);
+  bool start_object(std::size_t) { return Open(true), true; }
+  bool start_array(std::size_t) { return Open(false), true; }
+  bool end_object() { return Close(), true; }
+  bool end_array() { return Close(), true; }
+  bool key(string_t& key) { return Key(key), true; }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  bool Value(const Scalar& value) {
-    if (skipping_ == 0) frames_.back().ops->scalar(frames_.back(), value);
+  bool Send(const Scalar& value) {
+    Value(value);
     return true;
   }
-  bool Open(bool object);
-  bool Close();
 
   std::vector<Frame> frames_;
   int depth_ = 0;
   int skipping_ = 0;  // levels open inside a value of an unknown key
 };
 
-template <class T>
+// Sends the events of text to reader with a strict tokenizer of our own (five times as fast as the
+// library's on a chart). It accepts only text the library parses to the same values; anything else
+// (any error, a repeated key, a number beyond the double range either way) raises InvalidData.
+void Tokenize(std::string_view text, EventReader& reader);
+
+// kFresh: out was just made, so a record needs no reset.
+template <bool kFresh = false, class T>
 void OpenInto(T& out, bool object, EventReader& reader);
+
+// Field names are short: comparing them in place beats a call to memcmp per key.
+inline bool SameKey(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (name[i] != key[i]) return false;
+  return true;
+}
 
 template <class T>
 struct RecordFrame {
@@ -384,9 +404,9 @@ struct RecordFrame {
     const auto& names = FieldNames(*static_cast<T*>(frame.target));
     const int expected = frame.expected;
     const int count = static_cast<int>(names.size());
-    if (expected < count && names[static_cast<std::size_t>(expected)] == key) return expected;
+    if (expected < count && SameKey(names[static_cast<std::size_t>(expected)], key)) return expected;
     for (int i = 0; i < count; ++i)
-      if (names[static_cast<std::size_t>(i)] == key) return i;
+      if (SameKey(names[static_cast<std::size_t>(i)], key)) return i;
     return -1;
   }
   static void OnScalar(Frame& frame, const Scalar& value) {
@@ -415,7 +435,7 @@ struct ListFrame {
     } else {
       auto& list = *static_cast<V*>(frame.target);
       list.emplace_back();
-      OpenInto(list.back(), object, reader);
+      OpenInto<true>(list.back(), object, reader);
     }
   }
   static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
@@ -435,27 +455,34 @@ struct RootFrame {
 };
 
 // A present list or nested record replaces the field whole, as the tree reader does.
-template <class T>
+template <bool kFresh, class T>
 void OpenInto(T& out, bool object, EventReader& reader) {
   if constexpr (IsOptional<T>::value) {
     out.emplace();
-    OpenInto(*out, object, reader);
+    OpenInto<true>(*out, object, reader);
   } else if constexpr (IsVector<T>::value) {
     if (object) Mismatch("", "an array");
     out.clear();
     reader.Push(&out, &ListFrame<T>::kOps);
   } else if constexpr (Record<T>) {
     if (!object || FieldNames(out).size() > static_cast<std::size_t>(kEventFieldLimit)) Mismatch("", "an object");
-    out = T{};
+    if constexpr (!kFresh) out = T{};
     reader.Push(&out, &RecordFrame<T>::kOps);
   } else {
     Mismatch("", object ? "an object" : "an array");
   }
 }
 
-// Reads text over record from the parser's events; InvalidData when the tree must decide.
+// Reads text over record from the tokenizer's events; InvalidData when the tree must decide.
 template <class T>
 void ReadEvents(std::string_view text, T& record) {
+  EventReader reader(&record, &RootFrame<T>::kOps);
+  Tokenize(text, reader);
+}
+
+// The same with the JSON library's tokenizer, which the reader used before: for comparison.
+template <class T>
+void ReadLibraryEvents(std::string_view text, T& record) {
   EventReader reader(&record, &RootFrame<T>::kOps);
   bool complete = false;
   try {

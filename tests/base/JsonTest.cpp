@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <optional>
+#include <random>
+#include <string_view>
 
 namespace tiko {
 namespace {
@@ -183,6 +185,211 @@ TEST(JsonRecord, ReadingFromEventsGivesWhatTheTreeGives) {
               }))
         << text;
   }
+}
+
+Sample ReadThroughTree(std::string_view text) {
+  Sample sample;
+  FromJsonInto(JsonParse(text), sample);
+  return sample;
+}
+
+constexpr std::string_view kLeftToTree = "left to the tree reader";
+
+// What a tokenizer's events make of text over a fresh record, or that it left the text to the tree.
+template <class Tokenize>
+std::string EventOutcome(std::string_view text, Tokenize tokenize) {
+  Sample sample;
+  try {
+    tokenize(text, sample);
+  } catch (const InvalidData&) {
+    return std::string(kLeftToTree);
+  }
+  return Outcome([&] { return sample; });
+}
+
+std::string OwnTokenizerOutcome(std::string_view text) {
+  return EventOutcome(text, [](std::string_view t, Sample& s) { json_detail::ReadEvents(t, s); });
+}
+
+// The tokenizer settles text only where the tree reads the same record from it; any text the tree
+// refuses, and the few it reads that the tokenizer does not decide alike, are left to the tree.
+TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
+  using namespace std::literals;
+  const std::string deepest = "{\"x\":" + std::string(63, '[') + std::string(63, ']') + "}";
+  const std::string tooDeep = "{\"x\":" + std::string(64, '[') + std::string(64, ']') + "}";
+  struct Case {
+    std::string_view text;
+    bool settles;
+  };
+  const Case cases[] = {
+      // escapes and surrogates
+      {R"({"name":"a\"b\\c\/d\b\f\n\r\t"})", true},
+      {R"({"name":"\u00e4\u20AC\u0000x\u007f"})", true},
+      {R"({"name":"\ud83c\udfb5 \uD834\uDD1E"})", true},
+      {R"({"l\u0061ne":3,"label":"\\"})", true},
+      {"{\"name\":\"Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5 \xE2\x82\xAC \x7F\"}", true},
+      {"{\"name\":\"\xF4\x8F\xBF\xBF \xEE\x80\x80 \xED\x9F\xBF\"}", true},  // the highest and the edges
+      {R"({"name":"\ud83c"})", false},                                      // a lone high surrogate
+      {R"({"name":"\udfb5"})", false},                                      // a lone low surrogate
+      {R"({"name":"\ud83c\u0041"})", false},
+      {R"({"name":"\ud83cx"})", false},
+      {R"({"name":"\x41"})", false},
+      {R"({"name":"\u12G4"})", false},
+      {R"({"name":"\u12"})", false},
+      {"{\"name\":\"a\x01\"}", false},  // a raw control byte
+      {"{\"name\":\"a\tb\"}", false},
+      {R"({"name":"open)", false},
+      {R"({"name":"ends in a backslash\)", false},
+      // invalid UTF-8: a lone continuation, overlong forms, surrogates, beyond U+10FFFF, cut short
+      {"{\"name\":\"\x80\"}", false},
+      {"{\"name\":\"\xC3\x28\"}", false},
+      {"{\"name\":\"\xC0\x80\"}", false},
+      {"{\"name\":\"\xC1\xBF\"}", false},
+      {"{\"name\":\"\xE0\x80\x80\"}", false},
+      {"{\"name\":\"\xED\xA0\x80\"}", false},
+      {"{\"name\":\"\xF0\x80\x80\x80\"}", false},
+      {"{\"name\":\"\xF4\x90\x80\x80\"}", false},
+      {"{\"name\":\"\xF5\x80\x80\x80\"}", false},
+      {"{\"name\":\"\xFF\"}", false},
+      {"{\"name\":\"\xE2\x82\"}", false},
+      {"{\"name\":\"\xE2\x82", false},
+      {"{\"x\xC3\":1}", false},  // in a key too
+      // numbers: integers to the 64-bit edges, beyond them doubles, -0, exponent forms
+      {R"({"big":9223372036854775807,"lane":-2147483648})", true},
+      {R"({"big":-9223372036854775808})", true},
+      {R"({"time":18446744073709551615})", true},
+      {R"({"time":18446744073709551616})", true},
+      {R"({"time":-9223372036854775809})", true},
+      {R"({"time":123456789012345678901234567890})", true},
+      {R"({"time":-0})", true},  // an integer: reads as +0
+      {R"({"time":-0.0,"marks":[-0]})", true},
+      {R"({"time":1E5,"volume":2e-3,"lane":1e2})", true},
+      {R"({"time":1e+2,"path":[0.1e-2,-1.5E+3,0e0,-0E-0]})", true},
+      {R"({"time":2.2250738585072014e-308})", true},
+      {R"({"time":1.7976931348623157e308})", true},
+      {R"({"time":5e-324,"path":[2e-320]})", true},  // subnormal
+      {R"({"time":9007199254740992e-22,"path":[9007199254740993e0,1e22,1e23,-1e-22,0.1,7.0e-10]})", true},
+      {R"({"time":0.30000000000000004441,"volume":3.4028235e38})", true},
+      {R"({"time":1.00000000000000011102230246251565404236316680908203125})", true},  // a tie
+      {R"({"big":18446744073709551615})", false},  // unsigned, not in a signed field's range
+      {R"({"lane":1.5})", false},
+      {R"({"volume":3.5e38})", false},
+      {R"({"time":1e400})", false},  // the library refuses an infinite double
+      {R"({"time":-1e400})", false},
+      {R"({"time":01})", false},
+      {R"({"time":1.})", false},
+      {R"({"time":.5})", false},
+      {R"({"time":-})", false},
+      {R"({"time":1e})", false},
+      {R"({"time":1e+})", false},
+      {R"({"time":+1})", false},
+      {R"({"time":0x10})", false},
+      {R"({"time":NaN})", false},
+      {R"({"time":Infinity})", false},
+      {R"({"time":1 2})", false},
+      // literals, structure, nesting
+      {R"({"flag":true,"label":null,"whatever":[false,null,{"a":[]},{}]})", true},
+      {" \t\r\n{ \"lane\" : 1 , \"marks\" : [ 1 , 2 ] ,\"inners\":[ {\"count\":2} ] } \n", true},
+      {deepest, true},
+      {tooDeep, false},
+      {R"({"flag":tru})", false},
+      {R"({"flag":True})", false},
+      {R"({"label":nul})", false},
+      {R"({"label":nullx})", false},
+      {R"({"marks":[1,]})", false},
+      {R"({"marks":[,1]})", false},
+      {R"({"lane":1,})", false},
+      {R"({,"lane":1})", false},
+      {R"({"lane" 1})", false},
+      {R"({"lane":1 "time":2})", false},
+      {R"({lane:1})", false},
+      {R"({'lane':1})", false},
+      {R"({"marks":[1})", false},
+      {R"({"marks":1]})", false},
+      {R"({"lane":1}})", false},
+      // whatever follows the record, a byte-order mark, empty text
+      {R"({"lane":1}x)", false},
+      {R"({"lane":1},)", false},
+      {R"({"lane":1} {"lane":2})", false},
+      {"{\"lane\":1}\0"sv, false},
+      {"\0{\"lane\":1}"sv, false},
+      {R"({"lane":1} // note)", false},
+      {"\xEF\xBB\xBF{\"lane\":1}", true},
+      {"\xEF\xBB\xBF \xEF\xBB\xBF{\"lane\":1}", false},
+      {"\xEF\xBB{\"lane\":1}", false},
+      {" \xEF\xBB\xBF{\"lane\":1}", false},
+      {"", false},
+      {" \n", false},
+      // rules the tree decides, though it reads the text: a repeated key, a double flushed to zero
+      {R"({"lane":1,"lane":2})", false},
+      {R"({"time":1e-400})", false},
+  };
+  for (const Case& c : cases) {
+    const std::string tree = Outcome([&] { return ReadThroughTree(c.text); });
+    const std::string own = OwnTokenizerOutcome(c.text);
+    if (c.settles) {
+      EXPECT_EQ(own, tree) << c.text;
+      EXPECT_EQ(tree.rfind("refused", 0), std::string::npos) << c.text;
+    } else {
+      EXPECT_EQ(own, kLeftToTree) << c.text << " gave " << own << ", the tree " << tree;
+    }
+    EXPECT_EQ(Outcome([&] { return JsonRead<Sample>(c.text); }), tree) << c.text;
+  }
+}
+
+// Numbers of every length and power of ten read to the same double as the library reads them.
+TEST(JsonRecord, OwnTokenizerRoundsNumbersAsTheLibraryDoes) {
+  std::mt19937_64 random(15);
+  for (int round = 0; round < 20000; ++round) {
+    std::string number = random() % 2 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point && k > 0) number += '.';
+      number += static_cast<char>('0' + (k == 0 && digits > 1 && point != 1 ? 1 + random() % 9 : random() % 10));
+    }
+    if (random() % 2 == 0) number += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    const std::string text = R"({"time":)" + number + "}";
+    const std::string own = OwnTokenizerOutcome(text);
+    if (own == kLeftToTree) continue;
+    EXPECT_EQ(own, Outcome([&] { return ReadThroughTree(text); })) << text;
+  }
+}
+
+// Texts made by changing a few bytes of a record's text: wherever the tokenizer settles one, the
+// tree reads the same record from it.
+TEST(JsonRecord, OwnTokenizerAgreesWithTheTreeOnMutatedTexts) {
+  const std::string original =
+      "{\"name\":\"a\\u00e4\\ud83c\\udfb5\xC3\xA4\",\"lane\":-3,\"time\":1.5e-3,\"volume\":0.25,\"flag\":true,"
+      "\"big\":9223372036854775807,\"mood\":2,\"marks\":[1,-0,3],\"path\":[0.5,null,-2E+2],\"label\":null,"
+      "\"inner\":{\"count\":4},\"inners\":[{\"count\":1},null],\"other\":[{\"deep\":[[\"x\"]]}]}";
+  const std::string alphabet = std::string("{}[]\",:\\u0123456789.eE+-nulltruefalse \t\x80\xBF\xC3\xED\xF4\xFF\0", 44);
+  std::mt19937 random(15);
+  int settled = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = original;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < changes; ++k) {
+      const std::size_t at = random() % text.size();
+      const char byte = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0:
+          text[at] = byte;
+          break;
+        case 1:
+          text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), byte);
+          break;
+        default:
+          text.erase(at, 1);
+      }
+    }
+    const std::string own = OwnTokenizerOutcome(text);
+    if (own == kLeftToTree) continue;
+    ++settled;
+    EXPECT_EQ(own, Outcome([&] { return ReadThroughTree(text); })) << text;
+  }
+  EXPECT_GT(settled, 200);  // both ways are taken often
+  EXPECT_LT(settled, 3800);
 }
 
 TEST(JsonRecord, ByteOrderMarkIsSkipped) { EXPECT_EQ(JsonRead<Sample>("\xEF\xBB\xBF{\"lane\":1}").lane, 1); }

@@ -21,6 +21,48 @@ std::shared_ptr<Texture2D> Plain(Color32 color, const char* name) {
   return texture;
 }
 
+// The level below one of a mip chain: each pixel the mean of the (up to) four it covers, the box
+// filter glGenerateMipmap uses.
+void Halve(const std::vector<std::uint8_t>& above, int width, int height, int channels,
+           std::vector<std::uint8_t>& out) {
+  const int halfWidth = std::max(1, width / 2);
+  const int halfHeight = std::max(1, height / 2);
+  out.resize(PixelCount(halfWidth, halfHeight) * static_cast<std::size_t>(channels));
+  auto at = [&](int x, int y, int c) {
+    return above[(PixelCount(width, y) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(channels) +
+                 static_cast<std::size_t>(c)];
+  };
+  std::size_t k = 0;
+  for (int y = 0; y < halfHeight; ++y) {
+    const int y0 = std::min(2 * y, height - 1);
+    const int y1 = std::min(2 * y + 1, height - 1);
+    for (int x = 0; x < halfWidth; ++x) {
+      const int x0 = std::min(2 * x, width - 1);
+      const int x1 = std::min(2 * x + 1, width - 1);
+      for (int c = 0; c < channels; ++c)
+        out[k++] = static_cast<std::uint8_t>((at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c) + 2) / 4);
+    }
+  }
+}
+
+// The levels below the base, made from the pixels already here: the software GL of headless runs
+// generates mipmaps by drawing each level with shaders it compiles anew in every context, which
+// was most of the boot frame (about 300 of 370 ms).
+void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height, int channels, GLenum format) {
+  std::vector<std::uint8_t> above;
+  std::vector<std::uint8_t> level;
+  const std::vector<std::uint8_t>* source = &base;
+  for (int mip = 1; width > 1 || height > 1; ++mip) {
+    Halve(*source, width, height, channels, level);
+    width = std::max(1, width / 2);
+    height = std::max(1, height / 2);
+    glTexImage2D(GL_TEXTURE_2D, mip, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                 level.data());
+    std::swap(above, level);
+    source = &above;
+  }
+}
+
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) : format_(format), mipmaps_(mipmaps) {
@@ -181,7 +223,7 @@ std::uint32_t Texture2D::TextureId() {
     GLenum format = format_ == TextureFormat::RGBA8 ? GL_RGBA : format_ == TextureFormat::RGB8 ? GL_RGB : GL_ALPHA;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE,
                  pixels_.data());
-    if (mipmaps_) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mipmaps_) UploadMipChain(pixels_, width_, height_, BytesPerPixel(), format);
     uploadDirty_ = false;
   }
   if (samplingDirty_) ApplySampling(name_gl_.id, mipmaps_);

@@ -219,6 +219,21 @@ TEST_F(RenderTest, BlitCopiesThroughAMaterialAndRestoresTheTarget) {
   ExpectColor(destination.ReadPixels()[20], {5, 100, 15}, "through a material");
 }
 
+// Drawn at an eighth of its size, a mipmapped texture shows the mean of its pixels (its 1 x 1
+// level), where the base level alone would show the two red columns at its centre.
+TEST_F(RenderTest, AMinifiedMipmappedTextureShowsTheMeanOfItsPixels) {
+  for (TextureFormat format : {TextureFormat::RGBA8, TextureFormat::RGB8}) {
+    auto source = std::make_shared<Texture2D>(8, 8, format, true);
+    std::vector<Color32> pixels(64, Color32{0, 0, 255});
+    for (int y = 0; y < 8; ++y)
+      pixels[static_cast<std::size_t>(y * 8 + 3)] = pixels[static_cast<std::size_t>(y * 8 + 4)] = {255, 0, 0};
+    source->SetPixels32(pixels);
+    RenderTexture destination(1, 1, 0);
+    Graphics::Blit(*source, &destination);
+    ExpectColor(destination.ReadPixels()[0], {64, 0, 192}, format == TextureFormat::RGB8 ? "RGB8" : "RGBA8");
+  }
+}
+
 TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
   auto* camera = Object::Create("Main Camera")->AddComponent<Camera>();
   camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1};
