@@ -1,4 +1,4 @@
-// The result page's neighbours as far as it needs them now: the failed-run result, the
+// The result page's neighbours as far as it needs them now: the
 // leaderboard queue and pages it opens, and the practice and season lines. Their features replace
 // them under the same names.
 
@@ -6,7 +6,6 @@
 
 namespace tiko {
 
-void TikoGame::FailedResultScreen() { PlainPage("result", "Auftritt beendet"); }
 void TikoGame::QueueCompetition() {}
 void TikoGame::CoachDetail() { PlainPage("detail", "Dein Flow im Song"); }
 void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {

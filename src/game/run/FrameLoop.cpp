@@ -84,12 +84,14 @@ void TikoGame::DriveRun(double judgement, double visual) {
   if (resuming) {
     stage->HideSettled = true;
     stage->Render(*session, visual);
+    UpdateRewindHud(-1);
     if (audioClock->IsResuming()) {
       resumeText->SetText(std::to_string(static_cast<int>(std::ceil(2 * audioClock->ResumeRemaining()))));
       return;
     }
     resuming = false;
     resumeText->SetText("");
+    ClearRewindHud();
     stage->HideSettled = false;
     input->SetAccepting(true);
     AdoptCarriedFingers();
@@ -233,7 +235,7 @@ void TikoGame::TickCarriedFingers() {
 }
 
 void TikoGame::TogglePause() {
-  if (!playing || completionUntil > 0 || failureTransition) return;
+  if (!playing || completionUntil > 0 || failureTransition || exitRunning) return;
   if (session && session->KnockedOut()) {
     ShowRevive(false);
     return;
@@ -265,7 +267,8 @@ void TikoGame::PauseForSystem(const std::string& message) {
     PauseLiveLounge();
     return;
   }
-  if (!playing) return;
+  // The record exit cannot be interrupted: it finishes the run within a second and a half.
+  if (!playing || exitRunning) return;
   bool samePage = paused && shellPage == "pause" && lastPauseReason == message;
   CancelFailurePresentation();
   audioClock->Pause();
