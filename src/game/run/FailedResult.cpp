@@ -21,8 +21,6 @@ namespace {
 
 using engine::Vector2;
 
-constexpr float kMapSeconds = 30;
-
 }  // namespace
 
 void TikoGame::FailedResultPanel(const std::string& name, engine::RectTransform& body, Vector2 min, Vector2 max,
@@ -107,8 +105,7 @@ void TikoGame::FailedResultScreen() {
 // Stand-in for the song map of the HUD: the 30-second window around the miss as a plain strip
 // with the miss marked; a tap practises the spot, as a seek on the map would.
 void TikoGame::FailedTimingMap(engine::RectTransform& body, Vector2 min, Vector2 max, double duration, double t) {
-  double w0 = std::max(0.0, std::min(duration - kMapSeconds, t - kMapSeconds / 2));
-  double w1 = std::min(duration, w0 + kMapSeconds);
+  auto [w0, w1] = SpotWindow(t, duration);
   engine::Button* map = SketchButton(
       body, min, max, 145, 1566, 935, 1706, "", "", 30, "", [this] { PracticeFailure(); }, false);
   map->Owner().SetName("Failed run timing map");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/Log.h"
 #include "core/session/RhythmSession.h"
@@ -112,9 +113,13 @@ void TikoGame::PracticeFailure() {
   }
   StopGameplay();
   if (full) profile->arcadeMode = false;
-  practiceFrom = std::max(0.0, std::min(length - kPracticeWindow, source - kPracticeWindow / 2));
-  practiceUntil = std::min(length, practiceFrom + kPracticeWindow);
+  std::tie(practiceFrom, practiceUntil) = SpotWindow(source, length);
   RequestSelectedStart(true, false);
+}
+
+std::pair<double, double> TikoGame::SpotWindow(double source, double length) {
+  double from = std::max(0.0, std::min(length - kPracticeWindow, source - kPracticeWindow / 2));
+  return {from, std::min(length, from + kPracticeWindow)};
 }
 
 void TikoGame::RestartFailedRun() {

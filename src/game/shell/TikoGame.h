@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/catalog/Catalog.h"
@@ -603,6 +604,9 @@ class TikoGame : public engine::Behaviour {
   void ShowRevive(bool soft);
   void ReviveRun();
   void PracticeFailure();
+  // The practice window around a spot at `source` seconds of a time line `length` long: 30 s with
+  // the spot in the middle where the line allows.
+  static std::pair<double, double> SpotWindow(double source, double length);
   void RestartFailedRun();
   void EndFailedRun();
   engine::Routine ExitRecordSequence();
