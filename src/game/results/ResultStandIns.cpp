@@ -17,7 +17,6 @@ void TikoGame::OpenWeekly() { PlainPage("weekly", "Deine Wochenziele"); }
 std::string TikoGame::SeasonResultLine() const { return ""; }
 std::string TikoGame::PracticeInsight() const { return ""; }
 std::string TikoGame::PracticeReceipt() const { return ""; }
-std::string TikoGame::CalibrationAdvice() const { return ""; }
 std::string TikoGame::FocusDetail(const Song& song) const {
   (void)song;
   return "";

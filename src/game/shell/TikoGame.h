@@ -409,7 +409,8 @@ class TikoGame : public engine::Behaviour {
   void UpdateShell();
   void ClearMenu();
   void Settings();
-  void SaveSettings();
+  // Saves the profile; a failure is logged and reported as false.
+  bool SaveSettings();
   std::string ModeName() const;
 
   // ---- Back key (shell/BackKey.cpp) ----
@@ -662,6 +663,26 @@ class TikoGame : public engine::Behaviour {
   void FailedTimingMap(engine::RectTransform& body, engine::Vector2 min, engine::Vector2 max, double duration,
                        double failTime);
   static std::int32_t SketchFont(float px);
+
+  // ---- Calibration (run/Calibration.cpp) ----
+  engine::Button* smartCalibrationButton = nullptr;
+  // The one way the offset changes: ±0.3 s, whole milliseconds (ties to even), into the profile's
+  // float and the clock; SetOffset also saves and says whether the save held.
+  void UseOffset(double seconds);
+  bool SetOffset(double seconds);
+  static std::string OffsetLabel(double offset);
+  void StartGuidedCalibration();
+  void Calibration();
+  void AdjustCalibration(double delta);
+  bool CanApplyCalibration() const;
+  std::string CalibrationActionLabel() const;
+  void ApplyCalibration();
+  double SmartCalibrationOffset() const;
+  bool CanApplySmartCalibration() const;
+  std::string SmartCalibrationLabel() const;
+  void BuildSmartCalibration(engine::RectTransform& body);
+  void ApplySmartCalibration();
+  std::string TimingSummary() const;
 
   // ---- Results as far as the shell needs it (results/ResultPages.cpp) ----
   void ApplyBackstage();
