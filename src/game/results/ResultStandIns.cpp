@@ -1,5 +1,5 @@
 // The result page's neighbours as far as it needs them now: the
-// leaderboard queue and pages it opens, and the practice and season lines. Their features replace
+// leaderboard queue and pages it opens, the coaching page and the season line. Their features replace
 // them under the same names.
 
 #include "game/shell/TikoGame.h"
@@ -15,8 +15,6 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
 }
 void TikoGame::OpenWeekly() { PlainPage("weekly", "Deine Wochenziele"); }
 std::string TikoGame::SeasonResultLine() const { return ""; }
-std::string TikoGame::PracticeInsight() const { return ""; }
-std::string TikoGame::PracticeReceipt() const { return ""; }
 std::string TikoGame::FocusDetail(const Song& song) const {
   (void)song;
   return "";

@@ -306,6 +306,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   }
   runStart = window ? window->AudioStart() : 0;
   endTime = window ? window->AudioEnd() : chart->duration;
+  BindPracticeReview(song, window ? &*window : nullptr);
   stage->PlaceCamera();
   runChart = std::make_unique<ChartData>();
   runChart->song_id = chart->song_id;

@@ -23,7 +23,9 @@
 #include "core/chart/ChartData.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
+#include "core/practice/PracticeReview.h"
 #include "core/practice/TimingMeasurement.h"
+#include "core/progression/PlayerGoalKind.h"
 #include "core/session/HitFeel.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
@@ -58,6 +60,7 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+class PracticeWindow;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoAudioClock;
@@ -663,6 +666,31 @@ class TikoGame : public engine::Behaviour {
   void FailedTimingMap(engine::RectTransform& body, engine::Vector2 min, engine::Vector2 max, double duration,
                        double failTime);
   static std::int32_t SketchFont(float px);
+
+  // ---- Practice (run/Practice.cpp) ----
+  const TikoProfile* practiceOwner = nullptr;
+  std::optional<PracticeReview> practiceReview;
+  std::string practiceKey;
+  double practiceNoteStart = 0, practiceNoteEnd = 0;
+  void PracticeScreen();
+  void SelectPractice(double start, double end);
+  void PracticeAndStart(double start, double end);
+  void SetPracticeTempo(float tempo);
+  void CyclePracticeTempo(const std::function<void()>& refresh);
+  void SetBookMix(std::int32_t mix);
+  // The slice a tap at `second` of a map `span` long picks: 25 s from there, starting at least 8 s
+  // before the end.
+  static std::pair<double, double> PracticeMapSelection(double second, double span);
+  static std::int32_t CountSection(const ChartData& data, const SongSection& section);
+  void BuildPracticeMap(engine::RectTransform& page, const ChartData& data, const Song& song);
+  void BuildPracticeTempoRow(engine::RectTransform& list, const std::function<void()>& refresh);
+  void MakeRowTap(engine::RectTransform& row, std::function<void()> action);
+  void BindPracticeReview(const Song& song, const PracticeWindow* window);
+  void CompletePracticeReview();
+  void BuildPracticeNext(engine::RectTransform& body);
+  void ApplyPracticeToSong();
+  static std::string ReplayFocusLabel(PlayerGoalKind goal);
+  std::string GoalRecordKey(const Song& song);
 
   // ---- Calibration (run/Calibration.cpp) ----
   engine::Button* smartCalibrationButton = nullptr;
