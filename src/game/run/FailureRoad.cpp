@@ -169,12 +169,7 @@ engine::Routine TikoGame::FailureSequence() {
     }
     co_await engine::NextFrame{};
   }
-  failureRoutine = {};
-  failureTransition = false;
-  failureEnding = false;
-  if (failureOverlay) engine::Object::Destroy(&failureOverlay->Owner());
-  failureOverlay = nullptr;
-  failureMotion = nullptr;
+  EndFailureOverlay();
   if (!playing || !session || !session->KnockedOut()) co_return;
   if (ending) {
     audioClock->CancelBrake();
@@ -190,14 +185,18 @@ engine::Routine TikoGame::FailureSequence() {
   }
 }
 
-void TikoGame::CancelFailurePresentation() {
-  if (failureRoutine.IsRunning()) StopRoutine(failureRoutine);
+void TikoGame::EndFailureOverlay() {
   failureRoutine = {};
   failureTransition = false;
   failureEnding = false;
   if (failureOverlay) engine::Object::Destroy(&failureOverlay->Owner());
   failureOverlay = nullptr;
   failureMotion = nullptr;
+}
+
+void TikoGame::CancelFailurePresentation() {
+  if (failureRoutine.IsRunning()) StopRoutine(failureRoutine);
+  EndFailureOverlay();
   if (stage != nullptr) stage->ClearMissedCard();
 }
 

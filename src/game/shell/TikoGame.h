@@ -605,6 +605,8 @@ class TikoGame : public engine::Behaviour {
   void PresentFailure(bool ending);
   engine::Routine FailureSequence();
   void CancelFailurePresentation();
+  // The sequence is over or stopped: its flags cleared, the overlay with its motion gone.
+  void EndFailureOverlay();
   void ShowRevive(bool soft);
   void ReviveRun();
   void PracticeFailure();

@@ -23,16 +23,10 @@
 namespace tiko {
 namespace {
 
-class CalibrationTest : public test::GameTest {
+class CalibrationTest : public test::RunTest {
  protected:
   void Boot() {
-    Start();
-    Frame(3);
-    app->SetRenderFrameInterval(1000000);
-    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-    game->difficulty = 0;
-    game->profile->arcadeMode = true;
+    BootOnKetraLom();
     game->profile->ObserveSaves([this](AtomicWriteStep step) {
       if (step == AtomicWriteStep::Replaced) ++saves;
       if (failSaves) throw std::runtime_error("disk full");
@@ -45,12 +39,10 @@ class CalibrationTest : public test::GameTest {
       game->StartGuidedCalibration();
     else
       game->RequestSelectedStart(training, false);
-    for (int i = 0; i < 600 && !game->playing; ++i) Frame();
-    ASSERT_TRUE(game->playing) << game->errorMessage;
+    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
     app->SetRenderFrameInterval(1000000);
     test::ScriptNotes(*app, *game, 0, game->session->Count(), late);
-    for (int i = 0; i < 120 * 120 && game->playing; ++i) Frame();
-    ASSERT_FALSE(game->playing) << "the run never finished";
+    ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 120 * 120)) << "the run never finished";
   }
 
   std::string ButtonText(engine::Button& button) {
@@ -177,8 +169,7 @@ TEST_F(CalibrationTest, NoOneTapCorrectionWhenTheRunGivesNoCause) {
 TEST_F(CalibrationTest, AnOutputChangeBlocksTheMeasuredOffset) {
   Boot();
   game->StartGuidedCalibration();
-  for (int i = 0; i < 600 && !game->playing; ++i) Frame();
-  ASSERT_TRUE(game->playing);
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600));
   app->Audio().OutputChanged.Raise();
   Frame();
   EXPECT_EQ(game->CalibrationAdvice(), "Audioausgabe gewechselt. Bitte erneut abgleichen.");

@@ -35,29 +35,14 @@ namespace {
 
 constexpr double kStep = 1.0 / 120;
 
-class FailureRoadTest : public test::GameTest {
+class FailureRoadTest : public test::RunTest {
  protected:
   void Boot(bool reduced = false, int balance = 12) {
-    Start();
-    Frame(3);
-    app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
-    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-    game->difficulty = 0;
-    game->profile->arcadeMode = true;
+    BootOnKetraLom();
     game->profile->vBalance = balance;
     game->profile->reducedEffects = reduced;
     // A player past the first steps: runs stop at their first miss.
     game->profile->records.push_back(TikoRecord{.key = "nakvedo:easy:r1:score-5", .score = 1});
-  }
-
-  template <class F>
-  bool RunUntil(F condition, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (condition()) return true;
-      Frame();
-    }
-    return condition();
   }
 
   // Starts the run and plays it flawlessly up to the first note from 12 s on (or the given note), which

@@ -17,34 +17,18 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/run/RunScript.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-class MainRoadTest : public test::GameTest {
+class MainRoadTest : public test::RunTest {
  protected:
   void Boot(const std::string& step = "1/120") {
     folderStep = step;
-    std::vector<std::string> extra{"--fixed-step", step};
-    Start(extra);
-    Frame(3);
-    app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
-    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-    game->difficulty = 0;
-    game->profile->arcadeMode = true;
-  }
-
-  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
-  template <class F>
-  bool RunUntil(F condition, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (condition()) return true;
-      Frame();
-    }
-    return condition();
+    BootOnKetraLom(step);
   }
 
   void StartRun() {
@@ -53,40 +37,12 @@ class MainRoadTest : public test::GameTest {
     app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
   }
 
-  // The real time at which the clock hears song time s: the clock's mapping, read now.
-  double RealAt(double s) const {
-    double dsp = app->Audio().DspNow();
-    const SongClock& clock = game->audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
-  }
-
   // A flawless script of the run's notes from `from` on, as the reference replay plays them.
   void ScriptFlawless(double from = -1) {
     const RhythmSession& s = *game->session;
-    float lane = game->stage->BoardPixels() * 0.25f;
-    for (int n = 0; n < s.Count(); ++n) {
-      if (s.TimeAt(n) < from) continue;
-      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-      std::int64_t finger = 100 + n;
-      double down = RealAt(s.TimeAt(n));
-      const std::string& kind = s.KindAt(n);
-      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-      auto& script = app->Script();
-      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
-      if (kind == "swipe" || kind == "hold_swipe") {
-        int d = s.DirectionAt(n);
-        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-        script.Add({.kind = engine::InputKind::TouchMove,
-                    .finger = finger,
-                    .x = at.x + dx * lane,
-                    .y = at.y + dy * lane,
-                    .timestamp = when});
-        up = when + 0.02;
-      }
-      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
-    }
+    int first = 0;
+    while (first < s.Count() && s.TimeAt(first) < from) ++first;
+    test::ScriptNotes(*app, *game, first, s.Count());
   }
 
   void PlayToEnd() {

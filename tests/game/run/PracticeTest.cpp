@@ -66,15 +66,10 @@ TEST(PracticeRules, AttemptLines) {
   EXPECT_EQ(game.PracticeInsight(), "Versuch 1 · dein Ausgangspunkt für diese Passage");
 }
 
-class PracticeTest : public test::GameTest {};
+class PracticeTest : public test::RunTest {};
 
 TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
-  Start();
-  Frame(3);
-  app->SetRenderFrameInterval(1000000);
-  for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-    if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-  game->difficulty = 0;
+  BootOnKetraLom();
   game->PracticeScreen();
   Frame(30);
   engine::Object* eighty = Find("Practice tempo 80");
@@ -93,8 +88,7 @@ TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
       Tap(*Find("Kurzübung"));
     else
       game->RetryResult();
-    for (int i = 0; i < 600 && !game->playing; ++i) Frame();
-    ASSERT_TRUE(game->playing) << game->errorMessage;
+    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
     app->SetRenderFrameInterval(1000000);
     std::vector<double> errors;
     game->session->Judged.Subscribe([&](const Judgement& j) {

@@ -10,9 +10,11 @@
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
 #include "engine/input/Input.h"
+#include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStage.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko::test {
 
@@ -52,5 +54,29 @@ inline void ScriptNotes(engine::App& app, TikoGame& game, int first, int last, d
     script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
   }
 }
+
+// A run test on the real game: booted at a step with "ketra-lom" easy (arcade) selected.
+class RunTest : public GameTest {
+ protected:
+  void BootOnKetraLom(const std::string& step = "1/120") {
+    Start({"--fixed-step", step});
+    Frame(3);
+    app->SetRenderFrameInterval(1000000);  // only the timing matters until a screenshot
+    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
+      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
+    game->difficulty = 0;
+    game->profile->arcadeMode = true;
+  }
+
+  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
+  template <class F>
+  bool RunUntil(F condition, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+};
 
 }  // namespace tiko::test
