@@ -17,6 +17,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
@@ -25,6 +26,7 @@
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
 #include "game/run/RunScript.h"
+#include "game/run/TikoFailureMotion.h"
 #include "game/run/TikoRecordView.h"
 #include "game/run/TikoReviveReveal.h"
 #include "game/stage/TikoStage.h"
@@ -125,6 +127,46 @@ TEST(FailureRoadRules, ReachBeforePercent) {
     game.runReachBefore = c.before;
     EXPECT_EQ(game.ReachBeforePercent(), c.percent) << c.before;
   }
+}
+
+TEST_F(FailureRoadTest, CoinRowCentresTitleCoinAndCost) {
+  Boot();
+  engine::Button* button = game->ActionButton("", *game->menu, nullptr, 0.1f, 0.4f, 0.8f, 0.08f, true);
+  game->CoinLabel(*button, "Weiterspielen", 15);
+  auto place = [&](const char* name) {
+    engine::RectTransform* r = engine::RectTransform::Of(*button->Owner().Find(name));
+    return std::pair{r->AnchoredPosition().x, r->SizeDelta()};
+  };
+  auto [titleX, titleSize] = place("Title");
+  auto [coinX, coinSize] = place("Coin");
+  auto [costX, costSize] = place("Cost");
+  float w1 = titleSize.x, w2 = costSize.x, c = -(w1 + 41.6f + 11.2f + w2) / 2;
+  EXPECT_FLOAT_EQ(titleX, c + w1 / 2);
+  EXPECT_FLOAT_EQ(coinX, c + w1 + 20.8f);
+  EXPECT_FLOAT_EQ(costX, c + w1 + 52.8f + w2 / 2);
+  EXPECT_FLOAT_EQ(titleSize.y, 80);
+  EXPECT_EQ(coinSize, (engine::Vector2{41.6f, 41.6f}));
+  EXPECT_GT(w1, w2) << "\"Weiterspielen · \" is wider than \"15\"";
+  EXPECT_EQ(button->Owner().Find("Cost")->GetComponent<engine::Text>()->GetText(), "15");
+}
+
+TEST_F(FailureRoadTest, VeilDarkensTowardsTheEdgesOfAWideRectangle) {
+  Boot();
+  engine::RectTransform* rect = game->FixedPanel("Veil test", *game->menu, {0, 0, 0, 0}, 0, 0.4f, 1, 0.2f);
+  auto* veil = rect->Owner().AddComponent<TikoFailureVeil>();
+  veil->SetColor({0.025f, 0.018f, 0.011f, 1});
+  Frame();
+  const auto& vertices = veil->Mesh().Vertices();
+  ASSERT_EQ(vertices.size(), 66u);
+  EXPECT_EQ(veil->Mesh().Indices().size(), 64u * 3);
+  engine::Rect r = rect->GetRect();
+  EXPECT_EQ(vertices[0].color.a, engine::VertexHelper::ToColor32({0, 0, 0, 0.04f}).a);
+  // Angle 0 is the right edge's middle, angle π (vertex 33) the left edge's: the rim lies on the
+  // rectangle, not on an ellipse inside it.
+  EXPECT_NEAR(vertices[1].position.x, r.x + r.width, 1e-3f);
+  EXPECT_NEAR(vertices[33].position.x, r.x, 1e-3f);
+  EXPECT_NEAR(vertices[17].position.y, r.y + r.height, 1e-3f);
+  EXPECT_EQ(vertices[1].color.a, engine::VertexHelper::ToColor32({0, 0, 0, 0.67f}).a);
 }
 
 TEST_F(FailureRoadTest, RewindBannerNamesTheJumpAndTheKeptCombo) {
