@@ -1,5 +1,5 @@
 // The result page's neighbours as far as it needs them now: the
-// leaderboard queue and pages it opens, the coaching page and the season line. Their features replace
+// leaderboard queue and pages it opens and the season line. Their features replace
 // them under the same names.
 
 #include "game/shell/TikoGame.h"
@@ -7,7 +7,6 @@
 namespace tiko {
 
 void TikoGame::QueueCompetition() {}
-void TikoGame::CoachDetail() { PlainPage("detail", "Dein Flow im Song"); }
 void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   (void)fromResult;
   (void)daily;

@@ -192,6 +192,7 @@ void TikoGame::CountPlayStat(const Judgement& j) {
 }
 
 void TikoGame::TrackJudgement(const Judgement& j) {
+  if (sectionPerformance) sectionPerformance->Record(j);
   if (j.Grade == Grade::PerfectPlus) ++plusCount;
   if (j.Grade == Grade::Perfect) ++perfectCount;
   if (j.Grade == Grade::Good) ++goodCount;

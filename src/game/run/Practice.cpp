@@ -12,13 +12,13 @@
 #include "core/practice/PracticeWindow.h"
 #include "core/session/RhythmSession.h"
 #include "engine/scene/Object.h"
-#include "engine/ui/EventHandlers.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/library/TikoPreview.h"
+#include "game/run/TikoMapTap.h"
 #include "game/shell/TikoGame.h"
 #include "profile/TikoProfile.h"
 
@@ -36,18 +36,6 @@ constexpr Step kTempos[] = {{0.8f, "80 % Tempo", "Practice tempo 80"},
 constexpr const char* kMixes[] = {"Voller Mix", "Drums-Fokus", "Musikbett"};
 constexpr double kQuickSeconds = 30;
 constexpr double kMapLead = 8, kMapSlice = 25;
-
-// Stand-in for the song map of the practice page: a tap reports where along the strip it landed.
-class PracticeMapTap : public engine::Behaviour, public engine::PointerClickHandler {
- public:
-  std::function<void(float)> picked;
-  void OnPointerClick(engine::PointerEventData& e) override {
-    auto local = engine::RectTransform::Of(Owner())->ScreenToLocal(e.position);
-    if (!local || !picked) return;
-    engine::Rect r = engine::RectTransform::Of(Owner())->GetRect();
-    picked(std::clamp((local->x - r.x) / std::max(1.0f, r.width), 0.0f, 1.0f));
-  }
-};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -158,7 +146,7 @@ void TikoGame::BuildPracticeMap(engine::RectTransform& page, const ChartData& da
       ->Owner()
       .GetComponent<engine::Image>()
       ->raycastTarget = false;
-  map->Owner().AddComponent<PracticeMapTap>()->picked = [this, span](float fraction) {
+  map->Owner().AddComponent<TikoMapTap>()->picked = [this, span](float fraction) {
     auto [start, end] = PracticeMapSelection(fraction * span, span);
     PracticeAndStart(start, end);
   };

@@ -319,6 +319,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
     if (!window || (s.start >= window->NoteStart() && s.end <= window->NoteEnd())) sections.push_back(s);
   }
   runChart->sections = std::move(sections);
+  BeginCoaching(*runChart->notes);
   session = std::make_unique<RhythmSession>(*runChart, stage->RecoverySeconds(), stage->EntrySeconds());
   session->StopOnMiss = !(practice || calibrationRun || profile->freeRun) && !profile->FirstSteps();
   session->Judged.Subscribe([this](const Judgement& j) { Judged(j); });

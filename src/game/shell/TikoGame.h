@@ -27,6 +27,7 @@
 #include "core/practice/TimingMeasurement.h"
 #include "core/progression/PlayerGoalKind.h"
 #include "core/session/HitFeel.h"
+#include "core/session/SectionPerformance.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
@@ -693,6 +694,21 @@ class TikoGame : public engine::Behaviour {
   void ApplyPracticeToSong();
   static std::string ReplayFocusLabel(PlayerGoalKind goal);
   std::string GoalRecordKey(const Song& song);
+
+  // ---- Coaching (run/Coaching.cpp) ----
+  struct CoachSelection {
+    double start = 0, end = 0;
+    std::string title;
+  };
+  std::optional<SectionPerformance> sectionPerformance;
+  std::string coachSong;
+  std::int32_t coachDifficulty = 0;
+  void BeginCoaching(const std::vector<NoteData>& notes);
+  bool HasCoaching() const;
+  void PracticeSection(const SectionResult& section);
+  void CoachMapRow(engine::RectTransform& list, const std::vector<SectionResult>& sections, const CoachSelection& first,
+                   double duration);
+  void CoachSectionRow(engine::RectTransform& list, const SectionResult& section);
 
   // ---- Calibration (run/Calibration.cpp) ----
   engine::Button* smartCalibrationButton = nullptr;

@@ -111,6 +111,24 @@ TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
   EXPECT_EQ(lines[0], "Versuch 1 · dein Ausgangspunkt für diese Passage");
   EXPECT_EQ(lines[1], "Versuch 2 · alle Noten getroffen");
   EXPECT_NE(game->PracticeReceipt().find(" · 80 % Tempo · Versuch 2"), std::string::npos) << game->PracticeReceipt();
+
+  // The coaching page of the flawless slice: every section of it at 100 %, the timing even.
+  ASSERT_TRUE(game->HasCoaching());
+  game->CoachDetail();
+  EXPECT_EQ(game->shellPage, "detail");
+  ASSERT_NE(Find("Coach waveform practice"), nullptr);
+  bool even = false;
+  for (engine::Text* t : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
+    even = even || t->GetText() == "Früh: 0 · Spät: 0 · Mittel: 0 ms";
+  EXPECT_TRUE(even);
+  for (const SectionResult& r : game->sectionPerformance->Sections()) {
+    if (r.settled > 0) {
+      EXPECT_DOUBLE_EQ(r.Accuracy(), 100) << r.title;
+    }
+  }
+  app->SetRenderFrameInterval(1);
+  Frame(40);
+  Screenshot("coaching.png");
 }
 
 }  // namespace
