@@ -362,5 +362,23 @@ TEST_F(FailureRoadTest, FourVCannotPayAndTheLoungeLeads) {
   EXPECT_EQ(lounge, game->gold) << "the lounge is the primary way on";
 }
 
+TEST_F(FailureRoadTest, ALoungeVoucherPaysTheReviveFreeAndTheNextCostsMore) {
+  Boot(false, 4);
+  PlayIntoTheMiss();
+  WaitForRevivePage();
+  game->profile->loungeReviveVoucher = game->LoungeContext();
+  game->ShowRevive(false);
+  Frame(2);
+  EXPECT_NE(TextReading("Gratis weiterspielen"), nullptr);
+  EXPECT_EQ(TextReading("Weiterspielen · "), nullptr) << "no coin with a voucher";
+  engine::Object* revive = Find("Revive with V");
+  ASSERT_TRUE(revive->GetComponent<engine::Button>()->Interactable()) << "whatever the balance";
+  TapObject(*revive);
+  ASSERT_TRUE(RunUntil([&] { return game->revivesUsed == 1; }, 30));
+  EXPECT_EQ(game->profile->vBalance, 4);
+  EXPECT_TRUE(game->profile->loungeReviveVoucher.empty());
+  EXPECT_EQ(CurrencyRules::ReviveCost(game->revivesUsed), 10) << "the next V revive of this run";
+}
+
 }  // namespace
 }  // namespace tiko
