@@ -13,11 +13,6 @@ constexpr double kLargestError = 0.135001;
 constexpr int kReliableCount = 8;
 constexpr double kReliableSpread = 0.045;
 constexpr double kLargestOffset = 0.3;
-
-// Whole milliseconds with an explicit sign ("+8 ms", "−12 ms" with a true minus sign, "0 ms").
-std::string SignedMilliseconds(double seconds) {
-  return NumberFormat::Invariant().Format(seconds * 1000, "+0;\u22120;0") + " ms";
-}
 }  // namespace
 
 void TimingMeasurement::Add(double error) {
@@ -40,6 +35,10 @@ double TimingMeasurement::Offset(double current) const {
   // An unknown current offset adopts nothing rather than a NaN that would be saved.
   if (std::isnan(wanted)) wanted = 0;
   return RoundHalfEven(std::max(-kLargestOffset, std::min(kLargestOffset, wanted)), 3);
+}
+
+std::string TimingMeasurement::SignedMilliseconds(double seconds) {
+  return NumberFormat::Invariant().Format(seconds * 1000, "+0;\u22120;0") + " ms";
 }
 
 std::string TimingMeasurement::ActionLabel(double current) const {

@@ -20,6 +20,8 @@ class TimingMeasurement {
   // milliseconds with ties to the even millisecond.
   double Offset(double current) const;
   std::string ActionLabel(double current) const;
+  // Whole milliseconds with an explicit sign ("+8 ms", "−12 ms" with a true minus sign, "0 ms").
+  static std::string SignedMilliseconds(double seconds);
 
  private:
   int count_ = 0;

@@ -1,14 +1,12 @@
-// The result page's neighbours as far as it needs them now: the failed-run result, the
-// leaderboard queue and pages it opens, and the practice and season lines. Their features replace
+// The result page's neighbours as far as it needs them now: the
+// leaderboard queue and pages it opens and the season line. Their features replace
 // them under the same names.
 
 #include "game/shell/TikoGame.h"
 
 namespace tiko {
 
-void TikoGame::FailedResultScreen() { PlainPage("result", "Auftritt beendet"); }
 void TikoGame::QueueCompetition() {}
-void TikoGame::CoachDetail() { PlainPage("detail", "Dein Flow im Song"); }
 void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   (void)fromResult;
   (void)daily;
@@ -16,9 +14,6 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
 }
 void TikoGame::OpenWeekly() { PlainPage("weekly", "Deine Wochenziele"); }
 std::string TikoGame::SeasonResultLine() const { return ""; }
-std::string TikoGame::PracticeInsight() const { return ""; }
-std::string TikoGame::PracticeReceipt() const { return ""; }
-std::string TikoGame::CalibrationAdvice() const { return ""; }
 std::string TikoGame::FocusDetail(const Song& song) const {
   (void)song;
   return "";

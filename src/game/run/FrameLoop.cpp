@@ -85,12 +85,14 @@ void TikoGame::DriveRun(double judgement, double visual) {
   if (resuming) {
     stage->HideSettled = true;
     stage->Render(*session, visual);
+    UpdateRewindHud(-1);
     if (audioClock->IsResuming()) {
       resumeText->SetText(std::to_string(static_cast<int>(std::ceil(2 * audioClock->ResumeRemaining()))));
       return;
     }
     resuming = false;
     resumeText->SetText("");
+    ClearRewindHud();
     stage->HideSettled = false;
     input->SetAccepting(true);
     AdoptCarriedFingers();
@@ -201,6 +203,7 @@ void TikoGame::CountGrade(Grade grade) {
 }
 
 void TikoGame::TrackJudgement(const Judgement& j) {
+  if (sectionPerformance) sectionPerformance->Record(j);
   CountGrade(j.Grade);
   if (!(j.IsHit() || j.Grade == Grade::Started) || j.NoteIndex < 0) return;
   if (!measuredStarts.insert(j.NoteIndex).second) return;
@@ -241,7 +244,7 @@ void TikoGame::TickCarriedFingers(double t) {
 }
 
 void TikoGame::TogglePause() {
-  if (!playing || completionUntil > 0 || failureTransition) return;
+  if (!playing || completionUntil > 0 || failureTransition || exitRunning) return;
   if (session && session->KnockedOut()) {
     ShowRevive(false);
     return;
@@ -273,7 +276,8 @@ void TikoGame::PauseForSystem(const std::string& message) {
     PauseLiveLounge();
     return;
   }
-  if (!playing) return;
+  // The record exit cannot be interrupted: it finishes the run within a second and a half.
+  if (!playing || exitRunning) return;
   bool samePage = paused && shellPage == "pause" && lastPauseReason == message;
   CancelFailurePresentation();
   audioClock->Pause();

@@ -36,10 +36,6 @@ void TikoGame::JourneyHud() {
 
 void TikoGame::BuildArtistPace() { FixedPanel("Artist pace", *hud, {0, 0, 0, 0}, 0.035f, 0.74f, 0.19f, 0.02f); }
 
-void TikoGame::BuildRewindHud() {
-  FixedPanel("Rewind studio banner", *hud, TikoMenuDesign::Sheet, 0.1f, 0.6f, 0.8f, 0.08f)->Owner().SetActive(false);
-}
-
 void TikoGame::BuildStageLyrics() {
   Owner().GetOrAddComponent<TikoStageLyrics>();
   FixedPanel("Stage lyrics", *hud, {0, 0, 0, 0}, 0.05f, 0.66f, 0.9f, 0.06f);

@@ -1,6 +1,6 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, play statistics, song access, start requests, notices and the
-// knock-out. Each is replaced under the same name by the feature that owns it.
+// medal badge, competitions, play statistics, song access, start requests and notices. Each is
+// replaced under the same name by the feature that owns it.
 
 #include "base/Log.h"
 #include "core/session/RhythmSession.h"
@@ -57,28 +57,5 @@ void TikoGame::ShowNotice(const std::string& text, float seconds) {
   (void)seconds;
   if (feedbackText != nullptr) feedbackText->SetText(text);
 }
-
-void TikoGame::KnockOut() {
-  session->Suspend(audioClock->Now());
-  audioClock->Pause();
-  paused = true;
-  abortedRun = true;
-  StartRoutine(KnockOutFinish(prepareToken));
-}
-
-engine::Routine TikoGame::KnockOutFinish(std::int32_t token) {
-  co_await engine::NextFrame{};
-  if (token == prepareToken) Finish();
-}
-
-void TikoGame::CancelFailurePresentation() {}
-
-void TikoGame::ResetRevive() {
-  revivesUsed = 0;
-  abortedRun = false;
-  reviveBusy = false;
-}
-
-void TikoGame::ShowRevive(bool fromLounge) { (void)fromLounge; }
 
 }  // namespace tiko

@@ -312,6 +312,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   }
   runStart = window ? window->AudioStart() : 0;
   endTime = window ? window->AudioEnd() : chart->duration;
+  BindPracticeReview(song, window ? &*window : nullptr);
   stage->PlaceCamera();
   runChart = std::make_unique<ChartData>();
   runChart->song_id = chart->song_id;
@@ -324,6 +325,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
     if (!window || (s.start >= window->NoteStart() && s.end <= window->NoteEnd())) sections.push_back(s);
   }
   runChart->sections = std::move(sections);
+  BeginCoaching(*runChart->notes);
   session = std::make_unique<RhythmSession>(*runChart, stage->RecoverySeconds(), stage->EntrySeconds());
   session->StopOnMiss = !(practice || calibrationRun || profile->freeRun) && !profile->FirstSteps();
   session->Judged.Subscribe([this](const Judgement& j) { Judged(j); });

@@ -48,7 +48,11 @@ void SetScale(engine::RectTransform& rect, float scale) { rect.Owner().SetLocalS
 
 void TikoGame::BuildStageMoments() {
   engine::RectTransform& root = *engine::RectTransform::Of(canvas->Owner());
-  FixedPanel("Combo moments", root, {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f);
+  // A clear band over every page: it must never catch the touches meant for the page below.
+  FixedPanel("Combo moments", root, {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f)
+      ->Owner()
+      .GetComponent<engine::Image>()
+      ->raycastTarget = false;
   momentRoot = FixedPanel("Stage moment", root, {0, 0, 0, 0}, 0.12f, 0.43f, 0.76f, 0.31f);
   if (auto* image = momentRoot->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
   momentAlpha = momentRoot->Owner().AddComponent<engine::CanvasGroup>();
@@ -322,6 +326,7 @@ void TikoGame::Finish() {
   rankImproved = chapterJustOpened = openedNormal = openedHard = openedFullSong = openedExtreme = false;
   if (practice || abortedRun) {
     lastRun->medal = practice && !abortedRun ? session->ScoreMedal() : 0;
+    CompletePracticeReview();
     ResultScreen();
     return;
   }

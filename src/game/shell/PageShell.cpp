@@ -267,11 +267,13 @@ void TikoGame::ClearMenu() {
 
 void TikoGame::Settings() { BuildStudioSettings(); }
 
-void TikoGame::SaveSettings() {
+bool TikoGame::SaveSettings() {
   try {
     profile->Save();
+    return true;
   } catch (const std::exception& error) {
     LogWarning(std::string("Einstellungen nicht gespeichert: ") + error.what());
+    return false;
   }
 }
 

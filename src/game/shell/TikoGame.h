@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/catalog/Catalog.h"
@@ -22,11 +23,15 @@
 #include "core/chart/ChartData.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
+#include "core/practice/PracticeReview.h"
 #include "core/practice/TimingMeasurement.h"
+#include "core/progression/PlayerGoalKind.h"
 #include "core/session/HitFeel.h"
+#include "core/session/SectionPerformance.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
@@ -44,6 +49,8 @@ class Image;
 class InputField;
 class Object;
 class RawImage;
+class RenderTexture;
+class Texture;
 class RectTransform;
 class ScrollRect;
 class Text;
@@ -54,6 +61,7 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+class PracticeWindow;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoAudioClock;
@@ -68,6 +76,8 @@ class TikoPackages;
 class TikoPerformance;
 class TikoPreview;
 class TikoRewardMotion;
+class TikoFailureMotion;
+class TikoRecordView;
 class TikoProfile;
 struct Judgement;
 class TikoShareCard;
@@ -403,7 +413,8 @@ class TikoGame : public engine::Behaviour {
   void UpdateShell();
   void ClearMenu();
   void Settings();
-  void SaveSettings();
+  // Saves the profile; a failure is logged and reported as false.
+  bool SaveSettings();
   std::string ModeName() const;
 
   // ---- Back key (shell/BackKey.cpp) ----
@@ -571,13 +582,155 @@ class TikoGame : public engine::Behaviour {
   bool SongReady(const Song& song) const;
   void RequestSelectedStart(bool training, bool calibration);
   void ShowNotice(const std::string& text, float seconds);
-  void KnockOut();
-  void CancelFailurePresentation();
-  void ResetRevive();
-  void ShowRevive(bool fromLounge);
   std::string statsRun;
   std::set<std::string> sentPlayStats;
   std::vector<std::string> sentPlayStatReasons;
+
+  // ---- Knock-out, failure sequence, revive and rewind (run/Failure*.cpp, run/RewindBanner.cpp) ----
+  static constexpr float GatherFrom = 0.9f;
+  static constexpr float GatherSeconds = 0.4f;
+  engine::RoutineHandle failureRoutine;
+  TikoFailureMotion* failureMotion = nullptr;
+  engine::Ref<engine::RectTransform> failureOverlay;
+  double failureVisualTime = 0;
+  float failureDuration = 0;
+  bool exitRunning = false;
+  engine::Ref<engine::RectTransform> reviveRoot;
+  engine::Ref<TikoRecordView> reviveRecord;
+  engine::Ref<engine::CanvasGroup> reviveHeading, revivePercent, reviveControls;
+  engine::Text *reviveHeadline = nullptr, *reviveSub = nullptr;
+  engine::Ref<TikoRecordView> resultRecord;
+  engine::RectTransform *hudRewindPanel = nullptr, *hudRewindFill = nullptr, *hudRewindHead = nullptr;
+  engine::Text *hudRewindTitle = nullptr, *hudRewindSub = nullptr;
+  engine::CanvasGroup* hudRewindGroup = nullptr;
+  double hudRewindFrom = 0, hudRewindTo = 0;
+  void KnockOut();
+  void PresentFailure(bool ending);
+  engine::Routine FailureSequence();
+  void CancelFailurePresentation();
+  // The sequence is over or stopped: its flags cleared, the overlay with its motion gone.
+  void EndFailureOverlay();
+  void ShowRevive(bool soft);
+  void ReviveRun();
+  void PracticeFailure();
+  // The practice window around a spot at `source` seconds of a time line `length` long: 30 s with
+  // the spot in the middle where the line allows.
+  static std::pair<double, double> SpotWindow(double source, double length);
+  void RestartFailedRun();
+  void EndFailedRun();
+  engine::Routine ExitRecordSequence();
+  void ResetRevive();
+  void StartRewindHud(double fromTime, double toTime);
+  void UpdateRewindHud(float progressOverride);
+  void ClearRewindHud();
+  float RunProgress(double failAt) const;
+  engine::Vector3 RecordWorldTarget() const;
+  std::int32_t ReachBeforePercent() const;
+  std::string ReachLine(double failTime) const;
+  bool LoungeReviveReady() const;
+  bool ReachTracked() const;
+  std::string LoungeContext() const;
+  // The revive stand-ins of neighbours still to come: the reach of the HUD, the lounge, the radio
+  // jam and the daily gig (run/FailureStandIns.cpp).
+  double runReachBefore = 0;
+  void RecordReach(double songTime);
+  std::int32_t ReachPercent(double songTime) const;
+  bool ReachIsNewBest(double songTime) const;
+  void OpenLiveLounge(bool revive);
+  std::vector<bool> openedLiveLounges;
+  void EndRadio();
+  void BeginDailyGig(bool fromLobby);
+
+  // ---- Revive page and failed-run result (run/RevivePage.cpp, run/FailedResult.cpp) ----
+  static constexpr float SketchW = 1080, SketchH = 2400, PxToUnits = 0.8f;
+  std::shared_ptr<engine::RenderTexture> stageBlur;
+  static void SketchRect(engine::RectTransform& rect, engine::Vector2 min, engine::Vector2 max, float x0, float y0,
+                         float x1, float y1);
+  engine::RectTransform* SketchPanel(const std::string& name, engine::RectTransform& parent, engine::Vector2 min,
+                                     engine::Vector2 max, float x0, float y0, float x1, float y1);
+  engine::Text* SketchText(const std::string& text, engine::RectTransform& parent, engine::Vector2 min,
+                           engine::Vector2 max, float px, bool strong, engine::Color color, float x0, float y0,
+                           float x1, float y1, engine::TextAnchor align);
+  TikoRecordView* SketchRecord(const std::string& name, engine::RectTransform& parent, engine::Vector2 min,
+                               engine::Vector2 max, float cx, float cy, float half);
+  engine::Button* SketchButton(engine::RectTransform& parent, engine::Vector2 min, engine::Vector2 max, float x0,
+                               float y0, float x1, float y1, const std::string& title, const std::string& sub,
+                               float titlePx, const std::string& icon, std::function<void()> action, bool primary);
+  void CoinLabel(engine::Button& button, const std::string& before, std::int32_t cost);
+  engine::Vector2 ContentMin() const;
+  engine::Vector2 ContentMax() const;
+  std::shared_ptr<engine::Texture> CaptureStageBlur();
+  static std::shared_ptr<engine::Texture2D> RevivePageFade();
+  void BuildReviveStage(engine::RectTransform& body, bool soft);
+  void BuildReviveControls(engine::RectTransform& controls);
+  std::string ReviveSubLine(double failTime, float progress) const;
+  // The song of the failed run: the loaded chart's song, whatever index the pages moved to since.
+  const Song* FailedSong() const;
+  void FailedResultPanel(const std::string& name, engine::RectTransform& body, engine::Vector2 min, engine::Vector2 max,
+                         float x0, float y0, float x1, float y1);
+  void FailedTimingMap(engine::RectTransform& body, engine::Vector2 min, engine::Vector2 max, double duration,
+                       double failTime);
+  static std::int32_t SketchFont(float px);
+
+  // ---- Practice (run/Practice.cpp) ----
+  const TikoProfile* practiceOwner = nullptr;
+  std::optional<PracticeReview> practiceReview;
+  std::string practiceKey;
+  double practiceNoteStart = 0, practiceNoteEnd = 0;
+  void PracticeScreen();
+  void SelectPractice(double start, double end);
+  void PracticeAndStart(double start, double end);
+  void SetPracticeTempo(float tempo);
+  void CyclePracticeTempo(const std::function<void()>& refresh);
+  void SetBookMix(std::int32_t mix);
+  // The slice a tap at `second` of a map `span` long picks: 25 s from there, starting at least 8 s
+  // before the end.
+  static std::pair<double, double> PracticeMapSelection(double second, double span);
+  static std::int32_t CountSection(const ChartData& data, const SongSection& section);
+  void BuildPracticeMap(engine::RectTransform& page, const ChartData& data, const Song& song);
+  void BuildPracticeTempoRow(engine::RectTransform& list, const std::function<void()>& refresh);
+  void MakeRowTap(engine::RectTransform& row, std::function<void()> action);
+  void BindPracticeReview(const Song& song, const PracticeWindow* window);
+  void CompletePracticeReview();
+  void BuildPracticeNext(engine::RectTransform& body);
+  void ApplyPracticeToSong();
+  static std::string ReplayFocusLabel(PlayerGoalKind goal);
+  std::string GoalRecordKey(const Song& song);
+
+  // ---- Coaching (run/Coaching.cpp) ----
+  struct CoachSelection {
+    double start = 0, end = 0;
+    std::string title;
+  };
+  std::optional<SectionPerformance> sectionPerformance;
+  std::string coachSong;
+  std::int32_t coachDifficulty = 0;
+  void BeginCoaching(const std::vector<NoteData>& notes);
+  bool HasCoaching() const;
+  void PracticeSection(const SectionResult& section);
+  void CoachMapRow(engine::RectTransform& list, const std::vector<SectionResult>& sections, const CoachSelection& first,
+                   double duration);
+  void CoachSectionRow(engine::RectTransform& list, const SectionResult& section);
+
+  // ---- Calibration (run/Calibration.cpp) ----
+  engine::Button* smartCalibrationButton = nullptr;
+  // The one way the offset changes: ±0.3 s, whole milliseconds (ties to even), into the profile's
+  // float and the clock; SetOffset also saves and says whether the save held.
+  void UseOffset(double seconds);
+  bool SetOffset(double seconds);
+  static std::string OffsetLabel(double offset);
+  void StartGuidedCalibration();
+  void Calibration();
+  void AdjustCalibration(double delta);
+  bool CanApplyCalibration() const;
+  std::string CalibrationActionLabel() const;
+  void ApplyCalibration();
+  double SmartCalibrationOffset() const;
+  bool CanApplySmartCalibration() const;
+  std::string SmartCalibrationLabel() const;
+  void BuildSmartCalibration(engine::RectTransform& body);
+  void ApplySmartCalibration();
+  std::string TimingSummary() const;
 
   // ---- Results as far as the shell needs it (results/ResultPages.cpp) ----
   void ApplyBackstage();
@@ -744,7 +897,6 @@ class TikoGame : public engine::Behaviour {
 
  private:
   engine::Routine BootRoutine();
-  engine::Routine KnockOutFinish(std::int32_t token);
   bool lastStartWasInstant_ = false;
   tiko::Event<>::Token chordToken_ = 0;
   std::map<std::string, std::string> chartRevisions_;
