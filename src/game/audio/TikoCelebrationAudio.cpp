@@ -95,6 +95,11 @@ int TikoCelebrationAudio::IndexOf(const std::string& name) {
   return -1;
 }
 
+int TikoCelebrationAudio::Played(const std::string& name) const {
+  int cue = IndexOf(name);
+  return cue < 0 ? 0 : played_[static_cast<std::size_t>(cue)];
+}
+
 TikoCelebrationAudio::Voice TikoCelebrationAudio::VoiceFor(std::size_t cue) {
   if (cue == kFinale || cue == kTraining) return Voice::Bed;
   std::string_view name = Names[cue];
@@ -146,6 +151,7 @@ void TikoCelebrationAudio::Cue(const std::string& name, float intensity) {
   LastCue = name;
   LastIntensity = intensity;
   ++Events;
+  ++played_[cue];
 }
 
 void TikoCelebrationAudio::StopRoll() {

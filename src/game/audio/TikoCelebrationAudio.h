@@ -42,6 +42,9 @@ class TikoCelebrationAudio : public engine::Behaviour {
   std::string LastCue;
   float LastIntensity = 0;
 
+  // How many cues of a name passed the cool-downs; 0 for names outside Names.
+  int Played(const std::string& name) const;
+
   // Plays a cue at Gain × intensity (both clamped to 0..1); names outside Names are ignored.
   void Cue(const std::string& name, float intensity);
   // The result page's form: the rank does not change the sound.
@@ -85,6 +88,7 @@ class TikoCelebrationAudio : public engine::Behaviour {
   std::array<Clip, Count> clips_{};
   std::array<std::array<Clip, 3>, Count> variants_{};
   std::array<int, Count> takes_{};
+  std::array<int, Count> played_{};
   engine::VoiceId accent_ = -1, bed_ = -1, roll_ = -1;
   double nextAccent_ = 0;
   std::array<double, Count> nextCue_{};

@@ -65,10 +65,7 @@ class FailureRoadTest : public test::RunTest {
 
   double Age() const { return engine::Time::UnscaledTimeDouble() - knockedAt; }
 
-  int CueCount(const std::string& name) const {
-    const auto& calls = game->celebration->Calls;
-    return static_cast<int>(std::count(calls.begin(), calls.end(), "Cue " + name));
-  }
+  int CueCount(const std::string& name) const { return game->celebration->Played(name); }
 
   engine::Text* TextReading(const std::string& value) const {
     for (engine::Text* t : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
@@ -326,7 +323,7 @@ TEST_F(FailureRoadTest, FocusLossMidSequencePausesAndWeiterOpensTheRevivePage) {
   Boot();
   PlayIntoTheMiss();
   Frame(30);
-  game->audioFocus->LossPending = true;
+  Platform().audioFocus->PostFromLooper(-1);
   Frame();
   EXPECT_FALSE(game->failureTransition);
   EXPECT_EQ(game->shellPage, "pause");
