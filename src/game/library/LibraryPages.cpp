@@ -101,7 +101,6 @@ void TikoGame::PauseSongbook() {}
 void TikoGame::StopSongbook() {}
 void TikoGame::CaptureCoverLink(const std::string& page) { (void)page; }
 void TikoGame::CancelCoverLink() {}
-void TikoGame::TrimSongArtwork() {}
 
 void TikoGame::ClosePlaySetupIfOpen() {
   if (playSetupOverlay != nullptr) engine::Object::Destroy(&playSetupOverlay->Owner());

@@ -459,6 +459,7 @@ class TikoGame : public engine::Behaviour {
   void StopSongbook();
   void CaptureCoverLink(const std::string& page);
   void CancelCoverLink();
+  // Frees cover memory before a page is built (library/Artwork.cpp).
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
 
@@ -657,9 +658,32 @@ class TikoGame : public engine::Behaviour {
   bool reducedEffects() const;
 
   // ---- Song artwork (library/Artwork.cpp) ----
+  // A cover scaled to 512 x 512 RGB, rows bottom first as a texture keeps them.
+  struct CoverPixels {
+    std::vector<std::uint8_t> rows;
+  };
+  // Web ids whose cover download failed, with the real time of the failure.
+  std::map<std::string, double> coverFailedAt;
   std::shared_ptr<engine::Texture2D> SongArtwork(const Song& song);
   void BindSongArtwork(engine::RawImage& image, const Song& song);
   static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
+  engine::Routine LoadSongArtwork(engine::Ref<engine::RawImage> target, Song song);
+  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it;
+  // raises InvalidData. Runs on a worker.
+  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes);
+  static std::shared_ptr<engine::Texture2D> CoverTexture(const CoverPixels& cover);
+  std::optional<std::string> CoverResource(const Song& song) const;
+  std::string CoverCachePath(const std::string& webId) const;
+  bool CoverMayLoad(const Song& song) const;
+  std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
+  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out);
+  engine::Routine DownloadCover(const std::string& webId, std::vector<std::uint8_t>& out);
+  void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
+                 std::shared_ptr<engine::Texture2D> texture);
+  static void StoreCover(const std::string& path, const std::vector<std::uint8_t>& bytes);
+  // (library/Preview.cpp)
+  std::string PreviewResource(const Song& song) const;
+  void PlaySongPreview(const Song& song);
 
   // ---- Song access, chapters and start requests (library/SongAccess.cpp, library/SongGate.cpp) ----
   // Open now; the first time the level and chapter conditions hold, the unlock is recorded and
