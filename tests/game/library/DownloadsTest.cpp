@@ -18,16 +18,10 @@ namespace {
 
 class DownloadsTest : public LibraryGame {
  protected:
-  void SetUp() override {
-    Boot();
-    UseFeedCatalog();
-    game->profile->openedSongs = {"fenra-mol", "lumo-tares"};
-    game->profile->arcadeMode = true;
-    game->difficulty = 0;
-  }
+  void SetUp() override { BootWithOpenFeedSongs(); }
   // Paces one revision's files, so a download spans many frames.
   void Pace(const std::string& revision, std::size_t bytesPerSecond = 6 << 20) {
-    server->SetFault(std::string(kLibrarySongs) + revision + "/", {.bytesPerSecond = bytesPerSecond});
+    server->SetFault(std::string(kSongsAddress) + revision + "/", {.bytesPerSecond = bytesPerSecond});
   }
   void Home(const std::string& id) {
     Select(id);
@@ -117,9 +111,13 @@ TEST_F(DownloadsTest, ThePackagePagePausesAndResumesWithoutFetchingFinishedFiles
   Pace("fenra-mol-r1", 3 << 20);
   Select("fenra-mol");
   const Song song = game->catalog.songs[game->songIndex];
+  // The store's last word about another song does not belong on this song's page.
+  game->packages->ActiveId = "lumo-tares";
+  game->packages->Message = "Bereit · jetzt auch offline spielbar";
   game->PackageScreen();
   Frame(2);
   EXPECT_EQ(game->shellPage, "package");
+  EXPECT_EQ(game->packageStatus->GetText(), "");
   EXPECT_EQ(Caption("Song herunterladen"), "Song herunterladen");
   Frame(30);
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Song herunterladen")
@@ -149,6 +147,16 @@ TEST_F(DownloadsTest, ThePackagePagePausesAndResumesWithoutFetchingFinishedFiles
     EXPECT_FALSE(finished.contains(name)) << name << " was fetched again";
   Frame(30);
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Spielen");
+}
+
+TEST_F(DownloadsTest, TheSizeLineCountsTheManifestInMegabytesAndNamesFourDifficultiesWithExtreme) {
+  Song song = FeedSong("fenra-mol");
+  song.packageFiles = std::vector<PackageFile>{{.name = "backing.ogg", .bytes = 1048576 * 2},
+                                               {.name = "drums.ogg", .bytes = 1048576 / 2 + 1}};
+  song.extremeChartRevision.clear();
+  EXPECT_EQ(TikoGame::PackageSizeLine(song), "Einmal laden · danach offline spielen\n2,5 MB · drei Schwierigkeiten");
+  song.extremeChartRevision = song.fullExtremeChartRevision = "x1";
+  EXPECT_EQ(TikoGame::PackageSizeLine(song), "Einmal laden · danach offline spielen\n2,5 MB · vier Schwierigkeiten");
 }
 
 TEST_F(DownloadsTest, ADifficultyChangeInstallsWithoutStarting) {
@@ -200,7 +208,7 @@ TEST_F(DownloadsTest, TheBatchStopsAtAFailedPackagePausesAndEndsAllInstalled) {
   EXPECT_EQ(Caption("Batch"), "Alle laden");
   EXPECT_EQ(game->MissingOpenPackages(), 2);
   // The second open package in catalog order answers 503.
-  server->SetFault(std::string(kLibrarySongs) + "fenra-mol-r1/", {.status = 503});
+  server->SetFault(std::string(kSongsAddress) + "fenra-mol-r1/", {.status = 503});
   game->DownloadAllOpen();
   game->UpdateAccessButtons();
   EXPECT_EQ(Caption("Batch"), "Alle laden · läuft");
@@ -253,7 +261,7 @@ TEST_F(DownloadsTest, ListButtonsShowWholePercentHalvesToEvenAndDotsWhileQueued)
 }
 
 TEST_F(DownloadsTest, AFailedDownloadThenStartSaysSoInTheGoalLine) {
-  server->SetFault(std::string(kLibrarySongs) + "fenra-mol-r1/", {.status = 503});
+  server->SetFault(std::string(kSongsAddress) + "fenra-mol-r1/", {.status = 503});
   Home("fenra-mol");
   Tap(HeroButton()->Owner());
   ASSERT_TRUE(Settle());

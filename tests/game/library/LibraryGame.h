@@ -12,14 +12,12 @@
 #include "core/progression/Progression.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/library/StoreFixture.h"
 #include "game/library/TikoPackages.h"
 #include "profile/TikoProfile.h"
 #include "server/StandInServer.h"
 
 namespace tiko::test {
-
-inline constexpr const char* kLibraryFeed = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
-inline constexpr const char* kLibrarySongs = "/assets/spiel/20261016-3d/tiko/songs/";
 
 class LibraryGame : public GameTest {
  protected:
@@ -44,7 +42,7 @@ class LibraryGame : public GameTest {
 
   // Every song of the demo feed as this test's server serves it.
   std::vector<Song> FeedSongs() const {
-    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + kLibraryFeed, 4 << 20);
+    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + kFeedAddress, 4 << 20);
     for (auto at = text.find(TIKO_SERVER_ORIGIN); at != std::string::npos; at = text.find(TIKO_SERVER_ORIGIN, at))
       text.replace(at, std::string(TIKO_SERVER_ORIGIN).size(), server->BaseAddress());
     return *JsonRead<SongFeed>(text).songs;
@@ -58,6 +56,14 @@ class LibraryGame : public GameTest {
   // The built-in catalog followed by the feed's songs, as a refreshed catalog would hold them.
   void UseFeedCatalog() {
     for (Song& song : FeedSongs()) game->catalog.songs.push_back(std::move(song));
+  }
+  // The game with the feed's songs in its catalog, two of them opened, arcade on easy.
+  void BootWithOpenFeedSongs() {
+    Boot();
+    UseFeedCatalog();
+    game->profile->openedSongs = {"fenra-mol", "lumo-tares"};
+    game->profile->arcadeMode = true;
+    game->difficulty = 0;
   }
   void Select(const std::string& id) {
     game->songIndex = game->CatalogIndexOf(id);
@@ -76,22 +82,7 @@ class LibraryGame : public GameTest {
   }
   void Level(int level) { game->profile->xp = Progression::LevelStart(level); }
 
-  template <class F>
-  bool RunUntil(F condition, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (condition()) return true;
-      Frame();
-    }
-    return condition();
-  }
-  // Requests for package files of a revision in the server's log.
-  std::vector<std::string> Fetched(const std::string& revision) const {
-    std::vector<std::string> names;
-    const std::string prefix = std::string(kLibrarySongs) + revision + "/";
-    for (const auto& request : server->Requests())
-      if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
-    return names;
-  }
+  std::vector<std::string> Fetched(const std::string& revision) const { return FetchedFiles(*server, revision); }
   std::string Caption(const std::string& name) const {
     engine::Object* object = Find(name);
     if (object == nullptr) return "<no " + name + ">";

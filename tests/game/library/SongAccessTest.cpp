@@ -213,13 +213,7 @@ TEST_F(SongAccessTest, TheUnlockCaptionNamesThePreviousChapterAndTheLevel) {
 
 class StartRequestTest : public LibraryGame {
  protected:
-  void SetUp() override {
-    Boot();
-    UseFeedCatalog();
-    game->profile->openedSongs = {"fenra-mol", "lumo-tares"};
-    game->profile->arcadeMode = true;
-    game->difficulty = 0;
-  }
+  void SetUp() override { BootWithOpenFeedSongs(); }
 };
 
 TEST_F(StartRequestTest, StepsOneToTenDecideBetweenResultSaveIgnoreGateStartAndDownload) {

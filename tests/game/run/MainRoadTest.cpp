@@ -37,16 +37,6 @@ class MainRoadTest : public test::GameTest {
     game->profile->arcadeMode = true;
   }
 
-  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
-  template <class F>
-  bool RunUntil(F condition, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (condition()) return true;
-      Frame();
-    }
-    return condition();
-  }
-
   void StartRun() {
     game->RequestSelectedStart(false, false);
     ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
