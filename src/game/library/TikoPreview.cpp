@@ -169,7 +169,8 @@ engine::Routine TikoPreview::LoadRoutine(std::string path, int ticket) {
   }
   if (ticket != request || selected != path || !desired || !enabledPreview) co_return;
   auto found = cache.find(path);
-  if (found != cache.end() && found->second != nullptr) {
+  // A clip that did not decode is as missing as no clip: it would play silence as "läuft".
+  if (found != cache.end() && found->second != nullptr && found->second->LoadState() == engine::ClipLoadState::Loaded) {
     VoiceChange(found->second, path, false);
     co_return;
   }

@@ -251,10 +251,14 @@ TEST_F(PreviewTest, AFifthCachedClipEvictsOne) {
   EXPECT_FALSE(preview->cache.contains("Tiko/Previews/b")) << "the first one not in use goes";
 }
 
-TEST_F(PreviewTest, AMissingClipSaysSoAndIsNoLongerWanted) {
-  preview->Play("Tiko/Previews/none");
-  ASSERT_TRUE(RunUntil([&] { return !preview->Requested(); }));
-  EXPECT_EQ(preview->Message, "Hörprobe gerade nicht verfügbar.");
+TEST_F(PreviewTest, AMissingOrUndecodableClipSaysSoAndIsNoLongerWanted) {
+  WriteFile(JoinPath(assets, "Tiko/Previews/bad.ogg"), {'O', 'g', 'g', 'S', 0, 1, 2, 3});
+  for (const char* path : {"Tiko/Previews/none", "Tiko/Previews/bad"}) {
+    preview->Play(path);
+    ASSERT_TRUE(RunUntil([&] { return !preview->Requested(); })) << path;
+    EXPECT_EQ(preview->Message, "Hörprobe gerade nicht verfügbar.") << path;
+    EXPECT_NE(preview->CurrentPath(), path);
+  }
 }
 
 }  // namespace
