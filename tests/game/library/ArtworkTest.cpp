@@ -168,6 +168,20 @@ TEST_F(ArtworkTest, OfflineTwentyRebindsMakeOneRequestPerThirtySeconds) {
   EXPECT_EQ(CoverRequests(), 2u);
 }
 
+TEST_F(ArtworkTest, FeedValuesNameResourcesOnlyWhenTheBuiltInTwinNamesTheSame) {
+  Song feed = At("lumo-tares");
+  feed.cover = "Tiko/studio";
+  feed.preview = "Tiko/Previews/ketra-lom";
+  EXPECT_EQ(game->CoverResource(feed), std::nullopt);
+  EXPECT_EQ(game->PreviewResource(feed), "");
+  const Song& builtIn = At("ketra-lom");
+  EXPECT_EQ(game->CoverResource(builtIn), std::optional<std::string>("Tiko/Covers/ketra-lom"));
+  EXPECT_EQ(game->PreviewResource(builtIn), builtIn.preview);
+  Song twin = builtIn;
+  twin.preview = "Tiko/Previews/vind-rost";  // a feed record of the same id naming another clip
+  EXPECT_EQ(game->PreviewResource(twin), "");
+}
+
 TEST_F(ArtworkTest, TrimmingTwentyFiveCoversKeepsTwelveWithTheSelectedSongs) {
   auto texture = engine::Resources::LoadTexture("Tiko/studio");
   game->songCovers.clear();
