@@ -46,6 +46,16 @@ class GameTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) app->RunFrame();
   }
 
+  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
+  template <class F>
+  bool RunUntil(F condition, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+
   DesktopBridges& Platform() { return *DesktopBridges::Current(); }
 
   static engine::Vector2 Centre(engine::Object& object) {

@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -71,6 +72,21 @@ DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::uint32_t BigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+         std::uint32_t{b[at + 3]};
+}
+
+// One axis of an area-average scale: for output index i, the source range [from, to) in source
+// pixels, with fractional coverage at both ends.
+struct Span {
+  double from, to;
+};
+
+double Coverage(int pixel, Span span) {
+  return std::max(0.0, std::min(span.to, pixel + 1.0) - std::max(span.from, static_cast<double>(pixel)));
+}
+
 png_uint_32 FormatFor(int channels) {
   switch (channels) {
     case 1:
@@ -84,6 +100,66 @@ png_uint_32 FormatFor(int channels) {
 }
 
 }  // namespace
+
+ImageSize ImageCodec::ReadSize(std::span<const std::uint8_t> bytes) {
+  if (IsPng(bytes)) {
+    // The IHDR chunk comes first: length, "IHDR", width, height.
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+      throw tiko::InvalidData("Unreadable PNG image.");
+    return {static_cast<int>(std::min<std::uint32_t>(BigEndian32(bytes, 16), 0x7fffffff)),
+            static_cast<int>(std::min<std::uint32_t>(BigEndian32(bytes, 20), 0x7fffffff))};
+  }
+  if (!IsJpeg(bytes)) throw tiko::InvalidData("The data is neither a PNG nor a JPEG image.");
+  tjhandle handle = tjInitDecompress();
+  if (!handle) throw tiko::InvalidData("The JPEG decoder could not start.");
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  int result =
+      tjDecompressHeader3(handle, const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
+                          &width, &height, &subsampling, &colorspace);
+  tjDestroy(handle);
+  if (result != 0 || width <= 0 || height <= 0) throw tiko::InvalidData("Unreadable JPEG image.");
+  return {width, height};
+}
+
+DecodedImage ImageCodec::Resize(const DecodedImage& image, int width, int height) {
+  if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0)
+    throw tiko::InvalidData("An image is resized to and from a positive size.");
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.channels = image.channels;
+  const auto channels = static_cast<std::size_t>(image.channels);
+  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  const double sx = static_cast<double>(image.width) / width, sy = static_cast<double>(image.height) / height;
+  std::vector<double> sum(channels);
+  for (int y = 0; y < height; ++y) {
+    Span rows{y * sy, (y + 1) * sy};
+    for (int x = 0; x < width; ++x) {
+      Span columns{x * sx, (x + 1) * sx};
+      std::fill(sum.begin(), sum.end(), 0.0);
+      double total = 0;
+      for (int v = static_cast<int>(rows.from); v < std::min(image.height, static_cast<int>(std::ceil(rows.to))); ++v) {
+        double wy = Coverage(v, rows);
+        for (int u = static_cast<int>(columns.from); u < std::min(image.width, static_cast<int>(std::ceil(columns.to)));
+             ++u) {
+          double w = wy * Coverage(u, columns);
+          const std::uint8_t* p =
+              image.pixels.data() +
+              (static_cast<std::size_t>(v) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(u)) *
+                  channels;
+          for (std::size_t c = 0; c < channels; ++c) sum[c] += w * p[c];
+          total += w;
+        }
+      }
+      std::uint8_t* q =
+          out.pixels.data() +
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * channels;
+      for (std::size_t c = 0; c < channels; ++c)
+        q[c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c] / total), 0L, 255L));
+    }
+  }
+  return out;
+}
 
 DecodedImage ImageCodec::Decode(std::span<const std::uint8_t> bytes) {
   if (IsPng(bytes)) return DecodePng(bytes);

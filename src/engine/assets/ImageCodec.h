@@ -16,8 +16,19 @@ struct DecodedImage {
   std::vector<std::uint8_t> pixels;  // rows top first, tightly packed
 };
 
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+
 class ImageCodec {
  public:
+  // The size a PNG or JPEG declares in its header, read without decoding any pixel; raises
+  // InvalidData for anything else. Lets callers refuse huge pictures before taking memory.
+  static ImageSize ReadSize(std::span<const std::uint8_t> bytes);
+  // A copy at another size, each output pixel the area average of the source pixels it covers
+  // (a box filter: a large picture scaled down keeps no aliasing). Same channels, rows top first.
+  static DecodedImage Resize(const DecodedImage& image, int width, int height);
   // Decodes a PNG (to RGBA) or a JPEG (to RGB); raises InvalidData for anything else.
   static DecodedImage Decode(std::span<const std::uint8_t> bytes);
   // PNG bytes of rows top first with 1, 3 or 4 channels.

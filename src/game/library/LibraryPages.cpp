@@ -8,6 +8,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/shell/TikoBranding.h"
 #include "game/shell/TikoGame.h"
@@ -57,13 +58,27 @@ void TikoGame::MainMenu() {
       Copy(songTitle, *heroCarousel, 44, 0.06f, 0.55f, 0.88f, 0.2f, true, engine::TextAnchor::MiddleCenter);
   selected->Owner().SetName("Selected song");
   HomePlace(heroCarousel, true, 0.04f, 0.2f, 0.92f, 0.6f);
-  engine::Text* level = Copy(difficultyNames[static_cast<std::size_t>(difficulty)], *homeLowerGlass, 32, 0.06f, 0.55f,
-                             0.88f, 0.3f, false, engine::TextAnchor::MiddleCenter);
+  engine::Text* level = Copy(difficultyNames[static_cast<std::size_t>(difficulty)], *homeLowerGlass, 32, 0.06f, 0.8f,
+                             0.88f, 0.18f, false, engine::TextAnchor::MiddleCenter);
   level->SetColor(muted);
+  if (song != nullptr) HeroPlay(*song);
   if (songOrigin != "home")
     ActionButton(
         "‹ " + SongReturnLabel(), *homeLowerGlass, [this] { ReturnToSongOrigin(); }, 0.06f, 0.1f, 0.88f, 0.35f, false);
   ReflowHome();
+}
+
+void TikoGame::HeroPlay(const Song& song) {
+  // The hero's main action until the full hero lands: one download button and its goal line.
+  engine::Button* play = ActionButton(
+      HeroActionLabel(song), *homeLowerGlass, [this] { StartSelected(false, false); }, 0.06f, 0.5f, 0.88f, 0.28f, true);
+  play->Owner().SetName("Hero play");
+  BindDownloadButton(*play, song, true);
+  homeGoalLine =
+      Copy(downloadMessage, *homeLowerGlass, 24, 0.06f, 0.0f, 0.88f, 0.1f, false, engine::TextAnchor::MiddleCenter);
+  homeGoalLine->Owner().SetName("Hero goal line");
+  homeGoalLine->SetColor(muted);
+  UpdateAccessButtons();
 }
 
 void TikoGame::Welcome() {
@@ -86,7 +101,6 @@ void TikoGame::PauseSongbook() {}
 void TikoGame::StopSongbook() {}
 void TikoGame::CaptureCoverLink(const std::string& page) { (void)page; }
 void TikoGame::CancelCoverLink() {}
-void TikoGame::TrimSongArtwork() {}
 
 void TikoGame::ClosePlaySetupIfOpen() {
   if (playSetupOverlay != nullptr) engine::Object::Destroy(&playSetupOverlay->Owner());

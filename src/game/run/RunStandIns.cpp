@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
+#include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "profile/TikoProfile.h"
@@ -42,15 +43,38 @@ void TikoGame::ResetCompetitionTrace() {
   finaleBroken = false;
 }
 
-bool TikoGame::SongOpen(const Song& song) const { return profile->SongOpen(song.id); }
-bool TikoGame::SongReady(const Song& song) const { return song.packageRevision.empty(); }
+// The installed songs' answers as far as a start needs them: the catalog record plays when its
+// package is ready, else an installed earlier record, else the built-in twin of the same recording.
+bool TikoGame::SongReady(const Song& song) const {
+  return packages == nullptr || song.packageRevision.empty() || packages->Ready(PlayableSong(song));
+}
 
-void TikoGame::RequestSelectedStart(bool training, bool calibration) {
-  if (resultSavePending) {
-    ResultSaveScreen(false);
-    return;
+Song TikoGame::PlayableSong(const Song& song) const {
+  if (packages == nullptr || song.packageRevision.empty() || packages->Ready(song)) return song;
+  auto installed = installedSongs.find(song.id);
+  if (installed != installedSongs.end() && installed->second.recordingId == song.recordingId &&
+      installed->second.webId == song.webId && packages->Ready(installed->second))
+    return installed->second;
+  for (const Song& twin : embeddedCatalog.songs)
+    if (twin.id == song.id && twin.recordingId == song.recordingId && twin.packageRevision.empty()) return twin;
+  return song;
+}
+
+bool TikoGame::SameAudio(const Song& a, const Song& b) {
+  if (a.chartsOnly != b.chartsOnly) return false;
+  if (a.chartsOnly) return a.backing == b.backing && a.drums == b.drums;
+  if (!a.packageFiles || !b.packageFiles) return false;
+  auto entry = [](const Song& song, const char* name) -> const PackageFile* {
+    for (const PackageFile& file : *song.packageFiles)
+      if (file.name == name) return &file;
+    return nullptr;
+  };
+  for (const char* name : {"backing.ogg", "drums.ogg"}) {
+    const PackageFile* x = entry(a, name);
+    const PackageFile* y = entry(b, name);
+    if (x == nullptr || y == nullptr || x->sha256 != y->sha256 || x->bytes != y->bytes) return false;
   }
-  StartRoutine(Begin(training, calibration));
+  return true;
 }
 
 void TikoGame::ShowNotice(const std::string& text, float seconds) {

@@ -237,6 +237,8 @@ void TikoGame::BuildCanvas() {
 void TikoGame::InitialiseShell() {
   bold = engine::Font::Load("Tiko/Fonts/Barlow-Bold");
   songPreview = Owner().AddComponent<TikoPreview>();
+  songPreview->server =
+      GameServer{engine::App::Current()->Settings().serverHost, engine::App::Current()->Settings().serverPort}.Origin();
   songPreview->Configure(profile->previews, profile->previewVolume);
   stage->ReducedEffects = profile->reducedEffects;
   stage->SetTheme(profile->stageTheme);

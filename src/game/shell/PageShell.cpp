@@ -122,6 +122,8 @@ engine::RectTransform* TikoGame::Shell(const std::string& title, const std::stri
   launchPending = false;
   launchId.reset();
   ++launchToken;
+  batchStatus.Reset();
+  batchButton.Reset();
   ClearMenu();
   shellPage = page;
   LayoutMenuBounds();
@@ -210,6 +212,7 @@ void TikoGame::Navigation(engine::RectTransform& parent, const std::string& page
 }
 
 void TikoGame::UpdateShell() {
+  UpdatePackage();
   float now = engine::Time::UnscaledTime();
   if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
     collectionEditingUntil = now + 0.35f;

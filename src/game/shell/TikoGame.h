@@ -68,6 +68,7 @@ class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
 class TikoCelebrationAudio;
+class TikoDownloadButton;
 class TikoGlyph;
 class TikoHaptics;
 class TikoMenuAudio;
@@ -243,7 +244,6 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Pending launch and downloads ----
   std::string downloadMessage;
-  std::vector<engine::Button*> downloadButtons;
   std::string catalogMessage = "Neue Spiellevel kannst du hier hinzufügen.";
   std::map<std::string, std::shared_ptr<engine::Texture2D>> songCovers;
   std::set<std::string> loadingCovers;
@@ -459,6 +459,7 @@ class TikoGame : public engine::Behaviour {
   void RememberPlayableSongs();
   engine::Routine RefreshCatalog(bool quiet, std::optional<std::string> address);
   void MainMenu();
+  void HeroPlay(const Song& song);
   void Welcome();
   void Collection();
   void CloseExplore();
@@ -469,6 +470,7 @@ class TikoGame : public engine::Behaviour {
   void StopSongbook();
   void CaptureCoverLink(const std::string& page);
   void CancelCoverLink();
+  // Frees cover memory before a page is built (library/Artwork.cpp).
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
 
@@ -578,9 +580,10 @@ class TikoGame : public engine::Behaviour {
   void SendPlayStats(const std::string& reason);
   void ResetPlayStats(const std::string& run);
   void ResetCompetitionTrace();
-  bool SongOpen(const Song& song) const;
   bool SongReady(const Song& song) const;
-  void RequestSelectedStart(bool training, bool calibration);
+  // The record of a catalog song that plays now, and whether two records play the same stems.
+  Song PlayableSong(const Song& song) const;
+  static bool SameAudio(const Song& a, const Song& b);
   void ShowNotice(const std::string& text, float seconds);
   std::string statsRun;
   std::set<std::string> sentPlayStats;
@@ -810,9 +813,102 @@ class TikoGame : public engine::Behaviour {
   bool reducedEffects() const;
 
   // ---- Song artwork (library/Artwork.cpp) ----
+  // A cover scaled to 512 x 512 RGB, rows bottom first as a texture keeps them.
+  struct CoverPixels {
+    std::vector<std::uint8_t> rows;
+  };
+  // Web ids whose cover download failed, with the real time of the failure.
+  std::map<std::string, double> coverFailedAt;
   std::shared_ptr<engine::Texture2D> SongArtwork(const Song& song);
   void BindSongArtwork(engine::RawImage& image, const Song& song);
   static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
+  engine::Routine LoadSongArtwork(engine::Ref<engine::RawImage> target, Song song);
+  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it;
+  // raises InvalidData. Runs on a worker.
+  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes);
+  static std::shared_ptr<engine::Texture2D> CoverTexture(const CoverPixels& cover);
+  std::optional<std::string> CoverResource(const Song& song) const;
+  std::string CoverCachePath(const std::string& webId) const;
+  bool CoverMayLoad(const Song& song) const;
+  std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
+  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out);
+  engine::Routine DownloadCover(const std::string& webId, std::vector<std::uint8_t>& out);
+  void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
+                 std::shared_ptr<engine::Texture2D> texture);
+  static void StoreCover(const std::string& path, const std::vector<std::uint8_t>& bytes);
+  // (library/Preview.cpp)
+  std::string PreviewResource(const Song& song) const;
+  void PlaySongPreview(const Song& song);
+
+  // ---- Song access, chapters and start requests (library/SongAccess.cpp, library/SongGate.cpp) ----
+  // Open now; the first time the level and chapter conditions hold, the unlock is recorded and
+  // saved (a failed save is warned, the song stays open in memory).
+  bool SongOpen(const Song& song);
+  static int SongChapter(const Song& song);
+  static double ChapterThreshold(int chapter);
+  int ChapterDone(int chapter) const;
+  int ChapterGoals(int chapter) const;
+  // The song to play next so that the target opens, as a catalog index, or -1.
+  int ChapterGoalIndex(const Song& target);
+  int AvailableDifficulty(const Song& song, int requested) const;
+  int NextPlayableSongIndex();
+  std::string HeroActionLabel(const Song& song);
+  // Ready from installed files and with the catalog record's own stems.
+  bool StartsAtOnce(const Song& song) const;
+  int CatalogIndexOf(const std::string& id) const;
+  void StartCatalogSong(int index);
+  void RememberChoice();
+  void StartSelected(bool training, bool calibration);
+  void RequestSelectedStart(bool training, bool calibration);
+  void SongGate(const Song& song);
+  double GateProgress(const Song& song) const;
+  std::string GateProgressText(const Song& song) const;
+  void GateBadge(engine::RectTransform& cover);
+  void GateRequirement(engine::RectTransform& page, const Song& song);
+  void GateButton(const std::string& text, engine::RectTransform& page, std::function<void()> action, Box box,
+                  int size);
+
+  // ---- Chapter rules of the tour (results/ChapterTour.cpp) ----
+  int ChapterCount() const { return ChapterCount(catalog); }
+  bool ChapterProgressed(int chapter) const;
+  std::string SongGoal(const Song& song) const;
+
+  // ---- Downloads and download buttons (library/Downloads.cpp, library/PackageScreen.cpp) ----
+  bool batchDownloading = false;
+  bool batchCancelRequested = false;
+  engine::Ref<engine::Text> batchStatus;
+  engine::Ref<engine::Button> batchButton;
+  double nextAccessUpdate = 0;
+  std::vector<engine::Ref<TikoDownloadButton>> downloadButtons;
+  engine::Ref<engine::Text> packageStatus;
+  engine::Ref<engine::Button> packageButton;
+  // The line under the home page's main button that a download outcome replaces.
+  engine::Ref<engine::Text> homeGoalLine;
+  // A download-then-start or the batch runs: the catalog refresh waits meanwhile.
+  bool ManualDownloads() const;
+  void CancelPendingLaunch();
+  std::function<bool()> InstallMayActivate();
+  engine::Routine InstallSong(const Song& song);
+  engine::Routine DownloadAndStart(Song song, std::int32_t level, bool arcade, bool training, bool calibration,
+                                   std::int32_t token);
+  bool MissingOpenPackage(const Song& song);
+  std::int32_t MissingOpenPackages();
+  void DownloadAllOpen();
+  bool BatchMustWait() const;
+  engine::Routine DownloadOpenPackages();
+  TikoDownloadButton* BindDownloadButton(engine::Button& button, const Song& song, bool hero);
+  void UpdateAccessButton(TikoDownloadButton& bound);
+  void UpdateAccessButtons();
+  void UpdateBatchControls();
+  void UpdatePackage();
+  void PackageScreen();
+  static std::string PackageSizeLine(const Song& song);
+  // The staging folder of the song's revision holds downloaded bytes.
+  bool StagedBytes(const Song& song) const;
+  std::string PackageStatusText(const Song& song) const;
+  std::string PackageButtonText(const Song& song) const;
+  void PackageMainAction();
+  void UpdatePackagePage();
 
   // ---- Result save and record keys (results/RecordKeys.cpp, results/ResultSave.cpp) ----
   std::optional<TikoRun> lastRun;

@@ -35,6 +35,15 @@ inline std::string SystemSha256(const std::string& path) {
   return std::string(digest, got);
 }
 
+// Requests for package files of a revision in the server's log, by file name.
+inline std::vector<std::string> FetchedFiles(const server::StandInServer& server, const std::string& revision) {
+  std::vector<std::string> names;
+  const std::string prefix = std::string(kSongsAddress) + revision + "/";
+  for (const auto& request : server.Requests())
+    if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
+  return names;
+}
+
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,14 +105,7 @@ class StoreFixture : public ::testing::Test {
     ASSERT_TRUE(done());
   }
   std::string Songs(const std::string& name) const { return JoinPath(JoinPath(dataFolder, "songs"), name); }
-  // Requests for package files of a revision in the server's log.
-  std::vector<std::string> Fetched(const std::string& revision) const {
-    std::vector<std::string> names;
-    const std::string prefix = std::string(kSongsAddress) + revision + "/";
-    for (const auto& request : server->Requests())
-      if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
-    return names;
-  }
+  std::vector<std::string> Fetched(const std::string& revision) const { return FetchedFiles(*server, revision); }
   // Every file of a folder the store calls ready matches the system's digest of it.
   void ExpectFilesMatch(const Song& song) const {
     for (const auto& entry : *song.packageFiles)

@@ -41,16 +41,6 @@ class RunDirectorTest : public GameTest {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(entry);
   }
 
-  // Runs frames until the condition holds (at most `limit` frames); false when it never did.
-  template <class F>
-  bool RunUntil(F condition, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (condition()) return true;
-      Frame();
-    }
-    return condition();
-  }
-
   void StartRun(bool training = false) {
     game->RequestSelectedStart(training, false);
     ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
