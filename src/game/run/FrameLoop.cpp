@@ -77,6 +77,8 @@ void TikoGame::DriveRun(double judgement, double visual) {
   session->SetLateWindow(stage->RecoverySeconds());
   if (completionUntil > 0) {
     UpdateCompletion();
+    UpdateHitFeedback();
+    UpdateHudNotices();
     if (engine::Time::UnscaledTime() >= completionUntil) Finish();
     return;
   }
@@ -101,6 +103,7 @@ void TikoGame::DriveRun(double judgement, double visual) {
   if (!playing || paused) return;
   stage->Render(*session, visual);
   UpdateLiveScore();
+  UpdateHud();
   double audio = audioClock->AudioNow();
   if (audio < endTime || !(session->Settled() || audio >= endTime + kUnsettledGrace)) return;
   session->CompleteTimeline(endTime);
@@ -147,6 +150,7 @@ void TikoGame::Judged(const Judgement& j) {
   }
   TrackJudgement(j);
   if (j.Grade == Grade::None) return;
+  HudJudged(j);
   int multiplier = session->Multiplier();
   if (multiplier > heardTier) {
     stage->BeatPunch();

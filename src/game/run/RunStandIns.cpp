@@ -1,5 +1,5 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, play statistics, song access, start requests, notices and the
+// medal badge, competitions, play statistics, song access, start requests, and the
 // knock-out. Each is replaced under the same name by the feature that owns it.
 
 #include "base/Log.h"
@@ -51,11 +51,6 @@ void TikoGame::RequestSelectedStart(bool training, bool calibration) {
     return;
   }
   StartRoutine(Begin(training, calibration));
-}
-
-void TikoGame::ShowNotice(const std::string& text, float seconds) {
-  (void)seconds;
-  if (feedbackText != nullptr) feedbackText->SetText(text);
 }
 
 void TikoGame::KnockOut() {

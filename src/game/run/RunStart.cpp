@@ -355,6 +355,9 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   lastAnnouncedSection = -1;
   ResetStageMoments();
   shownScore = shownCombo = shownJudged = -1;
+  ResetHitFeedback();
+  ResetHudNotices();
+  BeginReach();
   input->SetAccepting(false);
   StartEntrance();
   if (!audioFocus->Acquire()) PauseForSystem("Pausiert · Anruf oder Systemton");
