@@ -321,6 +321,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   session = std::make_unique<RhythmSession>(*runChart, stage->RecoverySeconds(), stage->EntrySeconds());
   session->StopOnMiss = !(practice || calibrationRun || profile->freeRun) && !profile->FirstSteps();
   session->Judged.Subscribe([this](const Judgement& j) { Judged(j); });
+  session->SectionCompleted.Subscribe([this](int section, int bonus) { CelebrateCleanSection(section, bonus, false); });
   stage->ChordStruck.Unsubscribe(chordToken_);
   chordToken_ = stage->ChordStruck.Subscribe([this] { ChordHaptic(); });
   session->HoldTicked.Subscribe([this](int, int lane) {

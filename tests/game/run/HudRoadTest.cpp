@@ -1,0 +1,198 @@
+// The run HUD on the real headless game: "ketra-lom" hard in free run with a stored reach of 30 %,
+// played flawlessly to combo 50 and the 5× multiplier, then a Good 40 ms late, an early tap and a
+// miss, then flawlessly to the end. The texts, notices, cues and the reach are read as they come.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Log.h"
+#include "core/session/RhythmSession.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/Text.h"
+#include "game/GameTestApp.h"
+#include "game/audio/TikoAudioClock.h"
+#include "game/audio/TikoCelebrationAudio.h"
+#include "game/run/TikoComboDigits.h"
+#include "game/stage/TikoStage.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+namespace {
+
+class HudRoadTest : public test::GameTest {
+ protected:
+  void Boot() {
+    Start();
+    Frame(3);
+    app->SetRenderFrameInterval(1000000);
+    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
+      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
+    game->difficulty = 2;
+    game->profile->arcadeMode = true;
+    game->profile->freeRun = true;
+    ChartData chart = game->ReadChart(*game->SelectedSong(), 2);
+    reachKey = "ketra-lom:hard:" + std::string(TextOf(chart.chart_revision)) + ":reach";
+    game->profile->reaches.push_back({reachKey, 0.3});
+  }
+
+  void StartRun() {
+    game->RequestSelectedStart(false, false);
+    for (int i = 0; i < 600 && !game->playing; ++i) Frame();
+    ASSERT_TRUE(game->playing) << game->errorMessage;
+    app->SetRenderFrameInterval(1000000);
+  }
+
+  double RealAt(double s) const {
+    double dsp = app->Audio().DspNow();
+    const SongClock& clock = game->audioClock->Clock;
+    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
+    return engine::Time::RealTime() - (dsp - dspAt);
+  }
+
+  // Touches for every note as the reference replay plays them, but `late` seconds late on the
+  // note `goodNote`, none on `missedNote`, and an extra touch `early` before `earlyNote`.
+  void Script(int goodNote, double late, int missedNote, int earlyNote, double early) {
+    const RhythmSession& s = *game->session;
+    float lane = game->stage->BoardPixels() * 0.25f;
+    auto& script = app->Script();
+    for (int n = 0; n < s.Count(); ++n) {
+      if (n == missedNote) continue;
+      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
+      std::int64_t finger = 100 + n;
+      double down = RealAt(s.TimeAt(n) + (n == goodNote ? late : 0));
+      if (n == earlyNote) script.Tap(5000 + n, at.x, at.y, RealAt(s.TimeAt(n) - early), 0.02);
+      const std::string& kind = s.KindAt(n);
+      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
+      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
+      // A slide is followed along its path, sixty moves a second.
+      for (double t = s.TimeAt(n); kind == "slide" && t < s.EndAt(n); t += 1.0 / 60) {
+        float x = at.x + static_cast<float>(s.SlideOffsetAt(n, t)) * lane;
+        script.Add({.kind = engine::InputKind::TouchMove, .finger = finger, .x = x, .y = at.y, .timestamp = RealAt(t)});
+      }
+      if (kind == "swipe" || kind == "hold_swipe") {
+        int d = s.DirectionAt(n);
+        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
+        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
+        script.Add({.kind = engine::InputKind::TouchMove,
+                    .finger = finger,
+                    .x = at.x + dx * lane,
+                    .y = at.y + dy * lane,
+                    .timestamp = when});
+        up = when + 0.02;
+      }
+      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
+    }
+  }
+
+  // The first plain tap at or after index `from` whose neighbours are at least `gap` s away.
+  int LoneTap(int from, double gap) const {
+    const RhythmSession& s = *game->session;
+    for (int n = std::max(from, 1); n + 1 < s.Count(); ++n) {
+      if (s.KindAt(n) != "tap") continue;
+      if (s.TimeAt(n) - s.EndAt(n - 1) >= gap && s.TimeAt(n + 1) - s.TimeAt(n) >= gap) return n;
+    }
+    return -1;
+  }
+
+  std::string Text(const char* name) const {
+    engine::Object* found = FindBelow(game->hud->Owner(), name);
+    if (found == nullptr) return "<none>";
+    auto* text = found->GetComponent<engine::Text>();
+    return text != nullptr ? text->GetText() : "<no text>";
+  }
+
+  // Renders one frame and keeps it as a screenshot.
+  bool Shot(const std::string& name) {
+    app->SetRenderFrameInterval(1);
+    Frame();
+    Screenshot(name);
+    app->SetRenderFrameInterval(1000000);
+    return true;
+  }
+
+  std::string reachKey;
+};
+
+TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
+  LogCapture log;
+  Boot();
+  app->SetWindowSize(540, 960);
+  Frame(2);
+  StartRun();
+  EXPECT_DOUBLE_EQ(game->runReachBefore, 0.3);
+  EXPECT_EQ(Text("Central judgement text"), "");
+  EXPECT_EQ(game->paceText->GetText(), "") << "empty before the first judgement";
+  // The session's windows: 100 ms late is a Good, 240 ms early is an early tap beside a note.
+  int good = LoneTap(60, 0.5);
+  int early = LoneTap(good + 8, 0.5);
+  int missed = LoneTap(early + 8, 0.5);
+  ASSERT_GT(missed, 0);
+  Script(good, 0.100, missed, early, 0.24);
+  std::vector<std::string> notices, centrals, cues;
+  std::size_t seenCalls = 0;
+  bool sawFifty = false, shotEarly = false, shotLate = false, shotPlus = false;
+  for (int frames = 0; game->playing && frames < 200 * 240; ++frames) {
+    Frame();
+    std::string notice = game->feedbackText->GetText();
+    if (!notice.empty() && (notices.empty() || notices.back() != notice)) notices.push_back(notice);
+    std::string central = game->centralFeedback->GetText();
+    if (!central.empty() && (centrals.empty() || centrals.back() != central)) centrals.push_back(central);
+    const auto& calls = game->celebration->Calls;
+    for (; seenCalls < calls.size(); ++seenCalls)
+      if (calls[seenCalls].starts_with("Cue ")) cues.push_back(calls[seenCalls].substr(4));
+    if (!sawFifty && game->session->Combo() == 50) {
+      sawFifty = true;
+      EXPECT_EQ(game->comboText->GetText(), "50");
+      EXPECT_EQ(game->comboMomentEvents, 2) << "25 and 50";
+      EXPECT_EQ(game->comboMomentDigits->Number(), 50);
+      EXPECT_TRUE(game->FlawlessVisible()) << game->session->Misses();
+    }
+    float age = game->comboMomentAge;
+    if (sawFifty && !shotEarly && age >= 0.15f) shotEarly = Shot("hud-combo-moment-0.15.png");
+    if (shotEarly && !shotLate && age >= 0.5f) shotLate = Shot("hud-combo-moment-0.5.png");
+    if (shotLate && !shotPlus && age < 0 && central == "PERFECT+" && game->centralFeedbackLife > 0.5f)
+      shotPlus = Shot("hud-perfect-plus.png");
+  }
+  ASSERT_FALSE(game->playing);
+  EXPECT_TRUE(sawFifty && shotEarly && shotLate && shotPlus);
+  auto has = [](const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+  };
+  EXPECT_TRUE(has(centrals, "GUT\n<size=21>spät 100 ms</size>"));
+  EXPECT_TRUE(has(centrals, "ZU FRÜH"));
+  EXPECT_TRUE(has(centrals, "VERPASST"));
+  EXPECT_TRUE(has(centrals, "PERFECT+\n<size=21>gehalten</size>"));
+  // Notices keep their order; the combo moments speak through their cues only.
+  const char* expected[] = {"ABSCHNITT FEHLERFREI · +1.000",
+                            "✓ INTRO GESCHAFFT",
+                            "5× OVERDRIVE · VOLLE BÜHNE",
+                            "★ WEITER ALS JE ZUVOR · 30 % ÜBERHOLT",
+                            "★ REFRAIN · VOLLE BÜHNE",
+                            "BRONZE ERREICHT",
+                            "SILBER ERREICHT",
+                            "GOLD ERREICHT",
+                            "OVERDRIVE BEENDET · 1×"};
+  auto at = notices.begin();
+  for (const char* e : expected) {
+    at = std::find(at, notices.end(), e);
+    EXPECT_TRUE(at != notices.end()) << "in order: " << e;
+  }
+  ASSERT_GE(cues.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(cues.begin(), cues.begin() + 6),
+            (std::vector<std::string>{"shimmer", "shimmer", "row", "row", "fanfare", "shimmer"}))
+      << "the clean intro twice, combo 25 and 50, the fifth multiplier, the passed reach";
+  EXPECT_FALSE(game->FlawlessVisible()) << "gone with the miss";
+  int passed = 0;
+  for (const LogCapture::Line& line : log.Lines()) passed += line.text == "TIKO_REACH_PASSED before=0.300" ? 1 : 0;
+  EXPECT_EQ(passed, 1);
+  EXPECT_TRUE(log.Contains("TIKO_REACH_RECORDED fraction=1.000 before=0.300"));
+  EXPECT_DOUBLE_EQ(game->profile->Reach(reachKey), 1);
+}
+
+}  // namespace
+}  // namespace tiko
