@@ -1,5 +1,5 @@
-// The in-run HUD as far as start-up and the layout need it now: the named objects and the fields
-// that the responsive layout moves, without their motion. The full HUD comes with the run.
+// The HUD pieces built once with the canvas that belong to neighbours of the HUD: the rewind banner
+// and the stage lyrics, which read the medal bar and the score as the header to keep clear of.
 
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
@@ -19,12 +19,8 @@ void TikoGame::BuildRewindHud() {
 }
 
 void TikoGame::BuildStageLyrics() {
-  Owner().GetOrAddComponent<TikoStageLyrics>();
-  FixedPanel("Stage lyrics", *hud, {0, 0, 0, 0}, 0.05f, 0.66f, 0.9f, 0.06f);
+  auto* lyrics = Owner().GetOrAddComponent<TikoStageLyrics>();
+  lyrics->Build(*hud, font, stage, MedalBar(), &scoreText->GetRectTransform());
 }
-
-void TikoGame::BuildCompactHud() {}
-
-void TikoGame::LayoutCompactHud() {}
 
 }  // namespace tiko

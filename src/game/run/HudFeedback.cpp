@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/run/HudParts.h"
+#include "game/run/TikoCountdownPop.h"
 #include "game/run/TikoHudLines.h"
 #include "game/run/TikoHudWidgets.h"
 #include "game/shell/TikoGame.h"
@@ -114,7 +115,7 @@ void TikoGame::BuildHitFeedback() {
   timingDot = FixedPanel("Last strike light", *timingRuler, cream, 0, 0, 0, 0);
   PlaceSquare(*timingDot, {0.5f, 0.5f}, 9);
   for (RectTransform* piece : {centre, timingDot}) piece->Owner().GetComponent<engine::Image>()->raycastTarget = false;
-  RectTransform* flow = Node("Musical flow", *hud);
+  RectTransform* flow = musicalFlow = Node("Musical flow", *hud);
   Anchor(*flow, 0.035f, 0.861f, 0.225f, 0.951f);
   RectTransform* ring = Node("Multiplier ring", *flow);
   Anchor(*ring, 0, 0, 1, 1);
@@ -276,6 +277,8 @@ void TikoGame::ResetHitFeedback() {
   for (RectTransform* trail : timingTrail) trail->Owner().SetActive(false);
   flawlessLabel->Owner().SetActive(true);
   flawlessCrown->Owner().SetActive(true);
+  if (auto* pop = resumeText != nullptr ? resumeText->Owner().GetComponent<TikoCountdownPop>() : nullptr)
+    pop->Reduced = reducedEffects();
 }
 
 bool TikoGame::FlawlessVisible() const { return flawlessLabel != nullptr && flawlessLabel->Owner().ActiveSelf(); }

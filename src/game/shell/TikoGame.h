@@ -57,6 +57,7 @@ namespace tiko {
 class LiveLoungeSession;
 class RhythmSession;
 class TikoAppUpdates;
+class TikoHudGlass;
 class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
@@ -277,14 +278,12 @@ class TikoGame : public engine::Behaviour {
   std::array<float, 4> timingHistory{};
   float TimingPosition = 0.5f;
   std::int32_t shownTier = -1;
-  std::array<engine::Text*, 4> medalTargets{};
   std::array<TikoGlyph*, 4> medalEarned{};
   std::int32_t lastAnnouncedSection = -1;
   PracticeLedger practiceLedger;
   float practiceTempo = 1;
   std::string reviveError;
   float hudRewindStarted = -100;
-  std::array<engine::CanvasGroup*, 4> medalMarks{};
   std::array<float, 4> medalFlashes{};
   double entranceStarted = -100;
   std::string startCue;
@@ -428,7 +427,6 @@ class TikoGame : public engine::Behaviour {
   void PresentationColumns(engine::RectTransform& body, bool result);
   void ReflowHome();
   void ReflowPresentation();
-  void LayoutMedalGoals(bool wide);
   engine::RectTransform* presentationBody = nullptr;
   engine::RectTransform* presentationLeft = nullptr;
   engine::RectTransform* presentationRight = nullptr;
@@ -812,6 +810,22 @@ class TikoGame : public engine::Behaviour {
   float ComboRingPulse() const;
   void UpdateNoticeLine(float dt);
   void SuppressComboNotices();
+
+  // ---- Run HUD: the compact card (run/HudCompact.cpp) ----
+  TikoHudGlass* hudGlass = nullptr;
+  engine::RectTransform* musicalFlow = nullptr;
+  engine::RectTransform *quietStash = nullptr, *quietShade = nullptr;
+  bool quietLayout = false, quietPlaced = false;
+  std::shared_ptr<engine::Sprite> softBand;
+  static void HudMove(engine::RectTransform* rect, engine::RectTransform& parent);
+  static void HudFit(engine::Text* text, int min, int max);
+  static void HudPlace(engine::RectTransform* rect, float x0, float y0, float x1, float y1);
+  const std::shared_ptr<engine::Sprite>& SoftBand();
+  bool QuietHud() const;
+  engine::RectTransform* MedalBar() const;
+  void ApplyQuietParents(bool quiet);
+  void LayoutQuietHud(float cardW, float cardH, float fullH, float margin, float hudH, float bottom);
+  void LayoutFullHud(float cardW, float cardH, float margin, float bottom);
 
   // ---- Run HUD: the combo moment (run/HudComboMoment.cpp) ----
   engine::RectTransform* comboMomentRoot = nullptr;

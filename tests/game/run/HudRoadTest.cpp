@@ -155,7 +155,8 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
     float age = game->comboMomentAge;
     if (sawFifty && !shotEarly && age >= 0.15f) shotEarly = Shot("hud-combo-moment-0.15.png");
     if (shotEarly && !shotLate && age >= 0.5f) shotLate = Shot("hud-combo-moment-0.5.png");
-    if (shotLate && !shotPlus && age < 0 && central == "PERFECT+" && game->centralFeedbackLife > 0.5f)
+    if (shotLate && !shotPlus && age < 0 && central == "PERFECT+" && game->centralFeedbackLife < 0.54f &&
+        game->centralFeedbackLife > 0.4f)
       shotPlus = Shot("hud-perfect-plus.png");
   }
   ASSERT_FALSE(game->playing);
