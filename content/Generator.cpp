@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "content/Artwork.h"
 #include "content/BuiltInAssets.h"
+#include "content/ComboDigits.h"
 #include "content/ContentChecks.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
@@ -33,6 +34,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteFonts(assets, options.fonts);
   const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
+  WriteComboDigits(assets, titles);
   Problems problems = CheckIcon(AdaptiveIcon());
   WriteSounds(assets);
   WriteStageTextures(assets);
