@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/run/TikoComboDigits.h"
+#include "game/run/TikoHudGlass.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -193,6 +195,48 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
   EXPECT_EQ(passed, 1);
   EXPECT_TRUE(log.Contains("TIKO_REACH_RECORDED fraction=1.000 before=0.300"));
   EXPECT_DOUBLE_EQ(game->profile->Reach(reachKey), 1);
+}
+
+TEST_F(HudRoadTest, TheQuietCardFitsPortraitAndWideAndPracticeShowsTheFullCard) {
+  Boot();
+  app->SetWindowSize(1080, 1920);
+  Frame(2);
+  app->SetRenderFrameInterval(1000000);  // only the screenshots are drawn
+  StartRun();
+  ASSERT_TRUE(game->quietLayout);
+  Frame(300);  // past the count-in
+  std::array<engine::Vector3, 4> card = game->hudGlass->Card->WorldCorners();
+  EXPECT_NEAR(card[2].x - card[0].x, 978.912f, 0.01f);
+  EXPECT_NEAR(card[2].y - card[0].y, 120.03552f, 0.01f);
+  EXPECT_FALSE(game->paceText->Owner().ActiveInHierarchy()) << "the pace line waits in the stash";
+  EXPECT_FALSE(game->timeText->Owner().ActiveSelf());
+  Shot("hud-quiet-portrait.png");
+  game->TogglePause();
+  app->SetWindowSize(1920, 1080);
+  Frame(2);
+  app->SetRenderFrameInterval(1000000);
+  game->TogglePause();
+  for (int i = 0; i < 400 && game->resuming; ++i) Frame();
+  Frame(30);
+  EXPECT_TRUE(game->quietLayout);
+  Shot("hud-quiet-wide.png");
+  game->StopGameplay();
+  app->SetWindowSize(1080, 1920);
+  Frame(2);
+  game->practiceFrom = 20;
+  game->practiceUntil = 50;
+  game->RequestSelectedStart(true, false);
+  app->SetRenderFrameInterval(1000000);
+  for (int i = 0; i < 600 && !game->playing; ++i) Frame();
+  app->SetRenderFrameInterval(1000000);
+  ASSERT_TRUE(game->practice);
+  EXPECT_FALSE(game->quietLayout);
+  Frame(600);
+  card = game->hudGlass->Card->WorldCorners();
+  EXPECT_NEAR(card[2].y - card[0].y, 0.25f * 950.4f, 0.01f) << "the full card";
+  EXPECT_TRUE(game->paceText->Owner().ActiveInHierarchy());
+  EXPECT_TRUE(game->MedalBar()->Owner().ActiveInHierarchy());
+  Shot("hud-full-practice.png");
 }
 
 }  // namespace
