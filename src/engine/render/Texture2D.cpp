@@ -178,9 +178,19 @@ std::uint32_t Texture2D::TextureId() {
   if (uploadDirty_) {
     glBindTexture(GL_TEXTURE_2D, name_gl_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLenum format = format_ == TextureFormat::RGBA8 ? GL_RGBA : format_ == TextureFormat::RGB8 ? GL_RGB : GL_ALPHA;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE,
-                 pixels_.data());
+    if (format_ == TextureFormat::A8) {
+      // An alpha texture samples white with its alpha, as its CPU copy reads: one red channel
+      // swizzled to (1, 1, 1, r). A plain GL_ALPHA upload would sample black.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    } else {
+      GLenum format = format_ == TextureFormat::RGBA8 ? GL_RGBA : GL_RGB;
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE,
+                   pixels_.data());
+    }
     if (mipmaps_) glGenerateMipmap(GL_TEXTURE_2D);
     uploadDirty_ = false;
   }
