@@ -12,6 +12,7 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
+#include "content/RecordArt.h"
 #include "content/ServerContent.h"
 #include "content/StageModels.h"
 #include "content/StageTextures.h"
@@ -35,6 +36,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
   WriteComboDigits(assets, titles);
+  WriteRecordArt(assets);
   Problems problems = CheckIcon(AdaptiveIcon());
   WriteSounds(assets);
   WriteStageTextures(assets);
