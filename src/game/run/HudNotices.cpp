@@ -50,6 +50,7 @@ void TikoGame::ShowHudNotice(const std::string& text, float duration) {
   feedbackText->SetAlignment(engine::TextAnchor::MiddleCenter);
   PlaceNoticeLine(*feedbackText);
   noticeDuration = noticeLife = duration;
+  noticeWidth = -1;
   comboPulse = 0.3f;
 }
 
@@ -81,7 +82,7 @@ void TikoGame::ResetHudNotices() {
     noticeCapsule->Owner().SetSiblingIndex(feedbackText->Owner().SiblingIndex());
   }
   sectionNotice->SetText("");
-  noticeCapsule->Owner().SetActive(false);
+  HideCapsule();
 }
 
 void TikoGame::UpdateHudNotices() {
@@ -113,7 +114,7 @@ void TikoGame::UpdateHudNotices() {
 
 void TikoGame::UpdateNoticeLine(float dt) {
   if (noticeLife <= 0) {
-    if (noticeCapsule != nullptr) noticeCapsule->Owner().SetActive(false);
+    HideCapsule();
     return;
   }
   noticeLife = std::max(0.0f, noticeLife - dt);
@@ -124,24 +125,31 @@ void TikoGame::UpdateNoticeLine(float dt) {
   SetScale(feedbackText->GetRectTransform(), scale);
   if (noticeCapsule != nullptr) {
     bool visible = !feedbackText->GetText().empty();
-    noticeCapsule->Owner().SetActive(visible);
-    noticeCapsuleFade->SetAlpha(alpha);
-    noticeCapsule->SetSizeDelta({feedbackText->PreferredWidth() + 64, 56});
+    noticeCapsuleFade->SetAlpha(visible ? alpha : 0);
+    // Measured once per notice: the text stays the same while it shows.
+    if (noticeWidth < 0) noticeWidth = feedbackText->PreferredWidth();
+    noticeCapsule->SetSizeDelta({noticeWidth + 64, 56});
     SetScale(*noticeCapsule, scale);
   }
   if (noticeLife > 0) return;
   feedbackText->SetText("");
-  if (noticeCapsule != nullptr) noticeCapsule->Owner().SetActive(false);
+  HideCapsule();
   if (headerNotices.empty()) return;
   std::string next = std::move(headerNotices.front());
   headerNotices.pop_front();
   ShowHudNotice(next, kQueuedSeconds);
 }
 
+// Hidden by its fade rather than by activation: switching an object on and off every few seconds
+// would allocate in the engine's activation walk.
+void TikoGame::HideCapsule() {
+  if (noticeCapsuleFade != nullptr) noticeCapsuleFade->SetAlpha(0);
+}
+
 void TikoGame::SuppressComboNotices() {
   feedbackText->SetColor(WithAlpha(gold, 0));
   if (sectionNotice != nullptr) sectionNotice->SetColor(WithAlpha(muted, 0));
-  if (noticeCapsule != nullptr) noticeCapsule->Owner().SetActive(false);
+  HideCapsule();
 }
 
 void TikoGame::UpdateSectionNotice() {
@@ -155,7 +163,7 @@ void TikoGame::UpdateSectionNotice() {
   if (index < 0 || index == lastSection) return;
   lastSection = index;
   sectionLife = kSectionSeconds;
-  sectionNotice->SetText(std::string(TextOf(sections[static_cast<std::size_t>(index)].title)));
+  sectionNotice->SetText(TextOf(sections[static_cast<std::size_t>(index)].title));
 }
 
 void TikoGame::PlayLiveStageCue(const std::string& cue, float scale) {

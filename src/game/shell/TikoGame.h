@@ -796,7 +796,7 @@ class TikoGame : public engine::Behaviour {
   engine::RectTransform* noticeCapsule = nullptr;
   engine::CanvasGroup* noticeCapsuleFade = nullptr;
   engine::Text* sectionNotice = nullptr;
-  float noticeLife = 0, noticeDuration = 0, comboPulse = 0, sectionLife = 0, comboRingLife = 0;
+  float noticeLife = 0, noticeDuration = 0, comboPulse = 0, sectionLife = 0, comboRingLife = 0, noticeWidth = -1;
   std::int32_t highestMilestone = 0, lastMilestoneCombo = 0, comboMomentEvents = 0;
   void ShowHudNotice(const std::string& text, float duration);
   void UpdateHudNotices();
@@ -810,6 +810,7 @@ class TikoGame : public engine::Behaviour {
   float ComboRingPulse() const;
   void UpdateNoticeLine(float dt);
   void SuppressComboNotices();
+  void HideCapsule();
 
   // ---- Run HUD: the compact card (run/HudCompact.cpp) ----
   TikoHudGlass* hudGlass = nullptr;

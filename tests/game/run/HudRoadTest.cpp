@@ -15,11 +15,13 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
+#include "game/Allocations.h"
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/run/TikoComboDigits.h"
 #include "game/run/TikoHudGlass.h"
+#include "game/run/TikoHudWidgets.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -237,6 +239,39 @@ TEST_F(HudRoadTest, TheQuietCardFitsPortraitAndWideAndPracticeShowsTheFullCard) 
   EXPECT_TRUE(game->paceText->Owner().ActiveInHierarchy());
   EXPECT_TRUE(game->MedalBar()->Owner().ActiveInHierarchy());
   Shot("hud-full-practice.png");
+}
+
+TEST_F(HudRoadTest, TheHudFrameStepAllocatesNothingOnceTheRunIsUnderWay) {
+  Boot();
+  StartRun();
+  Script(-1, 0, -1, -1, 0);
+  double start = game->runStart;
+  while (game->playing && game->audioClock->AudioNow() < start + 2) Frame();
+  long long counted = 0;
+  int frames = 0, noticesShown = 0;
+  std::string notice, section;
+  for (; game->playing && frames < 1800; ++frames) {
+    Frame();
+    bool fresh = game->feedbackText->GetText() != notice || game->sectionNotice->GetText() != section;
+    long long before = test::ThreadAllocations();
+    game->UpdateLiveScore();
+    game->UpdateHud();
+    game->flowRing->Mesh();
+    game->comboMomentDigits->Mesh();
+    long long made = test::ThreadAllocations() - before;
+    // A notice or section name that comes up lays out its new text; every other frame allocates
+    // nothing.
+    if (fresh || game->feedbackText->GetText() != notice) {
+      ++noticesShown;
+      notice = game->feedbackText->GetText();
+      section = game->sectionNotice->GetText();
+      continue;
+    }
+    counted += made;
+  }
+  EXPECT_GT(frames, 1000);
+  EXPECT_GT(noticesShown, 0) << "the play reaches a queued notice";
+  EXPECT_EQ(counted, 0) << "allocations over " << frames << " frames";
 }
 
 }  // namespace
