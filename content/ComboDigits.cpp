@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "core/art/DigitAtlas.h"
 
 namespace tiko::content {
 namespace {
@@ -18,32 +19,8 @@ constexpr int kPad = 12;
 constexpr double kBaseline = 200;
 constexpr Rgba kPale{1.0f, 0.97f, 0.9f, 1.0f};
 
-struct Glyph {
-  int digit = 0;
-  double u = 0, v = 0, w = 0, h = 0, aspect = 1;
-  template <class F>
-  void Fields(F& f) {
-    f("digit", digit);
-    f("u", u);
-    f("v", v);
-    f("w", w);
-    f("h", h);
-    f("aspect", aspect);
-  }
-};
-
-struct Layout {
-  int schema = 1;
-  std::vector<Glyph> glyphs;
-  template <class F>
-  void Fields(F& f) {
-    f("schema", schema);
-    f("glyphs", glyphs);
-  }
-};
-
 // Rounded to 1/100000 so the layout file reads the same on every machine.
-double Tidy(double value) { return std::round(value * 100000) / 100000; }
+float Tidy(double value) { return static_cast<float>(std::round(value * 100000) / 100000); }
 
 }  // namespace
 
@@ -69,7 +46,7 @@ DigitAtlas ComboDigitAtlas(const TextPainter& font) {
       }
   top = std::max(0, top - 2);
   bottom = std::min(kHeight, bottom + 2);
-  Layout layout;
+  DigitAtlasLayout layout;
   for (int d = 0; d < 10; ++d) {
     double x0 = left[static_cast<std::size_t>(d)], w = width[static_cast<std::size_t>(d)];
     layout.glyphs.push_back({.digit = d,

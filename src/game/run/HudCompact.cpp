@@ -13,6 +13,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VertexHelper.h"
+#include "game/run/HudParts.h"
 #include "game/run/TikoHudGlass.h"
 #include "game/run/TikoHudWidgets.h"
 #include "game/shell/TikoGame.h"
@@ -59,17 +60,8 @@ void TikoGame::HudPlace(RectTransform* rect, float x0, float y0, float x1, float
 
 const std::shared_ptr<engine::Sprite>& TikoGame::SoftBand() {
   if (softBand) return softBand;
-  auto texture = std::make_shared<engine::Texture2D>(1, 64, engine::TextureFormat::RGBA8);
-  std::vector<engine::Color32> pixels(64);
-  for (int i = 0; i < 64; ++i) {
-    float alpha = S::Smooth(static_cast<float>(i) / 22) * S::Smooth(static_cast<float>(63 - i) / 14);
-    pixels[static_cast<std::size_t>(i)] = engine::VertexHelper::ToColor32({1, 1, 1, alpha});
-  }
-  texture->SetPixels32(pixels);
-  texture->SetWrap(engine::TextureWrap::Clamp);
-  texture->SetFilter(engine::FilterMode::Bilinear);
-  texture->Apply();
-  softBand = engine::Sprite::Create(texture, engine::Rect(0, 0, 1, 64));
+  softBand = hudparts::AlphaColumn(
+      [](int i) { return S::Smooth(static_cast<float>(i) / 22) * S::Smooth(static_cast<float>(63 - i) / 14); });
   return softBand;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/ui/VertexHelper.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/results/TikoMedals.h"
+#include "game/run/HudParts.h"
 #include "game/run/TikoHudLines.h"
 #include "game/run/TikoHudWidgets.h"
 #include "game/shell/TikoGame.h"
@@ -72,16 +73,7 @@ const ArtistMark* FindArtistMark(std::string_view song, int level, bool arcade) 
 
 const std::shared_ptr<engine::Sprite>& TikoGame::VerticalFade() {
   if (hudFade) return hudFade;
-  auto texture = std::make_shared<engine::Texture2D>(1, 64, engine::TextureFormat::RGBA8);
-  std::vector<engine::Color32> pixels(64);
-  for (int i = 0; i < 64; ++i)
-    pixels[static_cast<std::size_t>(i)] =
-        engine::VertexHelper::ToColor32({1, 1, 1, TikoContactMotion::Smooth(static_cast<float>(i) / 24)});
-  texture->SetPixels32(pixels);
-  texture->SetWrap(engine::TextureWrap::Clamp);
-  texture->SetFilter(engine::FilterMode::Bilinear);
-  texture->Apply();
-  hudFade = engine::Sprite::Create(texture, engine::Rect(0, 0, 1, 64));
+  hudFade = hudparts::AlphaColumn([](int i) { return TikoContactMotion::Smooth(static_cast<float>(i) / 24); });
   return hudFade;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/art/DigitAtlas.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -20,28 +21,8 @@ namespace tiko {
 
 class TikoComboDigits : public engine::Graphic {
  public:
-  struct Glyph {
-    std::int32_t digit = 0;
-    float u = 0, v = 0, w = 0, h = 0, aspect = 1;
-    template <class F>
-    void Fields(F& f) {
-      f("digit", digit);
-      f("u", u);
-      f("v", v);
-      f("w", w);
-      f("h", h);
-      f("aspect", aspect);
-    }
-  };
-  struct Atlas {
-    std::int32_t schema = 0;
-    std::vector<Glyph> glyphs;
-    template <class F>
-    void Fields(F& f) {
-      f("schema", schema);
-      f("glyphs", glyphs);
-    }
-  };
+  using Glyph = DigitGlyph;
+  using Atlas = DigitAtlasLayout;
 
   int Number() const { return number; }
   const std::string& Digits() const { return digits; }

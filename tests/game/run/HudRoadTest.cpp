@@ -19,6 +19,7 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/run/NoteTouches.h"
 #include "game/run/TikoComboDigits.h"
 #include "game/run/TikoHudGlass.h"
 #include "game/run/TikoHudWidgets.h"
@@ -70,26 +71,7 @@ class HudRoadTest : public test::GameTest {
       std::int64_t finger = 100 + n;
       double down = RealAt(s.TimeAt(n) + (n == goodNote ? late : 0));
       if (n == earlyNote) script.Tap(5000 + n, at.x, at.y, RealAt(s.TimeAt(n) - early), 0.02);
-      const std::string& kind = s.KindAt(n);
-      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
-      // A slide is followed along its path, sixty moves a second.
-      for (double t = s.TimeAt(n); kind == "slide" && t < s.EndAt(n); t += 1.0 / 60) {
-        float x = at.x + static_cast<float>(s.SlideOffsetAt(n, t)) * lane;
-        script.Add({.kind = engine::InputKind::TouchMove, .finger = finger, .x = x, .y = at.y, .timestamp = RealAt(t)});
-      }
-      if (kind == "swipe" || kind == "hold_swipe") {
-        int d = s.DirectionAt(n);
-        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-        script.Add({.kind = engine::InputKind::TouchMove,
-                    .finger = finger,
-                    .x = at.x + dx * lane,
-                    .y = at.y + dy * lane,
-                    .timestamp = when});
-        up = when + 0.02;
-      }
-      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
+      test::AddNoteTouches(script, s, n, at, lane, finger, down, [&](double t) { return RealAt(t); });
     }
   }
 

@@ -17,6 +17,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/run/NoteTouches.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -69,23 +70,8 @@ class MainRoadTest : public test::GameTest {
       if (s.TimeAt(n) < from) continue;
       engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
       std::int64_t finger = 100 + n;
-      double down = RealAt(s.TimeAt(n));
-      const std::string& kind = s.KindAt(n);
-      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-      auto& script = app->Script();
-      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
-      if (kind == "swipe" || kind == "hold_swipe") {
-        int d = s.DirectionAt(n);
-        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-        script.Add({.kind = engine::InputKind::TouchMove,
-                    .finger = finger,
-                    .x = at.x + dx * lane,
-                    .y = at.y + dy * lane,
-                    .timestamp = when});
-        up = when + 0.02;
-      }
-      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
+      test::AddNoteTouches(app->Script(), s, n, at, lane, finger, RealAt(s.TimeAt(n)),
+                           [&](double t) { return RealAt(t); });
     }
   }
 
