@@ -156,7 +156,7 @@ void TikoGame::Judged(const Judgement& j) {
     stage->BeatPunch();
     if (multiplier == 5) {
       ShowNotice("5× OVERDRIVE · VOLLE BÜHNE", 1.65f);
-      celebration->Cue("fanfare", 0.62f);
+      PlayLiveStageCue("fanfare", 0.62f);
     }
   }
   if (heardTier == 5 && multiplier <= 4) ShowNotice("OVERDRIVE BEENDET · 1×", 1.35f);

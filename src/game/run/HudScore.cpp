@@ -215,6 +215,25 @@ const ArtistMark* TikoGame::ArtistMarkFor() {
 
 bool TikoGame::ShowBountyPace() { return false; }
 
+void TikoGame::BuildSectionMarkers() {
+  for (RectTransform* mark : sectionMarkers)
+    if (mark != nullptr) engine::Object::Destroy(&mark->Owner());
+  sectionMarkers.clear();
+  if (songProgressTrack == nullptr || !chart || !chart->sections || endTime <= runStart) return;
+  for (const SongSection& section : *chart->sections) {
+    if (section.start <= runStart || section.start >= endTime) continue;
+    auto x = static_cast<float>((section.start - runStart) / (endTime - runStart));
+    std::string name = "Section boundary · ";
+    name += TextOf(section.title);
+    RectTransform* mark = FixedPanel(name, *songProgressTrack, {0.95f, 0.82f, 0.52f, 0.24f}, x, 0.12f, 0, 0.76f);
+    mark->SetPivot({0.5f, 0.5f});
+    mark->SetSizeDelta({1.6f, 0});
+    NoTouch(*mark);
+    mark->Owner().GetComponent<engine::Image>()->SetSprite(nullptr);
+    sectionMarkers.push_back(mark);
+  }
+}
+
 void TikoGame::UpdateArtistPace() {
   if (medalProgress != nullptr && radioActive) medalProgress->Owner().SetActive(false);
   if (artistPace == nullptr) return;

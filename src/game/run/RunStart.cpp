@@ -359,6 +359,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   ResetHitFeedback();
   ResetHudNotices();
   BeginReach();
+  BuildSectionMarkers();
   input->SetAccepting(false);
   StartEntrance();
   if (!audioFocus->Acquire()) PauseForSystem("Pausiert · Anruf oder Systemton");

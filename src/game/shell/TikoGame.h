@@ -754,6 +754,7 @@ class TikoGame : public engine::Behaviour {
   void UpdateStageLyrics();
   void UpdateArtistPace();
   bool ShowBountyPace();
+  void BuildSectionMarkers();
   const ArtistMark* ArtistMarkFor();
   void UpdatePace(int judged);
   void AnnounceMedals();

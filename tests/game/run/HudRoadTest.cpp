@@ -223,6 +223,49 @@ TEST_F(HudRoadTest, TheQuietCardFitsPortraitAndWideAndPracticeShowsTheFullCard) 
   Shot("hud-full-practice.png");
 }
 
+TEST_F(HudRoadTest, StageCuesFollowTheCueVolumeAndStayOutOfPractice) {
+  Boot();
+  TikoCelebrationAudio& audio = *game->celebration;
+  struct Case {
+    float cueVolume;
+    bool practice;
+    bool plays;
+  } cases[] = {{0.65f, false, true}, {0.01f, false, false}, {0.65f, true, false}, {0.02f, false, true}};
+  for (const Case& c : cases) {
+    game->profile->cueVolume = c.cueVolume;
+    game->practice = c.practice;
+    audio.Calls.clear();
+    game->PlayLiveStageCue("row", 0.36f);
+    EXPECT_EQ(!audio.Calls.empty(), c.plays) << c.cueVolume << " " << c.practice;
+    if (c.plays) {
+      EXPECT_FLOAT_EQ(audio.Gain, c.cueVolume * game->profile->volume * 0.36f);
+      EXPECT_FLOAT_EQ(audio.LastIntensity, 0.36f) << "the scale is also the intensity";
+    }
+  }
+  game->practice = false;
+}
+
+TEST_F(HudRoadTest, TheSongProgressCarriesAMarkAtEverySectionStart) {
+  Boot();
+  StartRun();
+  int inside = 0;
+  const SongSection* first = nullptr;
+  for (const SongSection& s : *game->chart->sections) {
+    if (s.start <= game->runStart || s.start >= game->endTime) continue;
+    if (first == nullptr) first = &s;
+    ++inside;
+  }
+  ASSERT_GT(inside, 0);
+  ASSERT_EQ(static_cast<int>(game->sectionMarkers.size()), inside);
+  engine::RectTransform* mark = game->sectionMarkers.front();
+  EXPECT_EQ(mark->Owner().Name(), "Section boundary · " + std::string(TextOf(first->title)));
+  EXPECT_EQ(mark->ParentRect(), game->songProgressTrack);
+  EXPECT_NEAR(mark->AnchorMin().x, (first->start - game->runStart) / (game->endTime - game->runStart), 1e-5);
+  game->StopGameplay();
+  StartRun();
+  EXPECT_EQ(static_cast<int>(game->sectionMarkers.size()), inside) << "the old marks are gone";
+}
+
 TEST_F(HudRoadTest, TheHudFrameStepAllocatesNothingOnceTheRunIsUnderWay) {
   Boot();
   StartRun();
