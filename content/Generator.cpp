@@ -7,10 +7,12 @@
 #include "base/Log.h"
 #include "content/Artwork.h"
 #include "content/BuiltInAssets.h"
+#include "content/ComboDigits.h"
 #include "content/ContentChecks.h"
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
+#include "content/RecordArt.h"
 #include "content/ServerContent.h"
 #include "content/StageModels.h"
 #include "content/StageTextures.h"
@@ -33,6 +35,8 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteFonts(assets, options.fonts);
   const TextPainter titles(TitleFont(assets));
   WriteInterfacePictures(assets);
+  WriteComboDigits(assets, titles);
+  WriteRecordArt(assets);
   Problems problems = CheckIcon(AdaptiveIcon());
   WriteSounds(assets);
   WriteStageTextures(assets);

@@ -306,7 +306,7 @@ TEST_F(ShellParts, WideLayoutPlacesTheSongTrackAndAReflowRoundTripRestoresHome) 
   engine::Vector2 min = carousel->AnchorMin(), max = carousel->AnchorMax();
   app->SetWindowSize(2400, 1080);
   game->LayoutInterface();
-  EXPECT_NEAR(game->songProgressTrack->AnchorMax().x, 0.185f, 1e-6) << "0.35 limited to 0.185";
+  EXPECT_NEAR(game->songProgressTrack->AnchorMax().x, 0.982f, 1e-6) << "the thin line along the quiet HUD card";
   EXPECT_EQ(carousel->ParentRect(), game->homeCoverColumn);
   EXPECT_TRUE(game->homeCoverColumn->Owner().ActiveSelf());
   app->SetWindowSize(270, 480);

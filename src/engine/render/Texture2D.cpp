@@ -48,7 +48,8 @@ void Halve(const std::vector<std::uint8_t>& above, int width, int height, int ch
 // The levels below the base, made from the pixels already here: the software GL of headless runs
 // generates mipmaps by drawing each level with shaders it compiles anew in every context, which
 // was most of the boot frame (about 300 of 370 ms).
-void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height, int channels, GLenum format) {
+void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height, int channels, GLint internal,
+                    GLenum format) {
   std::vector<std::uint8_t> above;
   std::vector<std::uint8_t> level;
   const std::vector<std::uint8_t>* source = &base;
@@ -56,8 +57,7 @@ void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height
     Halve(*source, width, height, channels, level);
     width = std::max(1, width / 2);
     height = std::max(1, height / 2);
-    glTexImage2D(GL_TEXTURE_2D, mip, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 level.data());
+    glTexImage2D(GL_TEXTURE_2D, mip, internal, width, height, 0, format, GL_UNSIGNED_BYTE, level.data());
     std::swap(above, level);
     source = &above;
   }
@@ -220,10 +220,21 @@ std::uint32_t Texture2D::TextureId() {
   if (uploadDirty_) {
     glBindTexture(GL_TEXTURE_2D, name_gl_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLenum format = format_ == TextureFormat::RGBA8 ? GL_RGBA : format_ == TextureFormat::RGB8 ? GL_RGB : GL_ALPHA;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE,
-                 pixels_.data());
-    if (mipmaps_) UploadMipChain(pixels_, width_, height_, BytesPerPixel(), format);
+    GLint internal = GL_R8;
+    GLenum format = GL_RED;
+    if (format_ == TextureFormat::A8) {
+      // An alpha texture samples white with its alpha, as its CPU copy reads: one red channel
+      // swizzled to (1, 1, 1, r). A plain GL_ALPHA upload would sample black.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    } else {
+      format = format_ == TextureFormat::RGBA8 ? GL_RGBA : GL_RGB;
+      internal = static_cast<GLint>(format);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, format, GL_UNSIGNED_BYTE, pixels_.data());
+    if (mipmaps_) UploadMipChain(pixels_, width_, height_, BytesPerPixel(), internal, format);
     uploadDirty_ = false;
   }
   if (samplingDirty_) ApplySampling(name_gl_.id, mipmaps_);

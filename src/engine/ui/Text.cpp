@@ -53,9 +53,9 @@ void Text::Changed() {
   if (LayoutUtility::SizesRead(Owner())) Canvas::MarkStructureChanged();
 }
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text);
   Changed();
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutElement.h"
@@ -19,7 +20,8 @@ class Texture2D;
 class Text : public Graphic, public LayoutSource {
  public:
   const std::string& GetText() const { return text_; }
-  void SetText(std::string text);
+  // Copied into the kept string, so a caller's buffer can be reused frame after frame.
+  void SetText(std::string_view text);
   const std::shared_ptr<Font>& GetFont() const { return settings_.font; }
   void SetFont(std::shared_ptr<Font> font);
   int FontSize() const { return settings_.fontSize; }

@@ -62,7 +62,7 @@ void TikoGame::FailedResultScreen() {
              false, SketchMuted, 150, 496, 940, 540, engine::TextAnchor::MiddleLeft);
   resultRecord = nullptr;
   TikoRecordView* record = SketchRecord("Result record", body, min, max, 540, 838, 262);
-  if (song) BindSongArtwork(*record->Cover(), *song);
+  if (song) BindSongArtwork(*record->Cover, *song);
   record->Setup(nullptr, progress, ReachTracked() ? static_cast<float>(runReachBefore) : 0, Duration(t));
   resultRecord = record;
   SketchText(percent + " % geschafft", body, min, max, 84, true, SketchCream, 110, 1146, 970, 1252,

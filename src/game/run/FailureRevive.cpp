@@ -187,7 +187,7 @@ engine::Routine TikoGame::ExitRecordSequence() {
   engine::Ref<engine::RectTransform> lifted;
   CanvasPlace start{};
   if (!reduced && record) {
-    engine::RectTransform* rect = record->Rect();
+    engine::RectTransform* rect = record->Rect;
     start = PlaceOn(*canvasRect, *rect);
     rect->Owner().SetParent(&canvas->Owner(), true);
     rect->Owner().SetAsLastSibling();

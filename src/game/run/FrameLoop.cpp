@@ -78,6 +78,8 @@ void TikoGame::DriveRun(double judgement, double visual) {
   session->SetLateWindow(stage->RecoverySeconds());
   if (completionUntil > 0) {
     UpdateCompletion();
+    UpdateHitFeedback();
+    UpdateHudNotices();
     if (engine::Time::UnscaledTime() >= completionUntil) Finish();
     return;
   }
@@ -104,6 +106,7 @@ void TikoGame::DriveRun(double judgement, double visual) {
   if (!playing || paused) return;
   stage->Render(*session, visual);
   UpdateLiveScore();
+  UpdateHud();
   double audio = audioClock->AudioNow();
   if (audio < endTime || !(session->Settled() || audio >= endTime + kUnsettledGrace)) return;
   session->CompleteTimeline(endTime);
@@ -154,12 +157,13 @@ void TikoGame::Judged(const Judgement& j) {
   else
     TrackJudgement(j);
   if (j.Grade == Grade::None) return;
+  HudJudged(j);
   int multiplier = session->Multiplier();
   if (multiplier > heardTier) {
     stage->BeatPunch();
     if (multiplier == 5) {
       ShowNotice("5× OVERDRIVE · VOLLE BÜHNE", 1.65f);
-      celebration->Cue("fanfare", 0.62f);
+      PlayLiveStageCue("fanfare", 0.62f);
     }
   }
   if (heardTier == 5 && multiplier <= 4) ShowNotice("OVERDRIVE BEENDET · 1×", 1.35f);

@@ -297,7 +297,7 @@ void TikoGame::BuildReviveStage(engine::RectTransform& body, bool soft) {
   reviveRecord = nullptr;
   try {
     TikoRecordView* record = SketchRecord("Revive record", *recordSlot, min, max, 540, 760, 372);
-    if (song != nullptr) BindSongArtwork(*record->Cover(), *song);
+    if (song != nullptr) BindSongArtwork(*record->Cover, *song);
     record->Setup(nullptr, progress, ReachTracked() ? static_cast<float>(runReachBefore) : 0, Duration(t));
     if (reveal) {
       record->SetAlpha(0);

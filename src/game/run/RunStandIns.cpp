@@ -1,6 +1,6 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, play statistics, song access, start requests and notices. Each is
-// replaced under the same name by the feature that owns it.
+// medal badge, competitions, play statistics, song access and start requests. Each is replaced
+// under the same name by the feature that owns it.
 
 #include "base/Log.h"
 #include "core/session/RhythmSession.h"
@@ -75,11 +75,6 @@ bool TikoGame::SameAudio(const Song& a, const Song& b) {
     if (x == nullptr || y == nullptr || x->sha256 != y->sha256 || x->bytes != y->bytes) return false;
   }
   return true;
-}
-
-void TikoGame::ShowNotice(const std::string& text, float seconds) {
-  (void)seconds;
-  if (feedbackText != nullptr) feedbackText->SetText(text);
 }
 
 }  // namespace tiko

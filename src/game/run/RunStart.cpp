@@ -329,6 +329,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   session = std::make_unique<RhythmSession>(*runChart, stage->RecoverySeconds(), stage->EntrySeconds());
   session->StopOnMiss = !(practice || calibrationRun || profile->freeRun) && !profile->FirstSteps();
   session->Judged.Subscribe([this](const Judgement& j) { Judged(j); });
+  session->SectionCompleted.Subscribe([this](int section, int bonus) { CelebrateCleanSection(section, bonus, false); });
   stage->ChordStruck.Unsubscribe(chordToken_);
   chordToken_ = stage->ChordStruck.Subscribe([this] { ChordHaptic(); });
   session->HoldTicked.Subscribe([this](int, int lane) {
@@ -363,6 +364,10 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   lastAnnouncedSection = -1;
   ResetStageMoments();
   shownScore = shownCombo = shownJudged = -1;
+  ResetHitFeedback();
+  ResetHudNotices();
+  BeginReach();
+  BuildSectionMarkers();
   input->SetAccepting(false);
   StartEntrance();
   if (!audioFocus->Acquire()) PauseForSystem("Pausiert · Anruf oder Systemton");

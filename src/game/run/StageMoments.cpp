@@ -48,11 +48,7 @@ void SetScale(engine::RectTransform& rect, float scale) { rect.Owner().SetLocalS
 
 void TikoGame::BuildStageMoments() {
   engine::RectTransform& root = *engine::RectTransform::Of(canvas->Owner());
-  // A clear band over every page: it must never catch the touches meant for the page below.
-  FixedPanel("Combo moments", root, {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f)
-      ->Owner()
-      .GetComponent<engine::Image>()
-      ->raycastTarget = false;
+  BuildComboMoments();
   momentRoot = FixedPanel("Stage moment", root, {0, 0, 0, 0}, 0.12f, 0.43f, 0.76f, 0.31f);
   if (auto* image = momentRoot->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
   momentAlpha = momentRoot->Owner().AddComponent<engine::CanvasGroup>();
@@ -226,18 +222,6 @@ std::int32_t TikoGame::RunMaximum() const {
   return encoreActive ? BackstageRules::EncoreScore(session->MaxPossibleScore()) : session->MaxPossibleScore();
 }
 
-void TikoGame::UpdateLiveScore() {
-  if (!session) return;
-  int judged = session->Hits() + session->Misses();
-  int score = RunScore();
-  if (score == shownScore && session->Combo() == shownCombo && judged == shownJudged) return;
-  if (shownScore < 0 && medalProgress != nullptr && !radioActive) medalProgress->Owner().SetActive(true);
-  shownScore = score;
-  shownCombo = session->Combo();
-  shownJudged = judged;
-  scoreText->SetText(NumberFormat::German().Format(static_cast<double>(score), "N0"));
-}
-
 void TikoGame::TickGoldFinale(double now) {
   bool finale = endTime >= 30 && endTime - 15 <= now && now <= endTime;
   stage->GoldFinale = finale;
@@ -269,6 +253,7 @@ void TikoGame::Finish() {
   hud->Owner().SetActive(false);
   stage->SetVisible(false);
   menu->Owner().SetActive(true);
+  if (!abortedRun) RecordReach(chart->duration);
   if (gigActive) return;  // the daily gig finishes as a gig once it lands
   const Song* song = SelectedSong();
   for (const NoteData& note : chart->notes.value_or(std::vector<NoteData>{})) {

@@ -40,6 +40,7 @@
 #include "game/platform/TikoNativeBoot.h"
 #include "game/platform/desktop/DesktopBridges.h"
 #include "game/results/TikoShareCard.h"
+#include "game/run/TikoCountdownPop.h"
 #include "game/shell/LateOrder.h"
 #include "game/shell/TikoBootScreen.h"
 #include "game/shell/TikoBranding.h"
@@ -229,6 +230,7 @@ void TikoGame::BuildCanvas() {
   resumeText->Owner().SetName("Resume countdown");
   resumeText->SetAlignment(engine::TextAnchor::MiddleCenter);
   Anchor(*engine::RectTransform::Of(resumeText->Owner()), 0.35f, 0.68f, 0.65f, 0.78f);
+  TikoCountdownPop::Attach(*resumeText, bold);
   BuildRewindHud();
   hud->Owner().SetActive(false);
   LayoutInterface();

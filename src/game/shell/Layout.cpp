@@ -92,7 +92,6 @@ void TikoGame::LayoutInterface() {
     hud->SetAnchorMin({wide ? safe.x / W : (1 - column) * 0.5f, safe.y / H});
     hud->SetAnchorMax({wide ? (safe.x + safe.width) / W : (1 + column) * 0.5f, (safe.y + safe.height) / H});
   }
-  LayoutMedalGoals(wide);
   LayoutCompactHud();
   if (performance != nullptr) performance->Resize();
   if (stage != nullptr) {
@@ -151,37 +150,6 @@ void TikoGame::ReflowPresentation() {
   if (shellPage == "progress" && shellScroll != nullptr && shellScroll->content != nullptr)
     engine::LayoutRebuilder::ForceRebuildLayoutImmediate(*shellScroll->content);
   if (shellScroll != nullptr) shellScroll->SetVerticalNormalizedPosition(scroll);
-}
-
-void TikoGame::LayoutMedalGoals(bool wide) {
-  if (medalProgress == nullptr) return;
-  if (engine::RectTransform* chase = engine::RectTransform::Of(medalProgress->Owner())->ParentRect())
-    wide ? Anchor(*chase, 0.025f, 0.615f, 0.185f, 0.618f) : Anchor(*chase, 0.27f, 0.89f, 0.73f, 0.893f);
-  if (songProgressTrack != nullptr) {
-    if (wide) {
-      auto W = static_cast<float>(engine::Screen::Width()), H = static_cast<float>(engine::Screen::Height());
-      engine::Rect safe = engine::Screen::SafeArea();
-      float P = PlayfieldLayout::Width(W, H);
-      float m = std::clamp(((W - P) * 0.5f - safe.x) / std::max(safe.width, 1.0f) - 0.015f, 0.07f, 0.185f);
-      Anchor(*songProgressTrack, 0.025f, 0.576f, m, 0.594f);
-    } else {
-      Anchor(*songProgressTrack, 0.035f, 0.765f, 0.225f, 0.783f);
-    }
-  }
-  constexpr float f[4] = {0.15f, 0.39f, 0.63f, 0.87f};
-  for (std::size_t i = 0; i < 4; ++i) {
-    float c = wide ? (i % 2 == 0 ? 0.058f : 0.152f) : 0.27f + 0.46f * f[i];
-    float y = wide ? (i < 2 ? 0.74f : 0.662f) : 0.922f;
-    if (medalMarks[i] != nullptr) {
-      auto& mark = *engine::RectTransform::Of(medalMarks[i]->Owner());
-      wide ? Anchor(mark, c - 0.016f, y, c + 0.016f, y + 0.028f) : Anchor(mark, c - 0.028f, 0.922f, c + 0.028f, 0.95f);
-    }
-    if (medalTargets[i] != nullptr) {
-      auto& text = *engine::RectTransform::Of(medalTargets[i]->Owner());
-      wide ? Anchor(text, c - 0.045f, y - 0.026f, c + 0.045f, y - 0.008f)
-           : Anchor(text, c - 0.06f, 0.899f, c + 0.06f, 0.917f);
-    }
-  }
 }
 
 }  // namespace tiko

@@ -52,6 +52,7 @@ class RawImage;
 class RenderTexture;
 class Texture;
 class RectTransform;
+class Renderer;
 class ScrollRect;
 class Text;
 class Texture2D;
@@ -64,6 +65,11 @@ class LiveLoungeSession;
 class PracticeWindow;
 class RhythmSession;
 class TikoAppUpdates;
+class TikoHudGlass;
+class TikoComboDigits;
+class TikoFlawlessCrown;
+class TikoHudRing;
+struct ArtistMark;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -282,14 +288,12 @@ class TikoGame : public engine::Behaviour {
   std::array<float, 4> timingHistory{};
   float TimingPosition = 0.5f;
   std::int32_t shownTier = -1;
-  std::array<engine::Text*, 4> medalTargets{};
   std::array<TikoGlyph*, 4> medalEarned{};
   std::int32_t lastAnnouncedSection = -1;
   PracticeLedger practiceLedger;
   float practiceTempo = 1;
   std::string reviveError;
   float hudRewindStarted = -100;
-  std::array<engine::CanvasGroup*, 4> medalMarks{};
   std::array<float, 4> medalFlashes{};
   double entranceStarted = -100;
   std::string startCue;
@@ -434,7 +438,6 @@ class TikoGame : public engine::Behaviour {
   void PresentationColumns(engine::RectTransform& body, bool result);
   void ReflowHome();
   void ReflowPresentation();
-  void LayoutMedalGoals(bool wide);
   engine::RectTransform* presentationBody = nullptr;
   engine::RectTransform* presentationLeft = nullptr;
   engine::RectTransform* presentationRight = nullptr;
@@ -983,6 +986,114 @@ class TikoGame : public engine::Behaviour {
   void BuildStageMoments();
   void BuildCompactHud();
   void LayoutCompactHud();
+
+  // ---- Run HUD: score, journey, pace and reach (run/HudScore.cpp, run/HudReach.cpp) ----
+  engine::Text *hudSongText = nullptr, *comboText = nullptr, *comboCaption = nullptr, *accuracyText = nullptr,
+               *courseText = nullptr, *paceText = nullptr, *artistPace = nullptr;
+  engine::RectTransform* songProgress = nullptr;
+  engine::RectTransform* artistPaceFill = nullptr;
+  engine::RectTransform* hudVeil = nullptr;
+  std::shared_ptr<engine::Sprite> hudFade;
+  float nextArtistUpdate = 0;
+  double runReachBefore = 0;
+  bool reachAnnounced = false;
+  std::int32_t sectionMissesAtStart = 0;
+  // Kept so the per-judgement texts reuse their storage.
+  std::string paceLine, scoreLine, accuracyLine;
+  const std::shared_ptr<engine::Sprite>& VerticalFade();
+  void UpdateJourney();
+  void UpdateStageLyrics();
+  void UpdateArtistPace();
+  bool ShowBountyPace();
+  void BuildSectionMarkers();
+  const ArtistMark* ArtistMarkFor();
+  void UpdatePace(int judged);
+  void AnnounceMedals();
+  std::string ReachKey() const;
+  bool ReachCounts() const;
+  void BeginReach();
+  void UpdateReach(double now);
+  void RecordReach(double time);
+  std::int32_t ReachPercent(double time) const;
+  bool ReachIsNewBest(double time) const;
+
+  // ---- Run HUD: hit feedback (run/HudFeedback.cpp) ----
+  engine::RectTransform* centralFeedbackRoot = nullptr;
+  engine::CanvasGroup* centralBadge = nullptr;
+  engine::RectTransform* centralFrame = nullptr;
+  engine::Text* centralFeedback = nullptr;
+  float centralFeedbackLife = 0;
+  bool centralFeedbackHit = false;
+  engine::CanvasGroup* timingAlpha = nullptr;
+  engine::RectTransform* timingDot = nullptr;
+  engine::RectTransform* timingRuler = nullptr;
+  std::int32_t timingHistoryCount = 0;
+  TikoHudRing* flowRing = nullptr;
+  engine::Text *flowLabel = nullptr, *overdriveLabel = nullptr, *flawlessLabel = nullptr;
+  TikoFlawlessCrown* flawlessCrown = nullptr;
+  float shownFlow = 0;
+  bool shownInFlow = false;
+  std::int32_t feedbackWidth = 0, feedbackHeight = 0;
+  std::string feedbackLine;
+  void ShowHitFeedback(const Judgement& j);
+  void UpdateHitFeedback();
+  void ResetHitFeedback();
+  void CheckLiveChorusTransition();
+  static std::string ShortSection(const SongSection& s);
+  bool FlawlessVisible() const;
+  void MoveTimingRuler(double error);
+  void UpdateFlowDisplay(float dt);
+
+  // ---- Run HUD: notices, milestones and cues (run/HudNotices.cpp) ----
+  engine::RectTransform* noticeCapsule = nullptr;
+  engine::CanvasGroup* noticeCapsuleFade = nullptr;
+  engine::Text* sectionNotice = nullptr;
+  float noticeLife = 0, noticeDuration = 0, comboPulse = 0, sectionLife = 0, comboRingLife = 0, noticeWidth = -1;
+  std::int32_t highestMilestone = 0, lastMilestoneCombo = 0, comboMomentEvents = 0;
+  void ShowHudNotice(const std::string& text, float duration);
+  void UpdateHudNotices();
+  void ResetHudNotices();
+  void UpdateSectionNotice();
+  void PlayLiveStageCue(const std::string& cue, float scale);
+  void CheckComboMilestone();
+  void PresentComboMilestone(std::int32_t milestone);
+  void CelebrateCleanSection(std::int32_t section, std::int32_t bonus, bool hook);
+  void ResetComboMoment();
+  float ComboRingPulse() const;
+  void UpdateNoticeLine(float dt);
+  void SuppressComboNotices();
+  void HideCapsule();
+
+  // ---- Run HUD: the compact card (run/HudCompact.cpp) ----
+  TikoHudGlass* hudGlass = nullptr;
+  engine::RectTransform* musicalFlow = nullptr;
+  engine::RectTransform *quietStash = nullptr, *quietShade = nullptr;
+  bool quietLayout = false, quietPlaced = false;
+  std::shared_ptr<engine::Sprite> softBand;
+  static void HudMove(engine::RectTransform* rect, engine::RectTransform& parent);
+  static void HudFit(engine::Text* text, int min, int max);
+  static void HudPlace(engine::RectTransform* rect, float x0, float y0, float x1, float y1);
+  const std::shared_ptr<engine::Sprite>& SoftBand();
+  bool QuietHud() const;
+  engine::RectTransform* MedalBar() const;
+  void ApplyQuietParents(bool quiet);
+  void LayoutQuietHud(float cardW, float cardH, float fullH, float margin, float hudH, float bottom);
+  void LayoutFullHud(float cardW, float cardH, float margin, float bottom);
+
+  // ---- Run HUD: the combo moment (run/HudComboMoment.cpp) ----
+  engine::RectTransform* comboMomentRoot = nullptr;
+  engine::CanvasGroup* comboMomentAlpha = nullptr;
+  TikoComboDigits* comboMomentDigits = nullptr;
+  engine::Text *comboMomentCaption = nullptr, *comboMomentDetail = nullptr;
+  engine::Vector2 comboMomentBase{};
+  std::vector<engine::Renderer*> receptorRenderers;
+  void BuildComboMoments();
+  void LayoutComboMoment();
+  void UpdateComboMoment(float dt);
+  float ReceptorsBottom();
+  // The HUD's answer to one judgement and its per-frame step, called by the run driver.
+  void HudJudged(const Judgement& j);
+  void UpdateHud();
 
  protected:
   void LateUpdate() override;

@@ -189,5 +189,21 @@ TEST_F(UiTest, AGraphicWhoseTextureThrowsIsLeftOutAndLoggedOnce) {
   EXPECT_EQ(corner.b, 255) << "graphics after it still draw";
 }
 
+TEST_F(UiTest, AnAlphaTextureDrawsWhiteWithItsAlpha) {
+  auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::A8);
+  std::vector<Color32> pixels(16, Color32{0, 0, 0, 128});
+  texture->SetPixels32(pixels);
+  texture->Apply();
+  EXPECT_EQ(texture->GetPixel32(1, 1), (Color32{255, 255, 255, 128})) << "the CPU copy reads white";
+  Panel("Backdrop", canvasObject, {0, 0, 0, 1}, 0, 0, 1, 1);
+  RawImage* image = Box("Alpha square", canvasObject, 0.25f, 0.25f, 0.5f, 0.5f)->Owner().AddComponent<RawImage>();
+  image->SetTexture(texture);
+  Frame();
+  Color32 middle = Pixel(270, 480);
+  EXPECT_NEAR(middle.r, 128, 2) << "half white over black, not black";
+  EXPECT_NEAR(middle.g, 128, 2);
+  EXPECT_NEAR(middle.b, 128, 2);
+}
+
 }  // namespace
 }  // namespace engine
