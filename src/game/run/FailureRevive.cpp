@@ -215,7 +215,7 @@ engine::Routine TikoGame::ExitRecordSequence() {
     co_await engine::NextFrame{};
     a += Step();
     if (!lifted || !target) break;
-    CanvasPlace goal = PlaceOn(*canvasRect, *target->Rect());
+    CanvasPlace goal = PlaceOn(*canvasRect, *target->Rect);
     float e = FailureStep(a / kFlightSeconds);
     lifted->SetAnchoredPosition(start.centre + (goal.centre - start.centre) * e);
     lifted->SetSizeDelta(start.size + (goal.size - start.size) * e);

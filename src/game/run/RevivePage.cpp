@@ -108,7 +108,7 @@ engine::Text* TikoGame::SketchText(const std::string& text, engine::RectTransfor
 TikoRecordView* TikoGame::SketchRecord(const std::string& name, engine::RectTransform& parent, Vector2 min, Vector2 max,
                                        float cx, float cy, float half) {
   TikoRecordView* view = TikoRecordView::Create(parent, name, bold);
-  engine::RectTransform& rect = *view->Rect();
+  engine::RectTransform& rect = *view->Rect;
   Vector2 span = max - min;
   Vector2 point{(cx / SketchW - min.x) / span.x, (1 - cy / SketchH - min.y) / span.y};
   rect.SetAnchors(point, point);

@@ -636,12 +636,8 @@ class TikoGame : public engine::Behaviour {
   bool LoungeReviveReady() const;
   bool ReachTracked() const;
   std::string LoungeContext() const;
-  // The revive stand-ins of neighbours still to come: the reach of the HUD, the lounge, the radio
-  // jam and the daily gig (run/FailureStandIns.cpp).
-  double runReachBefore = 0;
-  void RecordReach(double songTime);
-  std::int32_t ReachPercent(double songTime) const;
-  bool ReachIsNewBest(double songTime) const;
+  // The revive stand-ins of neighbours still to come: the lounge, the radio jam and the daily gig
+  // (run/FailureStandIns.cpp).
   void OpenLiveLounge(bool revive);
   std::vector<bool> openedLiveLounges;
   void EndRadio();

@@ -120,7 +120,7 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
   ASSERT_GT(missed, 0);
   Script(good, 0.100, missed, early, 0.24);
   std::vector<std::string> notices, centrals, cues;
-  std::size_t seenCalls = 0;
+  std::array<int, TikoCelebrationAudio::Count> played{};
   bool sawFifty = false, shotEarly = false, shotLate = false, shotPlus = false;
   for (int frames = 0; game->playing && frames < 200 * 240; ++frames) {
     Frame();
@@ -128,9 +128,10 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
     if (!notice.empty() && (notices.empty() || notices.back() != notice)) notices.push_back(notice);
     std::string central = game->centralFeedback->GetText();
     if (!central.empty() && (centrals.empty() || centrals.back() != central)) centrals.push_back(central);
-    const auto& calls = game->celebration->Calls;
-    for (; seenCalls < calls.size(); ++seenCalls)
-      if (calls[seenCalls].starts_with("Cue ")) cues.push_back(calls[seenCalls].substr(4));
+    for (std::size_t cue = 0; cue < played.size(); ++cue)
+      for (const char* name = TikoCelebrationAudio::Names[cue]; played[cue] < game->celebration->Played(name);
+           ++played[cue])
+        cues.push_back(name);
     if (!sawFifty && game->session->Combo() == 50) {
       sawFifty = true;
       EXPECT_EQ(game->comboText->GetText(), "50");
@@ -234,9 +235,9 @@ TEST_F(HudRoadTest, StageCuesFollowTheCueVolumeAndStayOutOfPractice) {
   for (const Case& c : cases) {
     game->profile->cueVolume = c.cueVolume;
     game->practice = c.practice;
-    audio.Calls.clear();
+    int before = audio.Events;
     game->PlayLiveStageCue("row", 0.36f);
-    EXPECT_EQ(!audio.Calls.empty(), c.plays) << c.cueVolume << " " << c.practice;
+    EXPECT_EQ(audio.Events > before, c.plays) << c.cueVolume << " " << c.practice;
     if (c.plays) {
       EXPECT_FLOAT_EQ(audio.Gain, c.cueVolume * game->profile->volume * 0.36f);
       EXPECT_FLOAT_EQ(audio.LastIntensity, 0.36f) << "the scale is also the intensity";
