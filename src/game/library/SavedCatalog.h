@@ -18,6 +18,8 @@
 namespace tiko {
 
 inline constexpr std::uint64_t kCatalogFileLimit = 2'097'152;
+// The feed's address on the game's web server.
+inline constexpr const char* kFeedAddress = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
 
 // What start-up takes over: the catalog to show, the feed merged into it and the page's status.
 struct SavedCatalog {

@@ -527,11 +527,10 @@ void TikoPackages::DeleteCheckedFolder(const std::string& folder) {
   Step(StoreStep::RemovalDeleted);
 }
 
-void TikoPackages::RemoveOffline(const Song& song) {
-  if (Busy || song.chartsOnly || song.packageRevision.empty()) throw InvalidOperation("Song is currently in use");
-  const std::string root = Root();
-  if (!FolderExists(root)) return;
+std::vector<std::string> TikoPackages::SongFolders(const Song& song) const {
   std::vector<std::string> selected;
+  const std::string root = Root();
+  if (!FolderExists(root)) return selected;
   for (const auto& name : ListFolders(root)) {
     const std::string path = JoinPath(root, name);
     bool mine = name == song.packageRevision + std::string(SongPackage::PartialSuffix);
@@ -542,6 +541,13 @@ void TikoPackages::RemoveOffline(const Song& song) {
     }
     if (mine) selected.push_back(path);
   }
+  return selected;
+}
+
+void TikoPackages::RemoveOffline(const Song& song) {
+  if (Busy || song.chartsOnly || song.packageRevision.empty()) throw InvalidOperation("Song is currently in use");
+  const std::string root = Root();
+  const std::vector<std::string> selected = SongFolders(song);
   for (const auto& folder : selected) CheckLayout(folder);
   for (const auto& folder : selected) {
     DeleteCheckedFolder(folder);

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Event.h"
 #include "core/catalog/GameServer.h"
@@ -67,6 +68,9 @@ class TikoPackages : public engine::Behaviour {
   engine::Routine Install(Song song, std::function<bool()> canActivate, std::optional<Song> previous);
   void Cancel() { cancelled = true; }
   void RemoveOffline(const Song& song);
+  // The folders below Root that hold the song's offline files: its current staging folder and
+  // every installed revision of its recording (aside folders fail the id check).
+  std::vector<std::string> SongFolders(const Song& song) const;
 
   // The installed-file check of one manifest entry (".ogg" files through the check list).
   bool InstalledFileValid(const std::string& path, const PackageFile& entry);

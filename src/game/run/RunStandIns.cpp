@@ -43,7 +43,6 @@ void TikoGame::ResetCompetitionTrace() {
 }
 
 bool TikoGame::SongOpen(const Song& song) const { return profile->SongOpen(song.id); }
-bool TikoGame::SongReady(const Song& song) const { return song.packageRevision.empty(); }
 
 void TikoGame::RequestSelectedStart(bool training, bool calibration) {
   if (resultSavePending) {
