@@ -1,0 +1,111 @@
+#pragma once
+// The real game headless against a stand-in server of its own on a free port (feed files name
+// that server), with short network limits so faults end quickly.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Files.h"
+#include "base/Json.h"
+#include "core/catalog/SongFeed.h"
+#include "game/GameTestApp.h"
+#include "game/library/SavedCatalog.h"
+#include "game/library/TikoPackages.h"
+#include "server/StandInServer.h"
+
+namespace tiko::test {
+
+inline constexpr const char* kFeedFile = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
+inline constexpr const char* kSecondFeedFile = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6-r2.json";
+inline constexpr const char* kSongsPath = "/assets/spiel/20261016-3d/tiko/songs/";
+
+class LibraryGame : public GameTest {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<server::StandInServer>(
+        server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
+                                       .certificateFolder = JoinPath(certificates.Path(), "certs"),
+                                       .rewriteOrigin = TIKO_SERVER_ORIGIN});
+    server->Start();
+  }
+  void TearDown() override {
+    GameTest::TearDown();
+    server.reset();
+  }
+
+  // Boots the game on this server and runs until the start-up refresh has ended.
+  void Boot(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    Start(arguments);
+    app->SetRenderFrameInterval(1000000);  // only the state matters until a screenshot
+    Frame(2);
+    Shorten();
+    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  }
+  void Shorten() {
+    game->feedTimeoutSeconds = 2;
+    game->packages->connectSeconds = 5;
+    game->packages->stallSeconds = 1;
+  }
+
+  template <class F>
+  bool Until(F done, int limit = 30000) {
+    for (int frame = 0; frame < limit && !done(); ++frame) Frame();
+    return done();
+  }
+  void Refresh(bool quiet = true) {
+    game->StartRoutine(game->RefreshCatalog(quiet, std::nullopt));
+    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  }
+
+  // A feed file as this test's server serves it.
+  std::string FeedText(const char* address) const {
+    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + address, 4 << 20);
+    const std::string origin = TIKO_SERVER_ORIGIN;
+    for (auto at = text.find(origin); at != std::string::npos; at = text.find(origin, at))
+      text.replace(at, origin.size(), server->BaseAddress());
+    return text;
+  }
+  void ScriptFeed(const std::string& body) { server->Script(kFeedFile, server::Response{.body = body}); }
+  Song FeedSong(const char* address, const std::string& id) const {
+    for (const Song& song : *JsonRead<SongFeed>(FeedText(address)).songs)
+      if (song.id == id) return song;
+    ADD_FAILURE() << "no song " << id;
+    return {};
+  }
+  const Song* CatalogSong(const std::string& id) const {
+    for (const Song& song : game->catalog.songs)
+      if (song.id == id) return &song;
+    return nullptr;
+  }
+  void InstallNow(const Song& song) {
+    game->StartRoutine(game->packages->Install(song, {}, game->PlayableSong(song)));
+    ASSERT_TRUE(Until([&] { return !game->packages->Busy; }));
+  }
+  std::size_t FeedRequests() const {
+    std::size_t count = 0;
+    for (const auto& request : server->Requests()) count += request.path == kFeedFile;
+    return count;
+  }
+  std::vector<std::string> Fetched(const std::string& revision) const {
+    std::vector<std::string> names;
+    const std::string prefix = std::string(kSongsPath) + revision + "/";
+    for (const auto& request : server->Requests())
+      if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
+    return names;
+  }
+  std::string Saved() const {
+    const std::string path = FeedPath(folder.Path());
+    return FileExists(path) ? ReadText(path, 4 << 20) : "";
+  }
+  std::string Songs(const std::string& name) const { return JoinPath(JoinPath(folder.Path(), "songs"), name); }
+
+  TempFolder certificates;
+  std::unique_ptr<server::StandInServer> server;
+};
+
+}  // namespace tiko::test
