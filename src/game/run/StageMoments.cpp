@@ -48,7 +48,9 @@ void SetScale(engine::RectTransform& rect, float scale) { rect.Owner().SetLocalS
 
 void TikoGame::BuildStageMoments() {
   engine::RectTransform& root = *engine::RectTransform::Of(canvas->Owner());
-  FixedPanel("Combo moments", root, {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f);
+  // An empty band over the menus: it must never take their taps.
+  engine::RectTransform* combo = FixedPanel("Combo moments", root, {0, 0, 0, 0}, 0.2f, 0.55f, 0.6f, 0.06f);
+  combo->Owner().GetComponent<engine::Image>()->raycastTarget = false;
   momentRoot = FixedPanel("Stage moment", root, {0, 0, 0, 0}, 0.12f, 0.43f, 0.76f, 0.31f);
   if (auto* image = momentRoot->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
   momentAlpha = momentRoot->Owner().AddComponent<engine::CanvasGroup>();

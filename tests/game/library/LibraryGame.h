@@ -72,7 +72,8 @@ class LibraryGame : public GameTest {
   }
   void ScriptFeed(const std::string& body) { server->Script(kFeedFile, server::Response{.body = body}); }
   Song FeedSong(const char* address, const std::string& id) const {
-    for (const Song& song : *JsonRead<SongFeed>(FeedText(address)).songs)
+    const SongFeed feed = JsonRead<SongFeed>(FeedText(address));
+    for (const Song& song : *feed.songs)
       if (song.id == id) return song;
     ADD_FAILURE() << "no song " << id;
     return {};
