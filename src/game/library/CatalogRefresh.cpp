@@ -39,11 +39,6 @@ std::int64_t UnixSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-GameServer ConfiguredServer() {
-  const engine::AppSettings& settings = engine::App::Current()->Settings();
-  return {settings.serverHost, settings.serverPort};
-}
-
 // A version of two to four dot-separated whole numbers; none for anything else.
 std::optional<std::vector<long>> ParseVersion(const std::string& text) {
   std::vector<long> parts;
@@ -62,6 +57,11 @@ std::optional<std::vector<long>> ParseVersion(const std::string& text) {
 }
 
 }  // namespace
+
+GameServer TikoGame::ConfiguredServer() {
+  const engine::AppSettings& settings = engine::App::Current()->Settings();
+  return {settings.serverHost, settings.serverPort};
+}
 
 std::string TikoGame::FeedPath() const { return tiko::FeedPath(engine::App::Current()->DataPath()); }
 

@@ -23,7 +23,6 @@
 namespace tiko {
 namespace {
 
-constexpr const char* kUnreadable = "Vorheriger Songstand konnte nicht gelesen werden";
 constexpr const char* kNotSaved = "Offline-Songstand konnte nicht gesichert werden";
 constexpr const char* kNotOpened = "Der heruntergeladene Song konnte nicht geöffnet werden.";
 constexpr const char* kStemsDiffer = "Die Musikspuren passen nicht zusammen.";
@@ -33,11 +32,6 @@ constexpr double kStemTolerance = 0.02;
 // Tolerances compare lengths computed from whole sample frames: a hair of slack keeps an exact
 // 0.15 s from failing on rounding.
 constexpr double kSlack = 1e-9;
-
-GameServer ConfiguredServer() {
-  const engine::AppSettings& settings = engine::App::Current()->Settings();
-  return {settings.serverHost, settings.serverPort};
-}
 
 const PackageFile* Entry(const Song& song, const std::string& name) {
   if (!song.packageFiles) return nullptr;
@@ -68,25 +62,14 @@ engine::Routine LoadStemFile(const std::string& path, std::shared_ptr<engine::Au
 
 }  // namespace
 
-std::string TikoGame::InstalledPath() const {
-  return JoinPath(engine::App::Current()->DataPath(), "tiko-installed-catalog.json");
-}
+std::string TikoGame::InstalledPath() const { return tiko::InstalledPath(engine::App::Current()->DataPath()); }
 
 void TikoGame::LoadInstalledSongs() {
   installedSongs.clear();
-  const std::string main = InstalledPath();
-  for (const std::string& path : {main, main + ".previous"}) {
-    try {
-      if (!FileExists(path)) continue;
-      const SongFeed feed = JsonRead<SongFeed>(ReadText(path, kCatalogFileLimit));
-      CatalogRules::Validate(feed, embeddedCatalog, ConfiguredServer());
-      for (const Song& song : *feed.songs)
-        if (packages != nullptr && packages->Ready(song)) installedSongs[song.id] = song;
-      return;
-    } catch (const std::exception& error) {
-      LogFailure(kUnreadable, error);
-    }
-  }
+  const auto feed = LoadInstalledFeed(engine::App::Current()->DataPath(), embeddedCatalog, ConfiguredServer());
+  if (!feed || packages == nullptr) return;
+  for (const Song& song : *feed->songs)
+    if (packages->Ready(song)) installedSongs[song.id] = song;
 }
 
 void TikoGame::RememberPlayableSongs() {
@@ -104,13 +87,7 @@ void TikoGame::RememberPlayableSongs() {
 
 void TikoGame::SaveInstalledSongs() {
   try {
-    SongFeed feed;
-    feed.schema = 1;
-    feed.revision = std::max(1, feedRevision);
-    feed.minVersionCode = 31;
-    feed.songs.emplace();
-    for (const auto& [id, song] : installedSongs) feed.songs->push_back(song);
-    AtomicCatalogWrite(InstalledPath(), JsonWrite(feed));
+    AtomicCatalogWrite(InstalledPath(), JsonWrite(InstalledFeed(installedSongs, feedRevision)));
   } catch (const std::exception& error) {
     LogFailure(kNotSaved, error);
   }

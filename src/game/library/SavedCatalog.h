@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,5 +37,14 @@ void AtomicCatalogWrite(const std::string& path, const std::string& json, bool k
 SavedCatalog LoadSavedCatalog(const std::string& dataFolder, const Catalog& embedded,
                               const std::optional<std::string>& shippedText, const GameServer& server,
                               const std::function<void(AtomicWriteStep)>& afterStep = {});
+
+// The installed songs' list: a feed-shaped file of one record per song id whose package was
+// ready when it was entered.
+std::string InstalledPath(const std::string& dataFolder);
+SongFeed InstalledFeed(const std::map<std::string, Song>& songs, int feedRevision);
+// The main file, else its ".previous" copy, validated against the built-in catalog; none (each
+// failure warned) when neither can be used.
+std::optional<SongFeed> LoadInstalledFeed(const std::string& dataFolder, const Catalog& embedded,
+                                          const GameServer& server);
 
 }  // namespace tiko

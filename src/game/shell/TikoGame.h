@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/catalog/Catalog.h"
+#include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
@@ -506,6 +507,8 @@ class TikoGame : public engine::Behaviour {
   static std::int32_t LevelFor(const Song* song, std::int32_t level);
   ChartData ReadChart(const Song& song, std::int32_t level);
   ChartData ReadChart(const Song& song, std::int32_t level, bool full);
+  // The chart text of a playable variant: from its ready package folder, else its built-in lists.
+  std::optional<std::string> VariantChartText(const Song& variant, std::int32_t level, bool full);
   void BindStageLyrics(const Song& song, double shift, double from, double to);
   std::string CompletedRecordKey() const;
   static std::string AudioKey(const Song& song);
@@ -667,6 +670,8 @@ class TikoGame : public engine::Behaviour {
   // The feed request's total limit; tests lower it.
   double feedTimeoutSeconds = 15;
   std::string FeedPath() const;
+  // The game's web server as the settings name it.
+  static GameServer ConfiguredServer();
   void AutoCatalogCheck();
   bool HasAppUpdate() const;
   std::optional<Song> PendingSongUpdate();

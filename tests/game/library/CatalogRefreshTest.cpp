@@ -10,6 +10,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "profile/TikoProfile.h"
 #include "game/library/LibraryGame.h"
 
 namespace tiko::test {
@@ -77,6 +78,7 @@ TEST_F(CatalogRefreshTest, FaultsOnTheFeedKeepTheSavedCatalogAndItsFile) {
     server->ClearFaults();
     server->SetFault(kFeedFile, c.fault);
     if (c.scripted) ScriptFeed(*c.scripted == "first" ? FeedText(kFeedFile) : *c.scripted);
+    game->feedTimeoutSeconds = c.fault.stallAfter ? 2 : 15;  // a stalled feed ends at the limit
     Refresh();
     EXPECT_TRUE(game->catalogMessage.starts_with(c.message)) << game->catalogMessage;
     EXPECT_EQ(Saved(), saved);
@@ -141,6 +143,25 @@ TEST_F(CatalogRefreshTest, AFailedSongUpdateKeepsTheOldRevisionPlayableAndWaitsO
   app->SetRenderFrameInterval(1);
   Frame(30);
   Screenshot("catalog.png");
+}
+
+TEST_F(CatalogRefreshTest, ARefreshDuringARunAppliesItsCatalogOnlyAfterTheRun) {
+  Boot();
+  for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
+    if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
+  game->profile->arcadeMode = true;
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(Until([&] { return game->playing; }, 2000)) << game->errorMessage;
+  server->ClearRequests();
+  ScriptFeed(FeedText(kSecondFeedFile));
+  game->StartRoutine(game->RefreshCatalog(true, std::nullopt));
+  ASSERT_TRUE(Until([&] { return FeedRequests() == 1; }));
+  Frame(120);
+  EXPECT_TRUE(game->catalogBusy);
+  EXPECT_EQ(game->feedRevision, 1);
+  game->StopGameplay();
+  ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  EXPECT_EQ(game->feedRevision, 2);
 }
 
 TEST_F(CatalogRefreshTest, TheSelectedSongStaysSelectedAcrossASwap) {

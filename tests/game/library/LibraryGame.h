@@ -47,9 +47,8 @@ class LibraryGame : public GameTest {
     ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
   }
   void Shorten() {
-    game->feedTimeoutSeconds = 2;
     game->packages->connectSeconds = 5;
-    game->packages->stallSeconds = 1;
+    game->packages->stallSeconds = 5;
   }
 
   template <class F>

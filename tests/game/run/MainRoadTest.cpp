@@ -17,6 +17,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/run/FlawlessPlay.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -53,41 +54,7 @@ class MainRoadTest : public test::GameTest {
     app->SetRenderFrameInterval(1000000);  // the run's frame report asked for every frame again
   }
 
-  // The real time at which the clock hears song time s: the clock's mapping, read now.
-  double RealAt(double s) const {
-    double dsp = app->Audio().DspNow();
-    const SongClock& clock = game->audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
-  }
-
-  // A flawless script of the run's notes from `from` on, as the reference replay plays them.
-  void ScriptFlawless(double from = -1) {
-    const RhythmSession& s = *game->session;
-    float lane = game->stage->BoardPixels() * 0.25f;
-    for (int n = 0; n < s.Count(); ++n) {
-      if (s.TimeAt(n) < from) continue;
-      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-      std::int64_t finger = 100 + n;
-      double down = RealAt(s.TimeAt(n));
-      const std::string& kind = s.KindAt(n);
-      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-      auto& script = app->Script();
-      script.Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
-      if (kind == "swipe" || kind == "hold_swipe") {
-        int d = s.DirectionAt(n);
-        float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-        double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
-        script.Add({.kind = engine::InputKind::TouchMove,
-                    .finger = finger,
-                    .x = at.x + dx * lane,
-                    .y = at.y + dy * lane,
-                    .timestamp = when});
-        up = when + 0.02;
-      }
-      script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
-    }
-  }
+  void ScriptFlawless(double from = -1) { test::ScriptFlawless(*app, *game, from); }
 
   void PlayToEnd() {
     ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 200 * 240)) << "the run never finished";
@@ -248,12 +215,12 @@ TEST_F(MainRoadTest, AForeignChartRefusesTheStartAndTheNextStartPlays) {
   Boot();
   std::size_t index = static_cast<std::size_t>(game->songIndex);
   Song original = game->catalog.songs[index];
-  game->embeddedCatalog.songs[index].charts = {original.charts[1], original.charts[1], original.charts[1]};
+  game->catalog.songs[index].charts = {original.charts[1], original.charts[1], original.charts[1]};
   game->RequestSelectedStart(false, false);
   ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
   EXPECT_FALSE(game->playing);
   EXPECT_EQ(game->errorMessage, "Dieses Notenblatt benötigt ein Song-Update.");
-  game->embeddedCatalog.songs[index] = original;
+  game->catalog.songs[index] = original;
   StartRun();
 }
 
