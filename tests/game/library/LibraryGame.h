@@ -13,24 +13,19 @@
 #include "core/catalog/SongFeed.h"
 #include "game/GameTestApp.h"
 #include "game/library/SavedCatalog.h"
+#include "game/library/StoreFixture.h"
 #include "game/library/TikoPackages.h"
 #include "server/StandInServer.h"
 
 namespace tiko::test {
 
-inline constexpr const char* kFeedFile = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
-inline constexpr const char* kSecondFeedFile = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6-r2.json";
-inline constexpr const char* kSongsPath = "/assets/spiel/20261016-3d/tiko/songs/";
+inline constexpr const char* kFeedFile = kFeedAddress;
+inline constexpr const char* kSecondFeedFile = kSecondFeedAddress;
+inline constexpr const char* kSongsPath = kSongsAddress;
 
 class LibraryGame : public GameTest {
  protected:
-  void SetUp() override {
-    server = std::make_unique<server::StandInServer>(
-        server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
-                                       .certificateFolder = JoinPath(certificates.Path(), "certs"),
-                                       .rewriteOrigin = TIKO_SERVER_ORIGIN});
-    server->Start();
-  }
+  void SetUp() override { server = StartDemoServer(JoinPath(certificates.Path(), "certs")); }
   void TearDown() override {
     GameTest::TearDown();
     server.reset();
@@ -61,22 +56,9 @@ class LibraryGame : public GameTest {
     ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
   }
 
-  // A feed file as this test's server serves it.
-  std::string FeedText(const char* address) const {
-    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + address, 4 << 20);
-    const std::string origin = TIKO_SERVER_ORIGIN;
-    for (auto at = text.find(origin); at != std::string::npos; at = text.find(origin, at))
-      text.replace(at, origin.size(), server->BaseAddress());
-    return text;
-  }
+  std::string FeedText(const char* address) const { return ServedFeed(*server, address); }
   void ScriptFeed(const std::string& body) { server->Script(kFeedFile, server::Response{.body = body}); }
-  Song FeedSong(const char* address, const std::string& id) const {
-    const SongFeed feed = JsonRead<SongFeed>(FeedText(address));
-    for (const Song& song : *feed.songs)
-      if (song.id == id) return song;
-    ADD_FAILURE() << "no song " << id;
-    return {};
-  }
+  Song FeedSong(const char* address, const std::string& id) const { return ServedSong(*server, address, id); }
   const Song* CatalogSong(const std::string& id) const {
     for (const Song& song : game->catalog.songs)
       if (song.id == id) return &song;
@@ -91,13 +73,7 @@ class LibraryGame : public GameTest {
     for (const auto& request : server->Requests()) count += request.path == kFeedFile;
     return count;
   }
-  std::vector<std::string> Fetched(const std::string& revision) const {
-    std::vector<std::string> names;
-    const std::string prefix = std::string(kSongsPath) + revision + "/";
-    for (const auto& request : server->Requests())
-      if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
-    return names;
-  }
+  std::vector<std::string> Fetched(const std::string& revision) const { return FetchedFiles(*server, revision); }
   std::string Saved() const {
     const std::string path = FeedPath(folder.Path());
     return FileExists(path) ? ReadText(path, 4 << 20) : "";
