@@ -199,7 +199,11 @@ bool TikoGame::HasAppUpdate() const {
   return latest && running && *latest > *running && CatalogRules::SafeUpdateUrl(updateUrl, ConfiguredServer());
 }
 
-bool TikoGame::ShouldUpdateAutomatically(const Song& song) { return song.chartsOnly || SongReady(song); }
+// Music comes down without asking only for songs whose package the player already downloaded: a
+// built-in recording that a feed moves into a music package waits for the player's own choice.
+bool TikoGame::ShouldUpdateAutomatically(const Song& song) {
+  return song.chartsOnly || (SongReady(song) && !PlayableSong(song).packageRevision.empty());
+}
 
 std::optional<Song> TikoGame::PendingSongUpdate() {
   if (packages == nullptr) return std::nullopt;

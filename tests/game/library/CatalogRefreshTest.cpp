@@ -10,8 +10,8 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "profile/TikoProfile.h"
 #include "game/library/LibraryGame.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko::test {
 namespace {
@@ -100,6 +100,20 @@ TEST_F(CatalogRefreshTest, ACatalogUpdateInstallsChartsOnlyPackagesButNoMusicThe
   EXPECT_EQ(game->installedSongs.count("orlen-vase"), 1u);
   EXPECT_TRUE(Fetched("lumo-tares-r2").empty());
   EXPECT_FALSE(game->PendingSongUpdate());
+}
+
+TEST_F(CatalogRefreshTest, OnlyDownloadedMusicAndChartsOnlyPackagesUpdateWithoutAsking) {
+  Boot();
+  const Song second = FeedSong(kSecondFeedFile, "lumo-tares");
+  Song builtInMoved = second;  // a built-in recording that a feed moves into a music package
+  const Song& builtIn = game->embeddedCatalog.songs.front();
+  builtInMoved.id = builtIn.id;
+  builtInMoved.recordingId = builtIn.recordingId;
+  EXPECT_FALSE(game->ShouldUpdateAutomatically(second)) << "never downloaded";
+  EXPECT_FALSE(game->ShouldUpdateAutomatically(builtInMoved)) << "built-in music only";
+  EXPECT_TRUE(game->ShouldUpdateAutomatically(FeedSong(kSecondFeedFile, "orlen-vase"))) << "charts only";
+  InstallNow(*CatalogSong("lumo-tares"));
+  EXPECT_TRUE(game->ShouldUpdateAutomatically(second)) << "an earlier revision is installed";
 }
 
 TEST_F(CatalogRefreshTest, ADownloadedSongFollowsItsNewRevisionReusingTheStems) {

@@ -33,11 +33,18 @@ class LibraryGame : public GameTest {
 
   // Boots the game on this server and runs until the start-up refresh has ended.
   void Boot(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments{"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
+    std::vector<std::string> arguments = ServerArguments();
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    BootWith(arguments);
+  }
+  std::vector<std::string> ServerArguments() const {
+    return {"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
+  }
+  void BootWith(const std::vector<std::string>& arguments) {
     Start(arguments);
     app->SetRenderFrameInterval(1000000);  // only the state matters until a screenshot
-    Frame(2);
+    // The boot waits for assets on worker threads: its frame comes when they are in.
+    ASSERT_TRUE(Until([&] { return game->booted; }));
     Shorten();
     ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
   }

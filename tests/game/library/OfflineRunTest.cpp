@@ -19,14 +19,9 @@ TEST_F(OfflineRunTest, AnInstalledSongPlaysItsPackageOffline) {
   Boot();
   InstallNow(*CatalogSong("lumo-tares"));
   app.reset();
-  const std::vector<std::string> arguments{"--server-port", std::to_string(server->Port()), "--ca-file",
-                                           server->CaFile()};
+  const std::vector<std::string> arguments = ServerArguments();
   server.reset();  // offline from here on
-  Start(arguments);
-  app->SetRenderFrameInterval(1000000);
-  Frame(2);
-  Shorten();
-  ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  BootWith(arguments);
   EXPECT_EQ(game->catalogMessage, "Gerade keine Verbindung. Deine gespeicherten Songs bleiben verfügbar.");
   game->profile->openedSongs = {"lumo-tares", "orlen-vase"};
   const Song* song = CatalogSong("lumo-tares");
