@@ -93,6 +93,8 @@ class TikoPackages : public engine::Behaviour {
   void Pause();
   void Fail(const std::string& message);
   void CountObtained(InstallRun& run, const PackageFile& entry, bool reused);
+  // Whether Root holds a folder of the song besides its staging folder.
+  bool OtherFolderOf(const std::string& songId, const std::string& staging) const;
   // A package folder of this store that passes the layout checks: inside Root, no link, no
   // subfolder, only known file names. Raises IoError otherwise.
   void CheckLayout(const std::string& folder) const;

@@ -36,6 +36,7 @@ class LibraryGame : public GameTest {
     std::vector<std::string> arguments = ServerArguments();
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     BootWith(arguments);
+    EXPECT_GE(game->feedRevision, 1) << "the start-up refresh failed: " << game->catalogMessage;
   }
   std::vector<std::string> ServerArguments() const {
     return {"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
