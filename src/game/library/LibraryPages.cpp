@@ -1,5 +1,4 @@
-// The song library as far as start-up and the shell need it now: the built-in catalog only, no
-// installed songs, a catalog refresh that ends at once, and home, welcome, collection and the
+// The song library's pages as far as the shell needs them now: home, welcome, collection and the
 // song pages as plain pages through Shell. The full library replaces them under the same names.
 
 #include <algorithm>
@@ -17,21 +16,6 @@
 #include "profile/TikoProfile.h"
 
 namespace tiko {
-
-void TikoGame::LoadSavedCatalog() {
-  embeddedCatalog = catalog;
-  catalogMessage = "Spielkatalog · in der App enthalten";
-}
-
-void TikoGame::LoadInstalledSongs() { installedSongs.clear(); }
-
-void TikoGame::RememberPlayableSongs() {}
-
-engine::Routine TikoGame::RefreshCatalog(bool quiet, std::optional<std::string> address) {
-  (void)quiet;
-  (void)address;
-  co_return;
-}
 
 void TikoGame::MainMenu() {
   // An uncredited result holds the player on its save page.

@@ -1,5 +1,6 @@
 #include "game/library/SavedCatalog.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/Json.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr const char* kSavedUnreadable = "Gespeicherter Spielkatalog konnte nicht gelesen werden";
 constexpr const char* kShippedUnreadable = "App-Katalog konnte nicht geladen werden";
+constexpr const char* kInstalledUnreadable = "Vorheriger Songstand konnte nicht gelesen werden";
 
 // The shipped update when it is valid; an invalid one is logged once and left out.
 std::optional<SongFeed> ShippedFeed(const std::optional<std::string>& text, const Catalog& embedded,
@@ -76,6 +78,34 @@ SavedCatalog LoadSavedCatalog(const std::string& dataFolder, const Catalog& embe
     }
   }
   return {embedded, std::nullopt, ""};
+}
+
+std::string InstalledPath(const std::string& dataFolder) { return JoinPath(dataFolder, "tiko-installed-catalog.json"); }
+
+SongFeed InstalledFeed(const std::map<std::string, Song>& songs, int feedRevision) {
+  SongFeed feed;
+  feed.schema = 1;
+  feed.revision = std::max(1, feedRevision);
+  feed.minVersionCode = 31;
+  feed.songs.emplace();
+  for (const auto& [id, song] : songs) feed.songs->push_back(song);
+  return feed;
+}
+
+std::optional<SongFeed> LoadInstalledFeed(const std::string& dataFolder, const Catalog& embedded,
+                                          const GameServer& server) {
+  const std::string main = InstalledPath(dataFolder);
+  for (const std::string& path : {main, main + ".previous"}) {
+    try {
+      if (!FileExists(path)) continue;
+      SongFeed feed = JsonRead<SongFeed>(ReadText(path, kCatalogFileLimit));
+      CatalogRules::Validate(feed, embedded, server);
+      return feed;
+    } catch (const std::exception& error) {
+      LogFailure(kInstalledUnreadable, error);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tiko

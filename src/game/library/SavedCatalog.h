@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@
 namespace tiko {
 
 inline constexpr std::uint64_t kCatalogFileLimit = 2'097'152;
+// The feed's address on the game's web server.
+inline constexpr const char* kFeedAddress = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
 
 // What start-up takes over: the catalog to show, the feed merged into it and the page's status.
 struct SavedCatalog {
@@ -34,5 +37,14 @@ void AtomicCatalogWrite(const std::string& path, const std::string& json, bool k
 SavedCatalog LoadSavedCatalog(const std::string& dataFolder, const Catalog& embedded,
                               const std::optional<std::string>& shippedText, const GameServer& server,
                               const std::function<void(AtomicWriteStep)>& afterStep = {});
+
+// The installed songs' list: a feed-shaped file of one record per song id whose package was
+// ready when it was entered.
+std::string InstalledPath(const std::string& dataFolder);
+SongFeed InstalledFeed(const std::map<std::string, Song>& songs, int feedRevision);
+// The main file, else its ".previous" copy, validated against the built-in catalog; none (each
+// failure warned) when neither can be used.
+std::optional<SongFeed> LoadInstalledFeed(const std::string& dataFolder, const Catalog& embedded,
+                                          const GameServer& server);
 
 }  // namespace tiko

@@ -123,6 +123,8 @@ struct TikoPackages::InstallRun {
   std::int64_t complete = 0;
   bool obtained = false;
   bool stop = false;  // cancelled or failed: the entry loop ends
+  // Another folder of the same song exists, so a file may be reused from it.
+  bool mayReuse = true;
 };
 
 TikoPackages::TikoPackages(std::string dataFolder, GameServer server)
@@ -250,6 +252,7 @@ engine::Routine TikoPackages::Install(Song song, std::function<bool()> canActiva
                           server_);
     run.staging = SongPackage::StagingFolder(dataFolder_, run.song.packageRevision);
     CreateFolders(run.staging);
+    run.mayReuse = OtherFolderOf(run.song.id, run.staging);
   } catch (const std::exception& error) {
     co_return Fail(std::string("Song konnte nicht vorbereitet werden. ") + error.what());
   }
@@ -262,7 +265,6 @@ engine::Routine TikoPackages::Install(Song song, std::function<bool()> canActiva
     run.complete += entry.bytes;
     Progress = run.total > 0 ? static_cast<float>(static_cast<double>(run.complete) / run.total) : 1.0f;
     Step(StoreStep::FileObtained);
-    co_await engine::NextFrame{};
   }
 
   if (cancelled) co_return Pause();
@@ -283,20 +285,29 @@ engine::Routine TikoPackages::Obtain(InstallRun& run, const PackageFile& entry) 
     co_return;
   }
   const std::string target = JoinPath(run.staging, entry.name);
-  const WorkJob stagedJob = StartWork([target, entry] { return VerifyAndSync(target, entry); });
-  co_await engine::WaitFor{stagedJob};
-  const WorkOutcome staged = Outcome(*stagedJob);
-  if (staged.error) {
-    run.error = staged.Message();
-    run.stop = true;
-    co_return;
+  // Worker rounds cost a frame each: a file that is not staged needs no check.
+  if (FileExists(target)) {
+    const WorkJob stagedJob = StartWork([target, entry] { return VerifyAndSync(target, entry); });
+    co_await engine::WaitFor{stagedJob};
+    const WorkOutcome staged = Outcome(*stagedJob);
+    if (staged.error) {
+      run.error = staged.Message();
+      run.stop = true;
+      co_return;
+    }
+    if (staged.ok) co_return CountObtained(run, entry, false);
   }
-  if (staged.ok) co_return CountObtained(run, entry, false);
   co_await TrySiblings(run, entry);
   if (run.obtained || run.stop) co_return;
-  co_await TryReuse(run, entry);
+  if (run.mayReuse) co_await TryReuse(run, entry);
   if (run.obtained || run.stop) co_return;
   co_await Download(run, entry);
+}
+
+bool TikoPackages::OtherFolderOf(const std::string& songId, const std::string& staging) const {
+  for (const auto& name : ListFolders(Root()))
+    if (name.starts_with(songId + "-") && JoinPath(Root(), name) != staging) return true;
+  return false;
 }
 
 void TikoPackages::CountObtained(InstallRun& run, const PackageFile& entry, bool reused) {
@@ -527,11 +538,10 @@ void TikoPackages::DeleteCheckedFolder(const std::string& folder) {
   Step(StoreStep::RemovalDeleted);
 }
 
-void TikoPackages::RemoveOffline(const Song& song) {
-  if (Busy || song.chartsOnly || song.packageRevision.empty()) throw InvalidOperation("Song is currently in use");
-  const std::string root = Root();
-  if (!FolderExists(root)) return;
+std::vector<std::string> TikoPackages::SongFolders(const Song& song) const {
   std::vector<std::string> selected;
+  const std::string root = Root();
+  if (!FolderExists(root)) return selected;
   for (const auto& name : ListFolders(root)) {
     const std::string path = JoinPath(root, name);
     bool mine = name == song.packageRevision + std::string(SongPackage::PartialSuffix);
@@ -542,6 +552,13 @@ void TikoPackages::RemoveOffline(const Song& song) {
     }
     if (mine) selected.push_back(path);
   }
+  return selected;
+}
+
+void TikoPackages::RemoveOffline(const Song& song) {
+  if (Busy || song.chartsOnly || song.packageRevision.empty()) throw InvalidOperation("Song is currently in use");
+  const std::string root = Root();
+  const std::vector<std::string> selected = SongFolders(song);
   for (const auto& folder : selected) CheckLayout(folder);
   for (const auto& folder : selected) {
     DeleteCheckedFolder(folder);

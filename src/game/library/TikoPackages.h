@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Event.h"
 #include "core/catalog/GameServer.h"
@@ -67,6 +68,9 @@ class TikoPackages : public engine::Behaviour {
   engine::Routine Install(Song song, std::function<bool()> canActivate, std::optional<Song> previous);
   void Cancel() { cancelled = true; }
   void RemoveOffline(const Song& song);
+  // The folders below Root that hold the song's offline files: its current staging folder and
+  // every installed revision of its recording (aside folders fail the id check).
+  std::vector<std::string> SongFolders(const Song& song) const;
 
   // The installed-file check of one manifest entry (".ogg" files through the check list).
   bool InstalledFileValid(const std::string& path, const PackageFile& entry);
@@ -89,6 +93,8 @@ class TikoPackages : public engine::Behaviour {
   void Pause();
   void Fail(const std::string& message);
   void CountObtained(InstallRun& run, const PackageFile& entry, bool reused);
+  // Whether Root holds a folder of the song besides its staging folder.
+  bool OtherFolderOf(const std::string& songId, const std::string& staging) const;
   // A package folder of this store that passes the layout checks: inside Root, no link, no
   // subfolder, only known file names. Raises IoError otherwise.
   void CheckLayout(const std::string& folder) const;

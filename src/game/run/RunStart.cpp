@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Errors.h"
+#include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Random.h"
@@ -25,6 +26,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoAudioFocus.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/library/TikoPackages.h"
 #include "game/library/TikoPreview.h"
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
@@ -40,6 +42,7 @@ constexpr const char* kSongNotReady = "Der Song ist noch nicht bereit. Bitte ern
 constexpr const char* kNeedsUpdate = "Dieses Notenblatt benötigt ein Song-Update.";
 constexpr const char* kExtremeNeedsPackage = "Extrem braucht das aktuelle Song-Paket.";
 constexpr double kAudioLimit = 15;
+constexpr std::uint64_t kPackageChartLimit = 16 << 20;
 
 std::shared_ptr<engine::AudioClip> LoadStem(const std::string& path) {
   auto bytes = engine::Resources::LoadAudioBytes(path);
@@ -95,7 +98,8 @@ ChartData TikoGame::ReadChart(const Song& song, std::int32_t level) {
 }
 
 ChartData TikoGame::ReadChart(const Song& song, std::int32_t level, bool full) {
-  if (level == 3) throw InvalidData(kExtremeNeedsPackage);  // extreme charts come only with a package
+  const bool ready = packages != nullptr ? packages->Ready(song) : song.packageRevision.empty();
+  if (level == 3 && !(song.HasExtreme() && ready)) throw InvalidData(kExtremeNeedsPackage);
   const Song* twin = nullptr;
   for (const Song& s : embeddedCatalog.songs) {
     if (s.id == song.id && s.recordingId == song.recordingId) {
@@ -103,11 +107,12 @@ ChartData TikoGame::ReadChart(const Song& song, std::int32_t level, bool full) {
       break;
     }
   }
-  // Packages are not read yet: every song plays its built-in lists, the full cut when asked and
-  // present. A song without a ready package reads them too ("otherwise", not only with a twin).
-  const Song& source = twin != nullptr ? *twin : song;
-  const std::vector<std::string>* list = full && source.fullCharts ? &*source.fullCharts : &source.charts;
-  std::optional<std::string> text = ChartText(list, level);
+  std::optional<std::string> text;
+  if (twin != nullptr && ready && full && !song.HasFullCharts() && twin->fullCharts)
+    text = ChartText(&*twin->fullCharts, level);
+  else if (twin != nullptr && !ready)
+    text = ChartText(full && twin->fullCharts ? &*twin->fullCharts : &twin->charts, level);
+  if (!text) text = VariantChartText(PlayableSong(song), level, full);
   if (!text) throw InvalidData(kNeedsUpdate);
   ChartData data;
   try {
@@ -120,6 +125,18 @@ ChartData TikoGame::ReadChart(const Song& song, std::int32_t level, bool full) {
     throw InvalidData(kNeedsUpdate);  // never a run under another song's or level's key
   ChartFlowRefiner::Refine(data);
   return data;
+}
+
+std::optional<std::string> TikoGame::VariantChartText(const Song& variant, std::int32_t level, bool full) {
+  const bool packaged = !variant.packageRevision.empty() && packages != nullptr && packages->Ready(variant);
+  if (packaged && !(full && !variant.HasFullCharts())) {
+    const std::string name =
+        std::string(full ? "full-" : "") + difficultyKeys[static_cast<std::size_t>(level)] + ".json";
+    const std::string path = JoinPath(packages->Folder(variant), name);
+    if (!FileExists(path)) return std::nullopt;
+    return ReadText(path, kPackageChartLimit);
+  }
+  return ChartText(full && variant.fullCharts ? &*variant.fullCharts : &variant.charts, level);
 }
 
 void TikoGame::BindStageLyrics(const Song& song, double shift, double from, double to) {
@@ -187,25 +204,30 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   audioClock->Stop();
   const Song* selected = SelectedSong();
   if (selected == nullptr) co_return;
-  const Song song = *selected;  // the catalog may change while the stems load
+  const Song song = AudioSong(*selected);  // the catalog may change while the stems load
   if (loadedSong != song.id || loadedAudioKey != AudioKey(song)) {
-    audioClock->ReleaseAudio(true);
+    audioClock->ReleaseAudio(!downloadedId);
+    ClearDownloadedAudio();
     loadedSong.clear();
     loadedAudioKey.clear();
   }
-  stage->SetArtwork(SongArtwork(song), song.accent);
-  // Built-in stems; downloaded stems come with the package store.
-  auto backing = LoadStem(song.backing);
-  co_await engine::NextFrame{};
-  if (token != prepareToken) co_return;
-  auto drums = LoadStem(song.drums);
-  co_await engine::NextFrame{};
-  if (token != prepareToken) co_return;
-  if (backing == nullptr || drums == nullptr) {
-    Fail(kSongNotLoaded);
-    co_return;
+  stage->SetArtwork(SongArtwork(*selected), selected->accent);
+  if (!song.packageRevision.empty()) {
+    co_await LoadDownloadedAudio(song);
+    if (token != prepareToken || !downloadedId) co_return;  // a failure was reported
+  } else {
+    auto backing = LoadStem(song.backing);
+    co_await engine::NextFrame{};
+    if (token != prepareToken) co_return;
+    auto drums = LoadStem(song.drums);
+    co_await engine::NextFrame{};
+    if (token != prepareToken) co_return;
+    if (backing == nullptr || drums == nullptr) {
+      Fail(kSongNotLoaded);
+      co_return;
+    }
+    audioClock->Configure(backing, drums);
   }
-  audioClock->Configure(backing, drums);
   double limit = engine::Time::RealTime() + kAudioLimit;
   while (!audioClock->AudioReady()) {
     if (engine::Time::RealTime() >= limit) {
@@ -250,7 +272,7 @@ engine::Routine TikoGame::Begin(bool training, bool calibration) {
   const Song song = *found;
   if (!SongOpen(song) || !SongReady(song)) co_return;
   if (!training && !profile->arcadeMode && !profile->CanPlayFull(song.id)) profile->arcadeMode = true;
-  bool instant = loadedSong == song.id && loadedAudioKey == AudioKey(song) && audioClock->AudioReady();
+  bool instant = loadedSong == song.id && loadedAudioKey == AudioKey(AudioSong(song)) && audioClock->AudioReady();
   bool fromHome = shellPage == "home";
   bool intro = introRequested;
   introRequested = false;

@@ -155,6 +155,7 @@ void TikoGame::Boot() {
     performance->Configure(sceneCamera, canvas, profile->graphicsQuality, profile->limitTo60);
     packages = Owner().AddComponent<TikoPackages>(app.DataPath(),
                                                   GameServer{app.Settings().serverHost, app.Settings().serverPort});
+    packages->Installed.Subscribe([this](const Song& song) { InstalledSong(song); });
     LoadInstalledSongs();
     TikoNativeBoot::Progress(0.58f);
     RememberPlayableSongs();

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/catalog/Catalog.h"
+#include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
+#include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
@@ -40,6 +42,7 @@
 #include "profile/TikoRun.h"
 
 namespace engine {
+class AudioClip;
 class Button;
 class Camera;
 class Canvas;
@@ -520,6 +523,8 @@ class TikoGame : public engine::Behaviour {
   static std::int32_t LevelFor(const Song* song, std::int32_t level);
   ChartData ReadChart(const Song& song, std::int32_t level);
   ChartData ReadChart(const Song& song, std::int32_t level, bool full);
+  // The chart text of a playable variant: from its ready package folder, else its built-in lists.
+  std::optional<std::string> VariantChartText(const Song& variant, std::int32_t level, bool full);
   void BindStageLyrics(const Song& song, double shift, double from, double to);
   std::string CompletedRecordKey() const;
   static std::string AudioKey(const Song& song);
@@ -810,6 +815,61 @@ class TikoGame : public engine::Behaviour {
   engine::Text* currencyHeader = nullptr;
   engine::RawImage* menuAnchorCover = nullptr;
   bool reducedEffects() const;
+
+  // ---- Catalog refresh and saved catalog (library/CatalogRefresh.cpp, library/CatalogScreen.cpp) ----
+  std::optional<SongFeed> savedFeed;
+  std::string latestVersion;
+  std::string updateUrl;
+  std::int32_t feedRevision = 0;
+  bool catalogBusy = false;
+  engine::Text* catalogStatus = nullptr;
+  engine::Button* refreshCatalogButton = nullptr;
+  // The feed request's total limit; tests lower it.
+  double feedTimeoutSeconds = 15;
+  std::string FeedPath() const;
+  // The game's web server as the settings name it.
+  static GameServer ConfiguredServer();
+  void AutoCatalogCheck();
+  bool HasAppUpdate() const;
+  std::optional<Song> PendingSongUpdate();
+  bool ShouldUpdateAutomatically(const Song& song);
+  void CatalogScreen();
+  // A button's caption at another font size than the builders give it.
+  static void CaptionSize(engine::Button& button, int size);
+  // No run plays or prepares, the package store is idle and no manual download is pending.
+  bool QuietMoment() const;
+  // The feed's text, or the error the page shows.
+  engine::Routine FetchFeed(std::string address, std::optional<std::string>& response, std::string& error);
+  // Combines, saves and swaps in a fetched feed; false with the error when the feed is refused.
+  bool ApplyFeed(const std::string& response, bool& changed, std::string& error);
+  engine::Routine UpdatePackagesInBackground(bool& installed, std::string& error);
+  engine::Routine RebuildCollectionWhenIdle();
+  // The plain page of a song package (library/PackageScreen.cpp).
+  void PackageScreen();
+  // A download the player started by hand is pending or running.
+  bool ManualDownloads() const;
+  bool batchDownloading = false, batchCancelRequested = false;
+
+  // ---- Installed songs and playable variants (library/InstalledSongs.cpp) ----
+  std::shared_ptr<engine::AudioClip> downloadedBacking, downloadedDrums;
+  std::optional<std::string> downloadedId, downloadedRevision;
+  std::string InstalledPath() const;
+  void SaveInstalledSongs();
+  void InstalledSong(Song song);
+  Song PlayableSong(const Song& song) const;
+  static bool SameAudio(const std::optional<Song>& a, const std::optional<Song>& b);
+  Song AudioSong(const Song& song) const;
+  engine::Routine LoadDownloadedAudio(Song song);
+  void ClearDownloadedAudio();
+
+  // ---- Offline storage (library/StorageScreen.cpp) ----
+  std::string PackageRoot() const;
+  std::int64_t OfflineBytes(const Song& song) const;
+  static std::string Megabytes(std::int64_t bytes);
+  void StorageScreen();
+  void StorageRow(engine::RectTransform& list, const Song& song);
+  void ConfirmRemoveSong(const Song& song);
+  void RemoveOfflineSong(const Song& song);
 
   // ---- Song artwork (library/Artwork.cpp) ----
   // A cover scaled to 512 x 512 RGB, rows bottom first as a texture keeps them.

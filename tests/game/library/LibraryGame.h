@@ -1,8 +1,11 @@
 #pragma once
-// The real game headless, talking to a stand-in server of its own on a free port that serves the
-// generated demo feed and packages; helpers to put feed songs into the game's catalog and records
-// into its profile.
+// The real game headless against a stand-in server of its own on a free port (feed files name
+// that server), with short network limits so faults end quickly; helpers to put feed songs into
+// the game's catalog and records into its profile.
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "core/progression/Progression.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/library/SavedCatalog.h"
 #include "game/library/StoreFixture.h"
 #include "game/library/TikoPackages.h"
 #include "profile/TikoProfile.h"
@@ -19,43 +23,78 @@
 
 namespace tiko::test {
 
+inline constexpr const char* kFeedFile = kFeedAddress;
+inline constexpr const char* kSecondFeedFile = kSecondFeedAddress;
+inline constexpr const char* kSongsPath = kSongsAddress;
+
 class LibraryGame : public GameTest {
  protected:
+  void SetUp() override { server = StartDemoServer(JoinPath(certificates.Path(), "certs")); }
   void TearDown() override {
     GameTest::TearDown();
     server.reset();
   }
 
-  void Boot() {
-    server = std::make_unique<server::StandInServer>(
-        server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
-                                       .certificateFolder = JoinPath(folder.Path(), "certs"),
-                                       .rewriteOrigin = TIKO_SERVER_ORIGIN});
-    server->Start();
-    Start({"--ca-file", server->CaFile(), "--server-port", std::to_string(server->Port())});
-    Frame(3);
-    app->SetRenderFrameInterval(1000000);  // drawing only for screenshots
-    Frame(90);                             // the boot screen has faded
+  // Boots the game on this server and runs until the start-up refresh has ended.
+  void Boot(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = ServerArguments();
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    BootWith(arguments);
+    EXPECT_GE(game->feedRevision, 1) << "the start-up refresh failed: " << game->catalogMessage;
+  }
+  std::vector<std::string> ServerArguments() const {
+    return {"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
+  }
+  void BootWith(const std::vector<std::string>& arguments) {
+    Start(arguments);
+    app->SetRenderFrameInterval(1000000);  // only the state matters until a screenshot
+    // The boot waits for assets on worker threads: its frame comes when they are in.
+    ASSERT_TRUE(Until([&] { return game->booted; }));
+    Shorten();
+    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  }
+  void Shorten() {
     game->packages->connectSeconds = 5;
-    game->packages->stallSeconds = 2;
+    game->packages->stallSeconds = 5;
   }
 
+  template <class F>
+  bool Until(F done, int limit = 30000) {
+    for (int frame = 0; frame < limit && !done(); ++frame) Frame();
+    return done();
+  }
+  void Refresh(bool quiet = true) {
+    game->StartRoutine(game->RefreshCatalog(quiet, std::nullopt));
+    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+  }
+
+  std::string FeedText(const char* address) const { return ServedFeed(*server, address); }
+  void ScriptFeed(const std::string& body) { server->Script(kFeedFile, server::Response{.body = body}); }
+  Song FeedSong(const char* address, const std::string& id) const { return ServedSong(*server, address, id); }
+  const Song* CatalogSong(const std::string& id) const {
+    for (const Song& song : game->catalog.songs)
+      if (song.id == id) return &song;
+    return nullptr;
+  }
+  void InstallNow(const Song& song) {
+    game->StartRoutine(game->packages->Install(song, {}, game->PlayableSong(song)));
+    ASSERT_TRUE(Until([&] { return !game->packages->Busy; }));
+  }
+  std::size_t FeedRequests() const {
+    std::size_t count = 0;
+    for (const auto& request : server->Requests()) count += request.path == kFeedFile;
+    return count;
+  }
+  std::vector<std::string> Fetched(const std::string& revision) const { return FetchedFiles(*server, revision); }
+
   // Every song of the demo feed as this test's server serves it.
-  std::vector<Song> FeedSongs() const {
-    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + kFeedAddress, 4 << 20);
-    for (auto at = text.find(TIKO_SERVER_ORIGIN); at != std::string::npos; at = text.find(TIKO_SERVER_ORIGIN, at))
-      text.replace(at, std::string(TIKO_SERVER_ORIGIN).size(), server->BaseAddress());
-    return *JsonRead<SongFeed>(text).songs;
-  }
-  Song FeedSong(const std::string& id) const {
-    for (const Song& song : FeedSongs())
-      if (song.id == id) return song;
-    ADD_FAILURE() << "no feed song " << id;
-    return {};
-  }
-  // The built-in catalog followed by the feed's songs, as a refreshed catalog would hold them.
+  std::vector<Song> FeedSongs() const { return *JsonRead<SongFeed>(FeedText(kFeedFile)).songs; }
+  Song FeedSong(const std::string& id) const { return FeedSong(kFeedFile, id); }
+  // The feed's songs in the game's catalog, as a refreshed catalog holds them (songs already
+  // there stay as they are).
   void UseFeedCatalog() {
-    for (Song& song : FeedSongs()) game->catalog.songs.push_back(std::move(song));
+    for (Song& song : FeedSongs())
+      if (CatalogSong(song.id) == nullptr) game->catalog.songs.push_back(std::move(song));
   }
   // The game with the feed's songs in its catalog, two of them opened, arcade on easy.
   void BootWithOpenFeedSongs() {
@@ -81,15 +120,19 @@ class LibraryGame : public GameTest {
     for (std::string_view starter : TikoProfile::StarterSongs) Best(std::string(starter), 0, 80);
   }
   void Level(int level) { game->profile->xp = Progression::LevelStart(level); }
-
-  std::vector<std::string> Fetched(const std::string& revision) const { return FetchedFiles(*server, revision); }
   std::string Caption(const std::string& name) const {
     engine::Object* object = Find(name);
     if (object == nullptr) return "<no " + name + ">";
     auto* text = object->GetComponentInChildren<engine::Text>(true);
     return text != nullptr ? text->GetText() : "<no text>";
   }
+  std::string Saved() const {
+    const std::string path = FeedPath(folder.Path());
+    return FileExists(path) ? ReadText(path, 4 << 20) : "";
+  }
+  std::string Songs(const std::string& name) const { return JoinPath(JoinPath(folder.Path(), "songs"), name); }
 
+  TempFolder certificates;
   std::unique_ptr<server::StandInServer> server;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Files.h"
 #include "base/Json.h"
@@ -35,6 +36,34 @@ inline std::string SystemSha256(const std::string& path) {
   return std::string(digest, got);
 }
 
+// A started stand-in server of the demo content on a free port, its certificates in the folder.
+inline std::unique_ptr<server::StandInServer> StartDemoServer(const std::string& certificates) {
+  auto made =
+      std::make_unique<server::StandInServer>(server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
+                                                                             .certificateFolder = certificates,
+                                                                             .rewriteOrigin = TIKO_SERVER_ORIGIN});
+  made->Start();
+  return made;
+}
+
+// A feed file as that server serves it: naming the server's own address.
+inline std::string ServedFeed(const server::StandInServer& server, const char* address) {
+  std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + address, 4 << 20);
+  const std::string origin = TIKO_SERVER_ORIGIN;
+  for (auto at = text.find(origin); at != std::string::npos; at = text.find(origin, at))
+    text.replace(at, origin.size(), server.BaseAddress());
+  return text;
+}
+
+// A song of a feed file as that server serves it.
+inline Song ServedSong(const server::StandInServer& server, const char* address, const std::string& id) {
+  const auto feed = JsonRead<SongFeed>(ServedFeed(server, address));
+  for (const auto& song : *feed.songs)
+    if (song.id == id) return song;
+  ADD_FAILURE() << "no song " << id;
+  return {};
+}
+
 // Requests for package files of a revision in the server's log, by file name.
 inline std::vector<std::string> FetchedFiles(const server::StandInServer& server, const std::string& revision) {
   std::vector<std::string> names;
@@ -47,11 +76,7 @@ inline std::vector<std::string> FetchedFiles(const server::StandInServer& server
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<server::StandInServer>(
-        server::StandInServer::Options{.contentFolder = TIKO_SERVER_CONTENT_DIR,
-                                       .certificateFolder = JoinPath(folder.Path(), "certs"),
-                                       .rewriteOrigin = TIKO_SERVER_ORIGIN});
-    server->Start();
+    server = StartDemoServer(JoinPath(folder.Path(), "certs"));
     dataFolder = JoinPath(folder.Path(), "data");
     CreateFolders(dataFolder);
   }
@@ -81,16 +106,7 @@ class StoreFixture : public ::testing::Test {
   GameServer Server() const { return {"127.0.0.1", server->Port()}; }
 
   // A song of a feed file as this test's server serves it.
-  Song FeedSong(const char* address, const std::string& id) const {
-    std::string text = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + address, 4 << 20);
-    for (auto at = text.find(TIKO_SERVER_ORIGIN); at != std::string::npos; at = text.find(TIKO_SERVER_ORIGIN, at))
-      text.replace(at, std::string(TIKO_SERVER_ORIGIN).size(), server->BaseAddress());
-    const auto feed = JsonRead<SongFeed>(text);
-    for (const auto& song : *feed.songs)
-      if (song.id == id) return song;
-    ADD_FAILURE() << "no song " << id;
-    return {};
-  }
+  Song FeedSong(const char* address, const std::string& id) const { return ServedSong(*server, address, id); }
   Song First() const { return FeedSong(kFeedAddress, "lumo-tares"); }
   Song Second() const { return FeedSong(kSecondFeedAddress, "lumo-tares"); }
 

@@ -162,12 +162,12 @@ TEST_F(MainRoadTest, AForeignChartRefusesTheStartAndTheNextStartPlays) {
   Boot();
   std::size_t index = static_cast<std::size_t>(game->songIndex);
   Song original = game->catalog.songs[index];
-  game->embeddedCatalog.songs[index].charts = {original.charts[1], original.charts[1], original.charts[1]};
+  game->catalog.songs[index].charts = {original.charts[1], original.charts[1], original.charts[1]};
   game->RequestSelectedStart(false, false);
   ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
   EXPECT_FALSE(game->playing);
   EXPECT_EQ(game->errorMessage, "Dieses Notenblatt benötigt ein Song-Update.");
-  game->embeddedCatalog.songs[index] = original;
+  game->catalog.songs[index] = original;
   StartRun();
 }
 
