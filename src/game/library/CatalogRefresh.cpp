@@ -78,8 +78,6 @@ void TikoGame::LoadSavedCatalog() {
   catalogMessage = saved.message;
 }
 
-bool TikoGame::ManualDownloads() const { return launchPending || batchDownloading; }
-
 engine::Routine TikoGame::RefreshCatalog(bool quiet, std::optional<std::string> address) {
   if (catalogBusy) co_return;
   catalogBusy = true;

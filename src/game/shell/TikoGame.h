@@ -589,9 +589,6 @@ class TikoGame : public engine::Behaviour {
   void ResetPlayStats(const std::string& run);
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
-  // The record of a catalog song that plays now, and whether two records play the same stems.
-  Song PlayableSong(const Song& song) const;
-  static bool SameAudio(const Song& a, const Song& b);
   void ShowNotice(const std::string& text, float seconds);
   std::string statsRun;
   std::set<std::string> sentPlayStats;
@@ -844,11 +841,6 @@ class TikoGame : public engine::Behaviour {
   bool ApplyFeed(const std::string& response, bool& changed, std::string& error);
   engine::Routine UpdatePackagesInBackground(bool& installed, std::string& error);
   engine::Routine RebuildCollectionWhenIdle();
-  // The plain page of a song package (library/PackageScreen.cpp).
-  void PackageScreen();
-  // A download the player started by hand is pending or running.
-  bool ManualDownloads() const;
-  bool batchDownloading = false, batchCancelRequested = false;
 
   // ---- Installed songs and playable variants (library/InstalledSongs.cpp) ----
   std::shared_ptr<engine::AudioClip> downloadedBacking, downloadedDrums;
