@@ -29,7 +29,11 @@ inline constexpr const char* kSongsPath = kSongsAddress;
 
 class LibraryGame : public GameTest {
  protected:
-  void SetUp() override { server = StartDemoServer(JoinPath(certificates.Path(), "certs")); }
+  void SetUp() override { StartServer(); }
+  // Fixtures that boot in their own SetUp reach the server through Boot.
+  void StartServer() {
+    if (!server) server = StartDemoServer(JoinPath(certificates.Path(), "certs"));
+  }
   void TearDown() override {
     GameTest::TearDown();
     server.reset();
@@ -42,7 +46,8 @@ class LibraryGame : public GameTest {
     BootWith(arguments);
     EXPECT_GE(game->feedRevision, 1) << "the start-up refresh failed: " << game->catalogMessage;
   }
-  std::vector<std::string> ServerArguments() const {
+  std::vector<std::string> ServerArguments() {
+    StartServer();
     return {"--server-port", std::to_string(server->Port()), "--ca-file", server->CaFile()};
   }
   void BootWith(const std::vector<std::string>& arguments) {

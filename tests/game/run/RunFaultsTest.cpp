@@ -37,15 +37,15 @@ TEST_F(RunFaultsTest, AnUnreadableChartRefusesTheStartWithItsTextAndTheNextStart
       {"a missing chart", "Tiko/Charts/none/easy"},
       {"a text that is no chart", "Tiko/connections"},
   };
-  const Song original = BuiltIn();
+  const Song original = Selected();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BuiltIn().charts = {c.path, c.path, c.path};
+    Selected().charts = {c.path, c.path, c.path};
     game->RequestSelectedStart(false, false);
     ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 600));
     EXPECT_FALSE(game->playing);
     EXPECT_EQ(game->errorMessage, "Dieses Notenblatt benötigt ein Song-Update.");
-    BuiltIn() = original;
+    Selected() = original;
     StartRun();
     game->StopGameplay();
   }
@@ -74,6 +74,7 @@ TEST_F(RunFaultsTest, ASessionThatNeverSettlesCompletesOneSecondPastTheEnd) {
   unsettled.notes->push_back({.id = 9999, .lane = 0, .event_id = 9999, .time = game->endTime + 10, .kind = "tap"});
   game->session =
       std::make_unique<RhythmSession>(unsettled, game->stage->RecoverySeconds(), game->stage->EntrySeconds());
+  Lyrics()->Clear();  // the band reads the session it was bound to
   double heard = 0;
   ASSERT_TRUE(RunUntil(
       [&] {
