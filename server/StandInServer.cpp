@@ -151,6 +151,21 @@ std::multimap<std::string, std::string> LoggedHeaders(const std::multimap<std::s
   return logged;
 }
 
+// A JSON body's "token" field (an arena registration) is logged as its SHA-256 as well.
+std::string LoggedBody(const std::string& body, std::size_t limit) {
+  if (body.find("\"token\"") != std::string::npos) {
+    try {
+      JsonValue record = JsonParse(body);
+      if (record.is_object() && record.contains("token") && record["token"].is_string()) {
+        record["token"] = "sha256:" + Sha256Hex(record["token"].get<std::string>());
+        return JsonDump(record).substr(0, limit);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return body.substr(0, limit);
+}
+
 void Corrupt(std::string& body) {
   for (auto& byte : body) byte = static_cast<char>(byte ^ 0x5A);
 }
@@ -289,7 +304,7 @@ void StandInServer::Remember(const Request& request) {
   if (limits.loggedRequests == 0) return;
   if (requests_.size() == limits.loggedRequests) requests_.pop_front();
   requests_.push_back({request.method, request.path, request.query, LoggedHeaders(request.headers),
-                       request.body.substr(0, limits.loggedBodyBytes)});
+                       LoggedBody(request.body, limits.loggedBodyBytes)});
 }
 
 std::optional<Fault> StandInServer::FaultFor(const std::string& path) {

@@ -56,6 +56,7 @@ namespace tiko {
 class LiveLoungeSession;
 class RhythmSession;
 class TikoAppUpdates;
+class TikoArenaClient;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -350,6 +351,9 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Arena ----
   std::string arenaShownMessage;
+  TikoArenaClient* arenaClient = nullptr;
+  std::int32_t communityTotalWishes = 0;
+  bool stageWishesSyncing = false, stageWishesSyncedOnce = false;
 
   // ---- Lounge ----
   std::int32_t loungePhrase = -2, loungeWord = -2;
@@ -461,8 +465,12 @@ class TikoGame : public engine::Behaviour {
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
 
-  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
+  // ---- Arena client and stage wishes (online/Arena.cpp) ----
   void InitialiseArena();
+  engine::Routine SyncStageWishes(bool postCurrent);
+  void ApplyStageWishResponse(const std::string& json);
+
+  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
   void OpenArenaTab();
   void CloseArena();
