@@ -1,5 +1,5 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, play statistics, song access, start requests, notices and the
+// medal badge, competitions, song access, start requests, notices and the
 // knock-out. Each is replaced under the same name by the feature that owns it.
 
 #include "base/Log.h"
@@ -22,19 +22,6 @@ void TikoGame::TickCompetition() {
 
 void TikoGame::UpdateArena() {}
 void TikoGame::UpdateLiveLounge() {}
-
-void TikoGame::SendPlayStats(const std::string& reason) {
-  if (!sentPlayStats.insert(runId).second) return;
-  sentPlayStatReasons.push_back(reason);
-}
-
-void TikoGame::ResetPlayStats(const std::string& run) {
-  statsRun = run;
-  statHits = {};
-  statMisses = {};
-  statsLast = -1;
-  statsFirstMiss = -1;
-}
 
 void TikoGame::ResetCompetitionTrace() {
   runTrace.clear();

@@ -361,6 +361,11 @@ class TikoGame : public engine::Behaviour {
   // ---- Play statistics ----
   std::array<std::int32_t, 5> statHits{}, statMisses{};
   double statsFirstMiss = -1, statsLast = -1;
+  std::string statsRun, statsSent;
+  engine::RectTransform* statsModal = nullptr;
+  // The end each run reported first (once per run, whatever the consent).
+  std::set<std::string> sentPlayStats;
+  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Collection ----
   std::string collectionFilter = "Alle";
@@ -470,6 +475,14 @@ class TikoGame : public engine::Behaviour {
   engine::Routine SyncStageWishes(bool postCurrent);
   void ApplyStageWishResponse(const std::string& json);
 
+  // ---- Play statistics (online/PlayStatistics.cpp) ----
+  void ResetPlayStats(const std::string& run);
+  void SendPlayStats(const std::string& reason);
+  std::string PlayStatsJson(const std::string& end) const;
+  engine::Routine PostPlayStats(std::string record);
+  void MaybeAskPlayStats();
+  void AnswerPlayStats(std::int32_t consent);
+
   // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
   void OpenArenaTab();
@@ -572,8 +585,6 @@ class TikoGame : public engine::Behaviour {
   void TickCompetition();
   void UpdateArena();
   void UpdateLiveLounge();
-  void SendPlayStats(const std::string& reason);
-  void ResetPlayStats(const std::string& run);
   void ResetCompetitionTrace();
   bool SongOpen(const Song& song) const;
   bool SongReady(const Song& song) const;
@@ -583,9 +594,6 @@ class TikoGame : public engine::Behaviour {
   void CancelFailurePresentation();
   void ResetRevive();
   void ShowRevive(bool fromLounge);
-  std::string statsRun;
-  std::set<std::string> sentPlayStats;
-  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Results as far as the shell needs it (results/ResultPages.cpp) ----
   void ApplyBackstage();
