@@ -249,9 +249,7 @@ ArenaStandIn::Outcome ArenaStandIn::Record(const std::string& client, const std:
   }
   if (auto refusal = RecordRefusal(record)) return {refusal->first, Refusal(refusal->second)};
   CompetitionReceipt receipt{.ok = true, .tx = record.tx, .message = "Rekord eingetragen."};
-  const bool topsBounty = bounty_.score > 0 && record.song == bounty_.song && record.difficulty == bounty_.difficulty &&
-                          record.mode == bounty_.mode && record.score > bounty_.score;
-  if (topsBounty) {
+  if (TopsBounty(record)) {
     receipt.reward = 30;
     receipt.claimed = 1;
     receipt.message = "Kopfgeld geknackt · 30 V.";
@@ -283,9 +281,7 @@ std::optional<std::pair<int, std::string>> ArenaStandIn::RecordRefusal(const Com
 }
 
 void ArenaStandIn::ApplyRecord(const std::string& client, const CompetitionSubmission& record, std::int64_t at) {
-  const bool topsBounty = bounty_.score > 0 && record.song == bounty_.song && record.difficulty == bounty_.difficulty &&
-                          record.mode == bounty_.mode && record.score > bounty_.score;
-  if (topsBounty) bounty_ = {};
+  if (TopsBounty(record)) bounty_ = {};
   auto& board = boards_[BoardKey(record.song, record.difficulty, record.mode, at)];
   auto mine = std::find_if(board.begin(), board.end(), [&](const BestRecord& best) { return best.client == client; });
   CompetitionEntry entry{record.alias, 0, record.score, record.combo, record.misses, record.accuracy};
@@ -385,8 +381,8 @@ Response ArenaStandIn::Session(const Request& request) {
   auto known = sessions_.find(registration.client);
   if (known != sessions_.end())
     return known->second == digest ? Json(200, R"({"ok":true})") : Json(401, Refusal("unauthorized"));
-  sessions_[registration.client] = digest;
   Journal(JsonDump(JsonValue{{"route", "session"}, {"client", registration.client}, {"tokenSha256", digest}}));
+  sessions_[registration.client] = digest;
   return Json(200, R"({"ok":true})");
 }
 
@@ -559,6 +555,11 @@ std::string ArenaStandIn::DayKey(std::int64_t unixSeconds) {
 std::int64_t ArenaStandIn::Now() const {
   if (now_) return *now_;
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool ArenaStandIn::TopsBounty(const CompetitionSubmission& record) const {
+  return bounty_.score > 0 && record.song == bounty_.song && record.difficulty == bounty_.difficulty &&
+         record.mode == bounty_.mode && record.score > bounty_.score;
 }
 
 // A wish plays in the slot after the one it was made in, then leaves the queue.

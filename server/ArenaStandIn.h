@@ -131,6 +131,7 @@ class ArenaStandIn {
 
   std::int64_t Now() const;
   bool WishHeld() const;
+  bool TopsBounty(const CompetitionSubmission& record) const;
   const ArenaTrack* Track(const std::string& song) const;
   std::vector<std::string> DailySongs(const std::string& day) const;
   std::string BoardKey(const std::string& song, const std::string& difficulty, const std::string& mode,

@@ -46,14 +46,18 @@ engine::Routine TikoGame::SyncStageWishes(bool postCurrent) {
   const auto& timeouts = arenaClient->timeouts;
   std::shared_ptr<engine::WebRequest> request;
   if (postCurrent || (!profile->stageWishes.empty() && !stageWishesSyncedOnce)) {
-    profile->PrepareArenaIdentity(true);
+    try {
+      profile->PrepareArenaIdentity(true);
+    } catch (const std::exception&) {
+      LogWarning("Arena-Profil noch nicht gespeichert. Bitte später erneut öffnen.");
+      co_return;
+    }
     const ArenaRegistration identity{profile->arenaClient, profile->arenaToken};
     auto session = web.Send(JsonPost("/api/arena/session", timeouts.stageWishSession, JsonWrite(identity)));
     co_await engine::WaitFor{session};
     auto post = JsonPost("/api/arena/stage-wishes", timeouts.stageWishPost,
                          JsonWrite(StageWishSyncPayload{profile->stageWishes}));
-    post.headers.push_back({"X-Arena-Client", identity.client});
-    post.headers.push_back({"Authorization", "Bearer " + identity.token});
+    TikoArenaClient::AddIdentity(post, identity.client, identity.token);
     request = web.Send(std::move(post));
     co_await engine::WaitFor{request};
     if (request->Succeeded()) stageWishesSyncedOnce = true;

@@ -79,10 +79,15 @@ engine::WebRequestOptions TikoArenaClient::Post(const std::string& route, const 
   auto options = Request("/api/arena/" + route, timeouts.action);
   options.method = "POST";
   options.body = json;
-  options.headers = {{"Content-Type", "application/json"},
-                     {"X-Arena-Client", profile.arenaClient},
-                     {"Authorization", "Bearer " + profile.arenaToken}};
+  options.headers = {{"Content-Type", "application/json"}};
+  AddIdentity(options, profile.arenaClient, profile.arenaToken);
   return options;
+}
+
+void TikoArenaClient::AddIdentity(engine::WebRequestOptions& options, const std::string& client,
+                                  const std::string& token) {
+  options.headers.push_back({"X-Arena-Client", client});
+  options.headers.push_back({"Authorization", "Bearer " + token});
 }
 
 std::string TikoArenaClient::BoardPath(const std::string& song, const std::string& level, const std::string& mode) {
@@ -154,13 +159,7 @@ engine::Routine TikoArenaClient::GetBoard(std::string song, std::string level, s
 // ---- The pending action ----
 
 engine::Routine TikoArenaClient::Register(TikoProfile& profile, bool& succeeded) {
-  auto options = Request("/api/arena/session", timeouts.action);
-  options.method = "POST";
-  options.body = JsonWrite(ArenaRegistration{profile.arenaClient, profile.arenaToken});
-  options.headers = {{"Content-Type", "application/json"},
-                     {"X-Arena-Client", profile.arenaClient},
-                     {"Authorization", "Bearer " + profile.arenaToken}};
-  auto request = Fetch(std::move(options));
+  auto request = Fetch(Post("session", JsonWrite(ArenaRegistration{profile.arenaClient, profile.arenaToken}), profile));
   co_await engine::WaitFor{request};
   succeeded = request->Succeeded();
   if (succeeded) registered = true;

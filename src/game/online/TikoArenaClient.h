@@ -98,6 +98,8 @@ class TikoArenaClient : public engine::Behaviour {
   static std::string BoardPath(const std::string& song, const std::string& level, const std::string& mode);
   // A request to a route of the game's web server (path with its query), answers capped.
   static engine::WebRequestOptions Request(const std::string& path, double timeoutSeconds);
+  // The arena identity headers; the token goes nowhere else.
+  static void AddIdentity(engine::WebRequestOptions& options, const std::string& client, const std::string& token);
   // The body as a record: empty, unreadable (including wrong types), or read.
   template <class T>
   static AnswerRead ReadAnswer(const std::string& body, T& record);

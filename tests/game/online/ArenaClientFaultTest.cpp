@@ -87,6 +87,7 @@ TEST_F(ArenaClientFaultTest, EveryFaultBooksOnceAfterItsRetry) {
     Run(client().Send(profile()));
     ExpectBookedOnce(row.name, wish);
   }
+  ExpectNoIdentityShown(game->canvas->Owner());
 }
 
 TEST_F(ArenaClientFaultTest, OfflineSendsNothingAndAFailedSaveKeepsTheFile) {

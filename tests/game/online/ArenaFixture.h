@@ -18,6 +18,8 @@
 #include "core/online/ArenaRegistration.h"
 #include "core/online/ArenaSubmission.h"
 #include "engine/scene/Routine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/online/TikoArenaClient.h"
 #include "profile/TikoProfile.h"
@@ -74,6 +76,15 @@ class ArenaFixture : public GameTest {
     client().timeouts.action = 1;
     Await([this] { return !client().refreshing; });
     token = game->profile->arenaToken;
+  }
+
+  // No text on screen shows the token or the client id.
+  void ExpectNoIdentityShown(engine::Object& root) const {
+    if (auto* text = root.GetComponent<engine::Text>()) {
+      EXPECT_EQ(text->GetText().find(game->profile->arenaToken), std::string::npos) << root.Name();
+      EXPECT_EQ(text->GetText().find(game->profile->arenaClient), std::string::npos) << root.Name();
+    }
+    for (engine::Object* child : root.Children()) ExpectNoIdentityShown(*child);
   }
 
   TikoArenaClient& client() { return *game->arenaClient; }
