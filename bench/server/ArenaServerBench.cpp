@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,18 +122,28 @@ class Load {
   std::vector<Client> clients = std::vector<Client>(kClients);
 };
 
-void Requests(benchmark::State& state, bool records, double& rate) {
+void Requests(benchmark::State& state, bool records) {
   Load load;
-  load.Round(records);  // connections open before timing
+  load.Round(records);  // the server warmed up before timing
   for (auto _ : state) load.Round(records);
   state.SetItemsProcessed(state.iterations() * kClients);
-  state.counters["per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kClients), benchmark::Counter::kIsRate);
-  rate = state.counters["per_second"];
 }
 
-void RecordPosts(benchmark::State& state) { Requests(state, true, recordRate); }
-void StaticGets(benchmark::State& state) { Requests(state, false, staticRate); }
+void RecordPosts(benchmark::State& state) { Requests(state, true); }
+void StaticGets(benchmark::State& state) { Requests(state, false); }
+
+// The console table, and each benchmark's final requests per second kept for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      auto rate = run.counters.find("items_per_second");
+      if (rate == run.counters.end()) continue;
+      (run.benchmark_name().rfind("RecordPosts", 0) == 0 ? recordRate : staticRate) = rate->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
 
 BENCHMARK(RecordPosts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StaticGets)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -144,7 +153,8 @@ BENCHMARK(StaticGets)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (staticRate > 0)
     std::printf("record posts %.1f/s, static GETs %.1f/s, ratio %.3f (goal >= 0.3)\n", recordRate, staticRate,
