@@ -152,6 +152,7 @@ ArenaStandIn::Outcome ArenaStandIn::Act(const std::string& route, const std::str
   }
   Outcome outcome = route == "record" ? Record(client, body) : Action(route, client, body);
   if (!outcome.tx.empty()) Remember(route, client, body, outcome);
+  outcome.apply = nullptr;
   return outcome;
 }
 
@@ -182,9 +183,10 @@ ArenaStandIn::Outcome ArenaStandIn::Action(const std::string& kind, const std::s
                        .cost = ArenaRules::Cost(kind),
                        .reward = ArenaRules::Reward(kind)};
   if (action.publishChat && chat_.state == "ready" && Now() >= chatFreeAt_) receipt.chat = "posted";
-  ApplyAction(kind, client, action, Now());
-  receipt.eventId = static_cast<std::int32_t>(feed_.size());
-  return {200, JsonWrite(receipt), action.tx};
+  receipt.eventId = events_ + 1;
+  const std::int64_t at = Now();
+  return {200, JsonWrite(receipt), action.tx,
+          [this, kind, client, action, at] { ApplyAction(kind, client, action, at); }};
 }
 
 std::optional<std::string> ArenaStandIn::ActionRefusal(const std::string& kind, const std::string& client,
@@ -235,6 +237,7 @@ void ArenaStandIn::ApplyAction(const std::string& kind, const std::string& clien
     sharedRuns_.insert(action.run);
   }
   if (action.publishChat && chat_.state == "ready" && at >= chatFreeAt_) chatFreeAt_ = at + ChatCooldownSeconds;
+  ++events_;
   feed_.push_front(event);
   if (feed_.size() > kFeedEntries) feed_.pop_back();
   ++effects_[action.tx];
@@ -254,8 +257,8 @@ ArenaStandIn::Outcome ArenaStandIn::Record(const std::string& client, const std:
     receipt.claimed = 1;
     receipt.message = "Kopfgeld geknackt · 30 V.";
   }
-  ApplyRecord(client, record, Now());
-  return {200, JsonWrite(receipt), record.tx};
+  const std::int64_t at = Now();
+  return {200, JsonWrite(receipt), record.tx, [this, client, record, at] { ApplyRecord(client, record, at); }};
 }
 
 std::optional<std::pair<int, std::string>> ArenaStandIn::RecordRefusal(const CompetitionSubmission& record) const {
@@ -305,9 +308,9 @@ ArenaStandIn::Outcome ArenaStandIn::StageWishes(const std::string& client, const
     return {400, Refusal("invalid_request")};
   std::sort(payload.tracks.begin(), payload.tracks.end());
   payload.tracks.erase(std::unique(payload.tracks.begin(), payload.tracks.end()), payload.tracks.end());
-  stageWishes_[client] = payload.tracks;
   JsonValue line{{"route", "stage-wishes"}, {"client", client}, {"tracks", payload.tracks}};
   Journal(JsonDump(line));
+  stageWishes_[client] = payload.tracks;
   return {200, StageWishTotalsJson()};
 }
 
@@ -315,10 +318,12 @@ ArenaStandIn::Outcome ArenaStandIn::StageWishes(const std::string& client, const
 
 void ArenaStandIn::Remember(const std::string& route, const std::string& client, const std::string& body,
                             const Outcome& outcome) {
-  answers_[outcome.tx] = {client, Sha256Hex(body), outcome.status, outcome.body};
   JsonValue line{{"route", route},  {"client", client},         {"at", Now()},
                  {"request", body}, {"status", outcome.status}, {"answer", outcome.body}};
+  // On disk first: a change whose line could not be written is answered 500 and never happened.
   Journal(JsonDump(line));
+  outcome.apply();
+  answers_[outcome.tx] = {client, Sha256Hex(body), outcome.status, outcome.body};
 }
 
 void ArenaStandIn::Journal(const std::string& line) {

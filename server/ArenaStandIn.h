@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -99,7 +100,8 @@ class ArenaStandIn {
   struct Outcome {
     int status = 200;
     std::string body;
-    std::string tx;  // set: the change is journaled and its answer stored for the id
+    std::string tx;               // set: the change is journaled and its answer stored for the id
+    std::function<void()> apply;  // the change, made once its journal line is on disk
   };
   struct BestRecord {
     std::string client;
@@ -146,6 +148,7 @@ class ArenaStandIn {
   std::int32_t competitionVersion_ = 1;
   ArenaChatStatus chat_{.state = "ready"};
   std::int64_t chatFreeAt_ = 0;
+  std::int32_t events_ = 0;
   int refuse_ = 0;
   std::map<std::string, std::string> sessions_;  // client -> SHA-256 of its token
   std::map<std::string, Stored> answers_;        // tx -> its stored answer
