@@ -118,7 +118,7 @@ TEST(ProgramArguments, HelpListsEveryFlagOnItsOwnLine) {
         "--input-script", "--data-dir",       "--assets-dir",   "--server-host", "--server-port", "--ca-file",
         "--watch-prefix", "--version-name",   "--version-code", "--culture",     "--time-zone",   "--natural-size",
         "--files-dir",    "--bridge-missing", "--help"}},
-      {kServer, {"--certs", "--content", "--port", "--help"}},
+      {kServer, {"--certs", "--content", "--port", "--arena-dir", "--help"}},
       {kContent, {"--assets", "--server-content", "--fonts", "--server-host", "--server-port", "--help"}},
   };
   for (const auto& c : cases) {

@@ -73,6 +73,7 @@ class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
 struct ArtistMark;
+class TikoArenaClient;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -367,6 +368,9 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Arena ----
   std::string arenaShownMessage;
+  TikoArenaClient* arenaClient = nullptr;
+  std::int32_t communityTotalWishes = 0;
+  bool stageWishesSyncing = false, stageWishesSyncedOnce = false;
 
   // ---- Lounge ----
   std::int32_t loungePhrase = -2, loungeWord = -2;
@@ -374,6 +378,11 @@ class TikoGame : public engine::Behaviour {
   // ---- Play statistics ----
   std::array<std::int32_t, 5> statHits{}, statMisses{};
   double statsFirstMiss = -1, statsLast = -1;
+  std::string statsRun, statsSent;
+  engine::RectTransform* statsModal = nullptr;
+  // The end each run reported first (once per run, whatever the consent).
+  std::set<std::string> sentPlayStats;
+  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Collection ----
   std::string collectionFilter = "Alle";
@@ -480,8 +489,20 @@ class TikoGame : public engine::Behaviour {
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
 
-  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
+  // ---- Arena client and stage wishes (online/Arena.cpp) ----
   void InitialiseArena();
+  engine::Routine SyncStageWishes(bool postCurrent);
+  void ApplyStageWishResponse(const std::string& json);
+
+  // ---- Play statistics (online/PlayStatistics.cpp) ----
+  void ResetPlayStats(const std::string& run);
+  void SendPlayStats(const std::string& reason);
+  std::string PlayStatsJson(const std::string& end) const;
+  engine::Routine PostPlayStats(std::string record);
+  void MaybeAskPlayStats();
+  void AnswerPlayStats(std::int32_t consent);
+
+  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
   void OpenArenaTab();
   void CloseArena();
@@ -585,14 +606,9 @@ class TikoGame : public engine::Behaviour {
   void TickCompetition();
   void UpdateArena();
   void UpdateLiveLounge();
-  void SendPlayStats(const std::string& reason);
-  void ResetPlayStats(const std::string& run);
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
   void ShowNotice(const std::string& text, float seconds);
-  std::string statsRun;
-  std::set<std::string> sentPlayStats;
-  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Knock-out, failure sequence, revive and rewind (run/Failure*.cpp, run/RewindBanner.cpp) ----
   static constexpr float GatherFrom = 0.9f;
