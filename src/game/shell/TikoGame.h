@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Time.h"
 #include "core/catalog/Catalog.h"
 #include "core/catalog/SongConnections.h"
 #include "core/chart/ChartData.h"
@@ -54,6 +55,7 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+class PlatformClass;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoAudioClock;
@@ -219,10 +221,22 @@ class TikoGame : public engine::Behaviour {
   std::string songOrigin = "home", tourParent = "home", helpOrigin = "settings";
   std::int32_t listChapter = 0, originChapter = 0, progressTab = 0, originProgressTab = 0;
 
-  // ---- Save transfer ----
+  // ---- Save transfer (shell/SaveTransfer.cpp) ----
   std::string saveTransferMessage;
-  bool pendingRestore = false;
-  std::string pendingRestoreDate;
+  // A decoded backup waiting for the player's confirmation, and when it was made (UTC).
+  std::unique_ptr<TikoProfile> pendingRestore;
+  DateTime pendingRestoreDate;
+  std::shared_ptr<PlatformClass> transferBridge;
+  void SaveTransferScreen();
+  void BeginSaveTransfer(bool exporting);
+  void UpdateSaveTransfer();
+  void ReviewRecovery();
+  void ConfirmRestoreScreen();
+  void RestoreSave();
+  // The restored profile's settings into the services that hold copies of them.
+  void ApplyRestoredSettings();
+  static std::string RecordCount(std::int32_t count);
+  std::string RecoveryPath() const;
 
   // ---- Palette ----
   engine::Color cream{0.96f, 0.93f, 0.86f, 1};
@@ -591,7 +605,6 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Settings, help and app updates as far as the shell needs them ----
   void BuildStudioSettings();
-  void SaveTransferScreen();
   void CloseHelp();
   void CloseAppUpdate();
   // (shell/AppUpdates.cpp)
