@@ -238,6 +238,22 @@ class TikoGame : public engine::Behaviour {
   static std::string RecordCount(std::int32_t count);
   std::string RecoveryPath() const;
 
+  // ---- Pause timing map (ui/PauseTimingMap.cpp) ----
+  // The stretch the pause page offers to practise; a seek on its map chooses another.
+  struct PauseSelection {
+    double from = 0, to = 0;
+    std::string title;
+  };
+  PauseSelection pauseSelection;
+  double pauseDuration = 1;
+  TikoSongMap* pauseMap = nullptr;
+  engine::Text* pauseSectionHeader = nullptr;
+  engine::Text* pausePracticeCaption = nullptr;
+  void PlacePauseTimingMap(engine::RectTransform& card, const Song* song, double time, double duration);
+  void SeekPauseMap(double seconds);
+  std::string PauseSpan() const;
+  std::string PausePracticeText() const;
+
   // ---- Palette ----
   engine::Color cream{0.96f, 0.93f, 0.86f, 1};
   engine::Color gold{0.91f, 0.73f, 0.46f, 1};

@@ -17,12 +17,15 @@
 #include "game/platform/TikoAppUpdates.h"
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
+#include "profile/BackupEdits.h"
 #include "profile/ProfileTestClock.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoProfileArchive.h"
 
 namespace tiko {
 namespace {
+
+using test::WithPayload;
 
 constexpr const char* kRejected =
     "Die Datei konnte nicht als ZELM-Spielstand geprüft werden. Dein Spielstand bleibt erhalten.";
@@ -63,16 +66,6 @@ std::string OtherPlayersBackup() {
   other.autoUpdateDownload = false;
   other.reducedEffects = true;
   return TikoProfileArchive::Encode(other);
-}
-
-std::string WithPayload(const std::string& backup, const std::function<void(JsonValue&)>& edit) {
-  JsonValue envelope = JsonParse(backup);
-  JsonValue payload = JsonParse(envelope["payload"].get<std::string>());
-  edit(payload);
-  std::string text = JsonDump(payload);
-  envelope["payload"] = text;
-  envelope["sha256"] = TikoProfileArchive::Hash(text);
-  return JsonDump(envelope, true);
 }
 
 // A backup padded with spaces to exactly that many bytes.
