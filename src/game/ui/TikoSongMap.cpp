@@ -220,21 +220,48 @@ void TikoWaveformSeek::Report(engine::Vector2 screen) const {
 
 // ---- Primitives ----
 
+namespace {
+
+using engine::Color32;
+
+// Colours are converted to 8 bits once per corner colour, not once per vertex: the conversion is
+// most of a rebuild's time otherwise.
+void Quad32(VertexHelper& vh, Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color32 ca, Color32 cb, Color32 cc,
+            Color32 cd) {
+  int first = vh.CurrentVertCount();
+  vh.AddVert({{a.x, a.y, 0}, ca, {}, {}});
+  vh.AddVert({{b.x, b.y, 0}, cb, {}, {}});
+  vh.AddVert({{c.x, c.y, 0}, cc, {}, {}});
+  vh.AddVert({{d.x, d.y, 0}, cd, {}, {}});
+  vh.AddTriangle(first, first + 1, first + 2);
+  vh.AddTriangle(first, first + 2, first + 3);
+}
+
+void VGrad32(VertexHelper& vh, float x, float y, float w, float h, Color32 bottom, Color32 top) {
+  Quad32(vh, {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, bottom, top, top, bottom);
+}
+
+Color32 To32(Color c) { return VertexHelper::ToColor32(c); }
+
+}  // namespace
+
 void TikoSongMap::Quad(VertexHelper& vh, Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color ca, Color cb, Color cc,
                        Color cd) {
-  mesh::Quad(vh, {a, b, c, d}, {ca, cb, cc, cd});
+  Quad32(vh, a, b, c, d, To32(ca), To32(cb), To32(cc), To32(cd));
 }
 
 void TikoSongMap::Box(VertexHelper& vh, float x, float y, float w, float h, Color color) {
-  VGradBox(vh, x, y, w, h, color, color);
+  Color32 c = To32(color);
+  VGrad32(vh, x, y, w, h, c, c);
 }
 
 void TikoSongMap::VGradBox(VertexHelper& vh, float x, float y, float w, float h, Color bottom, Color top) {
-  Quad(vh, {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, bottom, top, top, bottom);
+  VGrad32(vh, x, y, w, h, To32(bottom), To32(top));
 }
 
 void TikoSongMap::HGradBox(VertexHelper& vh, float x, float y, float w, float h, Color left, Color right) {
-  Quad(vh, {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, left, left, right, right);
+  Color32 l = To32(left), r = To32(right);
+  Quad32(vh, {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, l, l, r, r);
 }
 
 void TikoSongMap::DrawSculptedNeedle(VertexHelper& vh, float cx, float cy, float hw, float up, float down, Color core,
@@ -243,18 +270,21 @@ void TikoSongMap::DrawSculptedNeedle(VertexHelper& vh, float cx, float cy, float
   float hn = std::max(0.38f * hw, 0.5f);
   float upper = std::max(cy + up - t, cy);
   float lower = std::min(cy - down + t, cy);
-  VGradBox(vh, cx - hw, cy, 2 * hw, upper - cy, core, mid);
-  Quad(vh, {cx - hw, upper}, {cx - hn, cy + up}, {cx + hn, cy + up}, {cx + hw, upper}, mid, tip, tip, mid);
-  VGradBox(vh, cx - hw, lower, 2 * hw, cy - lower, mid, core);
-  Quad(vh, {cx - hn, cy - down}, {cx - hw, lower}, {cx + hw, lower}, {cx + hn, cy - down}, tip, mid, mid, tip);
+  Color32 c = To32(core), m = To32(mid), e = To32(tip);
+  VGrad32(vh, cx - hw, cy, 2 * hw, upper - cy, c, m);
+  Quad32(vh, {cx - hw, upper}, {cx - hn, cy + up}, {cx + hn, cy + up}, {cx + hw, upper}, m, e, e, m);
+  VGrad32(vh, cx - hw, lower, 2 * hw, cy - lower, m, c);
+  Quad32(vh, {cx - hn, cy - down}, {cx - hw, lower}, {cx + hw, lower}, {cx + hn, cy - down}, e, m, m, e);
 }
 
 void TikoSongMap::DrawDiamond(VertexHelper& vh, float cx, float cy, float rx, float ry, Color core, Color edge) {
-  int c = mesh::Vertex(vh, {cx, cy}, core);
-  mesh::Vertex(vh, {cx, cy + ry}, edge);
-  mesh::Vertex(vh, {cx + rx, cy}, edge);
-  mesh::Vertex(vh, {cx, cy - ry}, edge);
-  mesh::Vertex(vh, {cx - rx, cy}, edge);
+  int c = vh.CurrentVertCount();
+  Color32 e = To32(edge);
+  vh.AddVert({{cx, cy, 0}, To32(core), {}, {}});
+  vh.AddVert({{cx, cy + ry, 0}, e, {}, {}});
+  vh.AddVert({{cx + rx, cy, 0}, e, {}, {}});
+  vh.AddVert({{cx, cy - ry, 0}, e, {}, {}});
+  vh.AddVert({{cx - rx, cy, 0}, e, {}, {}});
   for (int i = 0; i < 4; ++i) vh.AddTriangle(c, c + 1 + i, c + 1 + (i + 1) % 4);
 }
 
@@ -407,15 +437,17 @@ Color TikoSongMap::EnvelopeColor(const Layout& m, const Column& c) const {
 void TikoSongMap::DrawEnvelope(VertexHelper& vh, const Layout& m) const {
   Column previous = ColumnAt(m, 0);
   Color previousColor = EnvelopeColor(m, previous);
+  Color32 before = To32(previousColor), beforeClear = To32(Clear(previousColor));
   for (int i = 1; i < m.n; ++i) {
     Column c = ColumnAt(m, i);
     Color color = EnvelopeColor(m, c);
-    Quad(vh, {previous.x, m.C}, {previous.x, m.C + 1.32f * previous.up}, {c.x, m.C + 1.32f * c.up}, {c.x, m.C},
-         previousColor, Clear(previousColor), Clear(color), color);
-    Quad(vh, {previous.x, m.C}, {previous.x, m.C - 1.32f * previous.down}, {c.x, m.C - 1.32f * c.down}, {c.x, m.C},
-         previousColor, Clear(previousColor), Clear(color), color);
+    Color32 now = To32(color), nowClear = To32(Clear(color));
+    Quad32(vh, {previous.x, m.C}, {previous.x, m.C + 1.32f * previous.up}, {c.x, m.C + 1.32f * c.up}, {c.x, m.C},
+           before, beforeClear, nowClear, now);
+    Quad32(vh, {previous.x, m.C}, {previous.x, m.C - 1.32f * previous.down}, {c.x, m.C - 1.32f * c.down}, {c.x, m.C},
+           before, beforeClear, nowClear, now);
     previous = c;
-    previousColor = color;
+    before = now, beforeClear = nowClear;
   }
 }
 

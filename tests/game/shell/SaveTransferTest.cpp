@@ -147,6 +147,7 @@ struct PickerCase {
   std::vector<std::string> flags;
   bool exporting;
   std::string message;
+  friend void PrintTo(const PickerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SaveTransferPicker : public SaveTransfer, public ::testing::WithParamInterface<PickerCase> {};

@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
 #include "game/Allocations.h"
 #include "game/KitTestApp.h"
 #include "game/ui/TikoSongMap.h"
@@ -376,6 +377,39 @@ TEST_F(SongMapTest, TouchesSeekOnlyWithASeekAndOncePerTap) {
   ASSERT_EQ(sought.size(), 3u);
   EXPECT_NEAR(sought[1], 0, 1e-3);
   EXPECT_NEAR(sought[2], 100, 1e-3);
+}
+
+TEST_F(SongMapTest, ADragFromAPlainMapInAListScrollsTheList) {
+  engine::RectTransform* list = game->Scroller(*game->menu, 0.05f, 0.95f);
+  std::vector<float> wave(120, 0.6f);
+  TikoSongMap* plain = nullptr;
+  for (int i = 0; i < 12; ++i) {
+    engine::RectTransform* row = game->Row(*list, "Card " + std::to_string(i), 220);
+    engine::Object* object = engine::Object::Create("Card map", &row->Owner());
+    TikoGame::Anchor(*engine::RectTransform::Of(*object), 0.05f, 0.2f, 0.95f, 0.8f);
+    auto* map = object->AddComponent<TikoSongMap>();
+    map->ShowWell = false, map->ShowPlayhead = false, map->AnimateIdle = false;
+    map->SetWaveform(&wave, 100, -1, -1);
+    if (i == 1) plain = map;
+  }
+  Frame(3);
+  engine::ScrollRect* scroll = game->shellScroll;
+  ASSERT_NE(scroll, nullptr);
+  float before = scroll->VerticalNormalizedPosition();
+  auto& rect = plain->GetRectTransform();
+  engine::Vector3 w = rect.LocalToWorld(rect.GetRect().Center());
+  double now = engine::Time::RealTime();
+  app->Script().Add({.kind = engine::InputKind::TouchDown, .finger = 6, .x = w.x, .y = w.y, .timestamp = now});
+  for (int step = 1; step <= 8; ++step)
+    app->Script().Add({.kind = engine::InputKind::TouchMove,
+                       .finger = 6,
+                       .x = w.x,
+                       .y = w.y + 40.0f * static_cast<float>(step),
+                       .timestamp = now + 0.016 * step});
+  app->Script().Add(
+      {.kind = engine::InputKind::TouchUp, .finger = 6, .x = w.x, .y = w.y + 320, .timestamp = now + 0.2});
+  Frame(20);
+  EXPECT_LT(scroll->VerticalNormalizedPosition(), before) << "the list scrolled under the finger";
 }
 
 TEST_F(SongMapTest, WaveformSeekFollowsTheFirstFingerOnly) {
