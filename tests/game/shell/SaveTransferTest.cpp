@@ -333,6 +333,11 @@ TEST_F(SaveTransfer, AFailedTakeOverKeepsTheSaveInMemoryAndOnDisk) {
 
 TEST_F(SaveTransfer, AThrowingPollEndsTheTransferOnce) {
   Boot();
+  Bridge::SetMissing(PlatformClasses::Transfer, true);
+  game->BeginSaveTransfer(true);
+  EXPECT_FALSE(game->transferBusy) << "without the activity nothing is handed over";
+  EXPECT_EQ(game->saveTransferMessage, kNotOpened);
+  Bridge::SetMissing(PlatformClasses::Transfer, false);
   game->BeginSaveTransfer(true);
   Bridge::SetFailing(PlatformClasses::Transfer, "state", true);
   Frame(3);
