@@ -353,9 +353,11 @@ void TikoGame::PauseScreen(const std::string& message) {
   double to = section != nullptr ? section->end : std::min(duration, from + 24);
   std::string title = section != nullptr ? std::string(TextOf(section->title)) : "Aktuelle Stelle";
   std::string span = Duration(from) + "–" + Duration(to);
-  Copy("Abschnitt: " + title + " [" + span + "]", *card, 16, 0.48f, 0.73f, 0.492f, 0.22f, false,
-       engine::TextAnchor::MiddleRight)
-      ->SetColor(cream);
+  pauseSelection = {from, to, title};
+  pauseSectionHeader = Copy("Abschnitt: " + title + " [" + span + "]", *card, 16, 0.48f, 0.73f, 0.492f, 0.22f, false,
+                            engine::TextAnchor::MiddleRight);
+  pauseSectionHeader->SetColor(cream);
+  PlacePauseTimingMap(*card, song, time, duration);
   ActionButton(
       "Weiter", *page, [this] { TogglePause(); }, 0, 0.166f, 1, 0.07f, true);
   ActionButton(
@@ -379,15 +381,16 @@ void TikoGame::PauseScreen(const std::string& message) {
   if (!practice && section != nullptr) {
     engine::Button* practiceSection = ActionButton(
         "Diesen Abschnitt üben · " + title + " (" + span + ")", *page,
-        [this, from, to] {
-          practiceFrom = from;
-          practiceUntil = to;
+        [this] {
+          practiceFrom = pauseSelection.from;
+          practiceUntil = pauseSelection.to;
           RequestSelectedStart(true, false);
         },
         0, 0.002f, 1, 0.055f, false);
     if (auto* caption = practiceSection->Owner().GetComponentInChildren<engine::Text>(true)) {
       caption->SetFontSize(22);
       caption->SetBestFit(true, 17, 23);
+      pausePracticeCaption = caption;
     }
   }
 }

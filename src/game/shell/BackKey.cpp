@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
@@ -145,7 +146,7 @@ void TikoGame::BackFromShell() {
     case 43:
       return;
     case 16:
-      pendingRestore = false;
+      pendingRestore.reset();
       return SaveTransferScreen();
     case 17:
     case 41:

@@ -216,6 +216,7 @@ void TikoGame::UpdateShell() {
   float now = engine::Time::UnscaledTime();
   if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
     collectionEditingUntil = now + 0.35f;
+  UpdateSaveTransfer();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"

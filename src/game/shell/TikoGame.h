@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Time.h"
 #include "core/catalog/Catalog.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
@@ -66,6 +67,7 @@ namespace tiko {
 
 class LiveLoungeSession;
 class PracticeWindow;
+class PlatformClass;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoHudGlass;
@@ -240,10 +242,38 @@ class TikoGame : public engine::Behaviour {
   std::string songOrigin = "home", tourParent = "home", helpOrigin = "settings";
   std::int32_t listChapter = 0, originChapter = 0, progressTab = 0, originProgressTab = 0;
 
-  // ---- Save transfer ----
+  // ---- Save transfer (shell/SaveTransfer.cpp) ----
   std::string saveTransferMessage;
-  bool pendingRestore = false;
-  std::string pendingRestoreDate;
+  // A decoded backup waiting for the player's confirmation, and when it was made (UTC).
+  std::unique_ptr<TikoProfile> pendingRestore;
+  DateTime pendingRestoreDate;
+  std::shared_ptr<PlatformClass> transferBridge;
+  void SaveTransferScreen();
+  void BeginSaveTransfer(bool exporting);
+  void UpdateSaveTransfer();
+  void ReviewRecovery();
+  void ConfirmRestoreScreen();
+  void RestoreSave();
+  // The restored profile's settings into the services that hold copies of them.
+  void ApplyRestoredSettings();
+  static std::string RecordCount(std::int32_t count);
+  std::string RecoveryPath() const;
+
+  // ---- Pause timing map (ui/PauseTimingMap.cpp) ----
+  // The stretch the pause page offers to practise; a seek on its map chooses another.
+  struct PauseSelection {
+    double from = 0, to = 0;
+    std::string title;
+  };
+  PauseSelection pauseSelection;
+  double pauseDuration = 1;
+  TikoSongMap* pauseMap = nullptr;
+  engine::Text* pauseSectionHeader = nullptr;
+  engine::Text* pausePracticeCaption = nullptr;
+  void PlacePauseTimingMap(engine::RectTransform& card, const Song* song, double time, double duration);
+  void SeekPauseMap(double seconds);
+  std::string PauseSpan() const;
+  std::string PausePracticeText() const;
 
   // ---- Palette ----
   engine::Color cream{0.96f, 0.93f, 0.86f, 1};
@@ -764,7 +794,6 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Settings, help and app updates as far as the shell needs them ----
   void BuildStudioSettings();
-  void SaveTransferScreen();
   void CloseHelp();
   void CloseAppUpdate();
   // (shell/AppUpdates.cpp)
