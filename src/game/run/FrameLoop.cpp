@@ -206,11 +206,21 @@ void TikoGame::CountGrade(Grade grade) {
   if (grade == Grade::Good) ++goodCount;
 }
 
+// Each note's timing counts once. A flag per note, kept between runs, so judging allocates
+// nothing once the first run has sized it.
+bool TikoGame::FirstMeasure(int note) {
+  auto index = static_cast<std::size_t>(note);
+  if (index >= measuredStarts.size()) measuredStarts.resize(std::max<std::size_t>(index + 1, session->Count()), false);
+  if (measuredStarts[index]) return false;
+  measuredStarts[index] = true;
+  return true;
+}
+
 void TikoGame::TrackJudgement(const Judgement& j) {
   if (sectionPerformance) sectionPerformance->Record(j);
   CountGrade(j.Grade);
   if (!(j.IsHit() || j.Grade == Grade::Started) || j.NoteIndex < 0) return;
-  if (!measuredStarts.insert(j.NoteIndex).second) return;
+  if (!FirstMeasure(j.NoteIndex)) return;
   timingMeasurement.Add(j.Error);
   ++errorSamples;
   sumError += j.Error;

@@ -309,7 +309,8 @@ class TikoGame : public engine::Behaviour {
   float comboMomentAge = -1;
   double practiceFrom = -1, practiceUntil = -1;
   TimingMeasurement timingMeasurement;
-  std::set<int> measuredStarts;
+  std::vector<bool> measuredStarts;
+  bool FirstMeasure(int note);
   std::deque<std::string> headerNotices;
   std::int32_t lastSection = -1;
   std::vector<engine::RectTransform*> sectionMarkers;
