@@ -210,7 +210,8 @@ void TikoGame::CountGrade(Grade grade) {
 // nothing once the first run has sized it.
 bool TikoGame::FirstMeasure(int note) {
   auto index = static_cast<std::size_t>(note);
-  if (index >= measuredStarts.size()) measuredStarts.resize(std::max<std::size_t>(index + 1, session->Count()), false);
+  if (index >= measuredStarts.size())
+    measuredStarts.resize(std::max<std::size_t>(index + 1, session ? session->Count() : 0), false);
   if (measuredStarts[index]) return false;
   measuredStarts[index] = true;
   return true;
