@@ -61,6 +61,7 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+struct BackstageItem;
 class PracticeWindow;
 class RhythmSession;
 class TikoAppUpdates;
@@ -877,6 +878,37 @@ class TikoGame : public engine::Behaviour {
   void EnsureChapterMasterySettled();
   // A plain page with a title, for pages whose full build comes later.
   engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
+
+  // ---- Wallet, spend confirmation and saving goal (results/Wallet*.cpp, results/SpendConfirmation.cpp) ----
+  engine::Button* walletLoungeButton = nullptr;
+  engine::Text* walletLoungeCaption = nullptr;
+  void WalletScreen();
+  bool WalletFromResult() const;
+  // Asks before V are spent; runs confirmed once, only when the player confirms and the available V
+  // still cover the cost. The action itself moves the V through the profile's rules.
+  void ConfirmV(const std::string& title, const std::string& detail, std::int32_t cost,
+                std::function<void()> confirmed);
+  void CloseSpendConfirmation();
+  void SaveWish(const std::string& key);
+  void OpenWishPreview();
+  std::string WishCaption() const;
+  void BuildLoungeWalletCard(engine::RectTransform& body);
+  void BuildLoungeWalletReceipt(engine::RectTransform& list);
+  void BuildWalletBalance(engine::RectTransform& body);
+  void BuildWalletWish(engine::RectTransform& body);
+  void BuildWalletCredit(engine::RectTransform& list);
+  void BuildWalletCreditRows(engine::RectTransform& list, const TikoRun& run);
+  void BuildNoWalletCredit(engine::RectTransform& list);
+  void BuildWalletChances(engine::RectTransform& list);
+  const TikoRun* WalletCreditRun() const;
+  // The studio as far as the wallet needs it until the studio page lands (results/StudioStandIns.cpp).
+  bool studioTest = false;
+  void OpenBackstage();
+  bool BackstageOpen() const;
+  void RestoreStudioMask();
+  // The square miniature of a style item (a plain swatch of its colours until the portraits land).
+  engine::RectTransform* StylePortrait(engine::RectTransform& parent, const BackstageItem& item, float x, float y,
+                                       float w, float h);
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();
