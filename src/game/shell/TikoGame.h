@@ -901,10 +901,36 @@ class TikoGame : public engine::Behaviour {
   void BuildNoWalletCredit(engine::RectTransform& list);
   void BuildWalletChances(engine::RectTransform& list);
   const TikoRun* WalletCreditRun() const;
-  // The studio as far as the wallet needs it until the studio page lands (results/StudioStandIns.cpp).
+  // ---- Backstage studio (results/Backstage*.cpp) ----
   bool studioTest = false;
+  std::shared_ptr<engine::Sprite> studioDisc;
+  engine::Text* studioTitle = nullptr;
+  engine::Text* studioNotice = nullptr;
+  engine::Button* studioWish = nullptr;
   void OpenBackstage();
+  void OpenStageSettings();
+  void BackstageScreen();
   bool BackstageOpen() const;
+  bool BackstageFromResult() const;
+  void SwitchStudioCategory(std::int32_t tab);
+  void PreviewBackstage(const BackstageItem& item);
+  // Runs a purchase or equip of the profile (saving on) and reports it in the notice line; a failed
+  // save has changed nothing, and the page is rebuilt from the profile either way.
+  void BackstageAction(const std::function<bool()>& action, const std::string& success);
+  bool Equipped(const BackstageItem& item) const;
+  void RefreshStudioWish();
+  void BuildSkinsNavigation(engine::RectTransform& body);
+  void BuildStudioWindow(engine::RectTransform& body);
+  void BuildStudioTabs(engine::RectTransform& body);
+  void BuildStudioList(engine::RectTransform& list);
+  void BuildStyleRows(engine::RectTransform& list, const std::string& group);
+  void BuildStyleRow(engine::RectTransform& list, const BackstageItem& item);
+  void StyleRowAction(const BackstageItem& item);
+  void BuildEncoreRows(engine::RectTransform& list);
+  void BuildVipRow(engine::RectTransform& list, const Song& song, const std::string& step, const std::string& name);
+  std::string StudioTitleText() const;
+  const std::shared_ptr<engine::Sprite>& StudioDisc();
+  static std::shared_ptr<engine::Sprite> MakeStudioDisc();
   void RestoreStudioMask();
   // The square miniature of a style item (a plain swatch of its colours until the portraits land).
   engine::RectTransform* StylePortrait(engine::RectTransform& parent, const BackstageItem& item, float x, float y,
