@@ -28,6 +28,24 @@ const char* TabGroup(std::int32_t tab) {
 
 }  // namespace
 
+// Style numbers compare unsigned: a negative one counts as large.
+std::string TikoGame::StyleDetail(const BackstageItem& item) {
+  static constexpr const char* kHit[] = {"Sanfter Lichtsaum",        "Ringe im Anschlag",
+                                         "Feine radiale Funken",     "Lichtbogen zwischen den Pads",
+                                         "Fließender Lichtschimmer", "Fließender Lichtschimmer"};
+  static constexpr const char* kPad[] = {"Mattes Studio-Finish",       "Dunkler Klavierlack",
+                                         "Poliertes Metall",           "Leuchtende Konturen",
+                                         "Facettierte Kristallfläche", "Facettierte Kristallfläche"};
+  static constexpr const char* kNote[] = {"Ruhige Elfenbeinfläche",     "Dunkles Metall · feine Goldkante",
+                                          "Kühle, präzise Facetten",    "Geschliffene Kanten",
+                                          "Gravierte Materialstruktur", "Facetten mit Lichtreflexen"};
+  if (item.Group == "finish") return "Lichtakzent für Bühne & Treffer";
+  std::size_t at = std::min<std::uint32_t>(static_cast<std::uint32_t>(item.Style), 5);
+  if (item.Group == "hit") return kHit[at];
+  if (item.Group == "pad") return kPad[at];
+  return kNote[at];
+}
+
 bool TikoGame::Equipped(const BackstageItem& item) const {
   if (profile == nullptr) return false;
   if (item.Group == "note") return item.Id == profile->equippedNoteSkin;
@@ -62,6 +80,7 @@ void TikoGame::SwitchStudioCategory(std::int32_t tab) {
     previewedStageTheme.clear();
     if (stage != nullptr && profile != nullptr) stage->SetTheme(profile->stageTheme);
   }
+  if (backstageTab == 5 && profile != nullptr) roomPreview = profile->ActiveRoom();
   if (backstageTab <= 3 && profile != nullptr) {
     std::string group = TabGroup(backstageTab);
     const BackstageItem* selected = BackstageStyles::Find(backstageSelection);

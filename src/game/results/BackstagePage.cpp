@@ -11,6 +11,7 @@
 #include "game/stage/TikoStage.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "profile/BackstageStyles.h"
+#include "profile/TikoListeningRooms.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoStageThemes.h"
 
@@ -104,7 +105,7 @@ void TikoGame::BackstageScreen() {
     stage->SetVisible(true);
     stage->EndPresentation();
     stage->SetCosmetics(*profile, backstageSelection, false);
-    if (backstageTab == 4 && !previewedStageTheme.empty()) stage->SetTheme(previewedStageTheme);
+    if (!previewedStageTheme.empty()) stage->SetTheme(previewedStageTheme);
   }
   if (backstageTab == 5) studioTest = false;
 }
@@ -122,6 +123,7 @@ void TikoGame::BuildStudioWindow(RectTransform& body) {
     cover->SetColor({1, 1, 1, 0.14f});
     cover->raycastTarget = false;
   }
+  if (backstageTab == 5) BuildRoomStudioPreview(*window);
   studioTitle = Copy(StudioTitleText(), *window, 28, 0.03f, 0.88f, 0.94f, 0.1f, true, TextAnchor::MiddleLeft);
   studioTitle->Owner().SetName("Studio window title");
   studioTitle->SetBestFit(true, 24, 28);
@@ -137,7 +139,10 @@ std::string TikoGame::StudioTitleText() const {
     const std::string& id = previewedStageTheme.empty() ? profile->stageTheme : previewedStageTheme;
     return TikoStageThemes::Find(id).Name + " · Live-Vorschau";
   }
-  if (backstageTab == 5) return "Hörraum-Vorschau";
+  if (backstageTab == 5) {
+    const ListeningRoom* room = TikoListeningRooms::Find(roomPreview);
+    return (room != nullptr ? room->Name : std::string()) + " · Hörraum-Vorschau";
+  }
   const BackstageItem* item = BackstageStyles::Find(backstageSelection);
   return (item != nullptr ? item->Name : std::string("Encore & VIP")) + " · Live-Vorschau";
 }
@@ -172,7 +177,10 @@ void TikoGame::BuildStudioList(RectTransform& list) {
     BuildEncoreRows(list);
     ProgressHeading(list, "LICHT & KACHEL-FINISH", "Farbakzente für Bühne, Treffer und Share-Card");
     BuildStyleRows(list, "finish");
+    ProgressHeading(list, "BÜHNEN-WELTEN", "Mit deinem Level freigespielt");
   }
+  if (backstageTab == 3 || backstageTab == 4) BuildStageRewards(list);
+  if (backstageTab == 5) BuildRoomShop(list);
 }
 
 void TikoGame::BuildStyleRows(RectTransform& list, const std::string& group) {
@@ -192,7 +200,8 @@ void TikoGame::BuildStyleRow(RectTransform& list, const BackstageItem& item) {
   StylePortrait(*row, item, 0.025f, 0.1f, 0.185f, 0.8f);
   Copy(item.Name, *row, 28, 0.24f, 0.66f, 0.72f, 0.24f, true, TextAnchor::MiddleLeft)->SetBestFit(true, 22, 28);
   std::string status = previewed ? "● Vorschau" : equipped ? "✓ Ausgerüstet" : owned ? "Freigeschaltet" : "Gesperrt";
-  engine::Text* word = Copy(status, *row, 23, 0.24f, 0.4f, 0.3f, 0.2f, false, TextAnchor::MiddleLeft);
+  Copy(StyleDetail(item), *row, 23, 0.24f, 0.42f, 0.72f, 0.2f, false, TextAnchor::MiddleLeft)->SetColor(muted);
+  engine::Text* word = Copy(status, *row, 23, 0.24f, 0.08f, 0.3f, 0.27f, false, TextAnchor::MiddleLeft);
   word->Owner().SetName("Status " + item.Key());
   word->SetColor(previewed || equipped ? gold : muted);
   studioChoices.push_back(item.Key());

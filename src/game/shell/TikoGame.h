@@ -62,6 +62,10 @@ namespace tiko {
 
 class LiveLoungeSession;
 struct BackstageItem;
+struct ListeningRoom;
+class TikoTurntablePreview;
+struct ChapterMasteryRule;
+struct StageTheme;
 class PracticeWindow;
 class RhythmSession;
 class TikoAppUpdates;
@@ -931,6 +935,27 @@ class TikoGame : public engine::Behaviour {
   std::string StudioTitleText() const;
   const std::shared_ptr<engine::Sprite>& StudioDisc();
   static std::shared_ptr<engine::Sprite> MakeStudioDisc();
+  // (results/BackstageStages.cpp)
+  std::vector<const StageTheme*> OpenStageThemes() const;
+  void PreviewStageTheme(const StageTheme* theme);
+  void ChooseStageTheme(const std::string& id, bool endPreview);
+  void BuildStageRewards(engine::RectTransform& list);
+  void BuildStageQuickPick(engine::RectTransform& list);
+  void BuildBossStageRow(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void BuildLevelRewardRow(engine::RectTransform& list, std::int32_t level);
+  void StageRewardsScreen();
+  static std::string StyleDetail(const BackstageItem& item);
+  // (results/BackstageShop.cpp)
+  std::string roomPreview;
+  TikoTurntablePreview* roomStudioPreview = nullptr;
+  void BuildRoomShop(engine::RectTransform& list);
+  void BuildWeeklyOffer(engine::RectTransform& list);
+  void BuildRoomRow(engine::RectTransform& list, const ListeningRoom& room);
+  void PreviewRoom(const std::string& id);
+  void RoomAction(const ListeningRoom& room);
+  void BuildRoomStudioPreview(engine::RectTransform& frame);
+  TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
+                                    float aspect, int width, int height);
   void RestoreStudioMask();
   // The square miniature of a style item (a plain swatch of its colours until the portraits land).
   engine::RectTransform* StylePortrait(engine::RectTransform& parent, const BackstageItem& item, float x, float y,
