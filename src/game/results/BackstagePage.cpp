@@ -197,7 +197,7 @@ void TikoGame::BuildStyleRow(RectTransform& list, const BackstageItem& item) {
   rowButton->onClick.Subscribe([this, key = item.Key()] {
     if (const BackstageItem* shown = BackstageStyles::Find(key)) PreviewBackstage(*shown);
   });
-  StylePortrait(*row, item, 0.025f, 0.1f, 0.185f, 0.8f);
+  StylePortrait(*row, &item, 0.025f, 0.1f, 0.185f, 0.8f);
   Copy(item.Name, *row, 28, 0.24f, 0.66f, 0.72f, 0.24f, true, TextAnchor::MiddleLeft)->SetBestFit(true, 22, 28);
   std::string status = previewed ? "● Vorschau" : equipped ? "✓ Ausgerüstet" : owned ? "Freigeschaltet" : "Gesperrt";
   Copy(StyleDetail(item), *row, 23, 0.24f, 0.42f, 0.72f, 0.2f, false, TextAnchor::MiddleLeft)->SetColor(muted);

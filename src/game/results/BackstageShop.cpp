@@ -76,7 +76,7 @@ void TikoGame::BuildWeeklyOffer(RectTransform& list) {
   if (ShopOffers::IsRoom(key)) {
     RoomPicture(*box, "Weekly offer room", key.substr(key.find(':') + 1), 1.25f, 400, 320);
   } else if (const BackstageItem* item = BackstageStyles::Find(key)) {
-    StylePortrait(*row, *item, 0.05f, 0.12f, 0.24f, 0.76f);
+    StylePortrait(*row, item, 0.05f, 0.12f, 0.24f, 0.76f);
   }
   MenuKicker("ANGEBOT DER WOCHE · −" + std::to_string(ShopOffers::DiscountPercent) + " %", *row, 0.36f, 0.78f, 0.6f,
              0.14f);

@@ -123,8 +123,7 @@ void TikoGame::BuildWalletWish(RectTransform& body) {
                                   : "WOFÜR SPIELST DU WEITER?";
   Copy(heading, *card, 22, 0.055f, 0.83f, 0.68f, 0.13f, true, TextAnchor::MiddleLeft)->SetColor(gold);
   const BackstageItem* shown = wish != nullptr ? wish : BackstageStyles::Find("note:obsidian");
-  if (shown != nullptr)
-    StylePortrait(*card, *shown, 0.745f, 0.275f, 0.205f, 0.5f)->Owner().SetName("Your next studio style");
+  StylePortrait(*card, shown, 0.745f, 0.275f, 0.205f, 0.5f, "Your next studio style");
   engine::Text* name = Copy(wish ? wish->Name : "Dein nächster Bühnen-Stil", *card, 33, 0.055f, 0.6f, 0.68f, 0.22f,
                             true, TextAnchor::MiddleLeft);
   name->SetBestFit(true, 25, 33);

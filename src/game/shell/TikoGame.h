@@ -64,6 +64,7 @@ class LiveLoungeSession;
 struct BackstageItem;
 struct ListeningRoom;
 class TikoTurntablePreview;
+class TikoStylePortrait;
 struct ChapterMasteryRule;
 struct StageTheme;
 class PracticeWindow;
@@ -957,9 +958,9 @@ class TikoGame : public engine::Behaviour {
   TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
                                     float aspect, int width, int height);
   void RestoreStudioMask();
-  // The square miniature of a style item (a plain swatch of its colours until the portraits land).
-  engine::RectTransform* StylePortrait(engine::RectTransform& parent, const BackstageItem& item, float x, float y,
-                                       float w, float h);
+  // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
+  TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
+                                   float h, const std::string& name = "Material miniature");
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();

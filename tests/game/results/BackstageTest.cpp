@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
-#include "game/GameTestApp.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/platform/TikoHaptics.h"
+#include "game/results/StudioTestSupport.h"
 #include "profile/BackstageStyles.h"
 #include "profile/TikoListeningRooms.h"
 #include "profile/TikoProfile.h"
@@ -36,49 +34,15 @@ const BackstageItem& FreeItem(const std::string& group) {
   throw std::logic_error("no free item in " + group);
 }
 
-class Backstage : public test::GameTest {
+class Backstage : public test::StudioGameTest {
  protected:
   void Boot() {
-    Start();
-    Frame(90);
+    StudioGameTest::Boot();
     game->profile->Save();
-  }
-  std::string ProfileBytes() {
-    std::ifstream in(game->profile->PathName(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void FailSaves() {
-    game->profile->ObserveSaves([](AtomicWriteStep step) {
-      if (step == AtomicWriteStep::NextWritten) throw std::runtime_error("Datenträger voll");
-    });
-  }
-  std::string TextOf(const std::string& name) {
-    engine::Object* object = Find(name);
-    if (object == nullptr) return "<" + name + " missing>";
-    auto* text = object->GetComponentInChildren<engine::Text>(true);
-    return text != nullptr ? text->GetText() : "";
-  }
-  engine::Button* ButtonOf(const std::string& name) {
-    engine::Object* object = Find(name);
-    return object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
   }
   bool WishButtonShown() {
     engine::Object* wish = Find("Studio saving goal");
     return wish != nullptr && wish->ActiveSelf();
-  }
-  // Presses a list button as its click would, wherever the list is scrolled (an inert one does
-  // nothing).
-  void Press(const std::string& name) {
-    engine::Button* button = ButtonOf(name);
-    ASSERT_NE(button, nullptr) << name;
-    if (button->Interactable()) button->onClick.Raise();
-    Frame(2);
-  }
-  void Confirm(std::int32_t cost) {
-    ASSERT_NE(game->spendModal, nullptr);
-    Tap(*FindBelow(game->spendModal->Owner(), "Confirm spend " + std::to_string(cost) + " V"));
   }
 };
 
@@ -92,7 +56,7 @@ TEST_F(Backstage, APurchaseThroughTheConfirmationIsSavedAndAnswered) {
   Press("Buy equip " + item.Key());
   Frame(30);
   Screenshot("studio-confirm-sheet.png");
-  Confirm(item.Cost);
+  ConfirmSpend(item.Cost);
   Frame(2);
   EXPECT_EQ(game->backstageMessage, "Freigeschaltet · jetzt auswählen.");
   EXPECT_EQ(game->celebration->LastCue, "confirm");
@@ -201,7 +165,7 @@ TEST_F(Backstage, VipRowsOfOpenStepsDoNotReact) {
   game->profile->vBalance = 100;
   if (!normalOpen) {
     Press("VIP normal button");
-    Confirm(40);
+    ConfirmSpend(40);
     EXPECT_EQ(game->backstageMessage, "Normal freigeschaltet.");
     EXPECT_EQ(TextOf("VIP normal button"), "Normal · bereits frei");
     EXPECT_FALSE(ButtonOf("VIP normal button")->Interactable());

@@ -7,9 +7,9 @@
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "game/GameTestApp.h"
 #include "game/library/TikoAlbumDisplay.h"
 #include "game/library/TikoTurntablePreview.h"
+#include "game/results/StudioTestSupport.h"
 #include "profile/BackstageStyles.h"
 #include "profile/TikoChapterMastery.h"
 #include "profile/TikoListeningRooms.h"
@@ -19,28 +19,8 @@
 namespace tiko {
 namespace {
 
-class StudioShop : public test::GameTest {
+class StudioShop : public test::StudioGameTest {
  protected:
-  void Boot() {
-    Start();
-    Frame(90);
-  }
-  std::string TextOf(const std::string& name) {
-    engine::Object* object = Find(name);
-    if (object == nullptr) return "<" + name + " missing>";
-    auto* text = object->GetComponentInChildren<engine::Text>(true);
-    return text != nullptr ? text->GetText() : "";
-  }
-  engine::Button* ButtonOf(const std::string& name) {
-    engine::Object* object = Find(name);
-    return object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
-  }
-  void Press(const std::string& name) {
-    engine::Button* button = ButtonOf(name);
-    ASSERT_NE(button, nullptr) << name;
-    if (button->Interactable()) button->onClick.Raise();
-    Frame(2);
-  }
   std::vector<engine::Object*> Named(const std::string& name) {
     std::vector<engine::Object*> found;
     Collect(game->menu->Owner(), name, found);
@@ -171,8 +151,7 @@ TEST_F(StudioShop, TheWeeklyOfferCountsItsDaysAndRoomsAreBoughtThenEquipped) {
   game->BackstageScreen();
   Frame(1);
   Press("Room action " + room->Id);
-  ASSERT_NE(game->spendModal, nullptr);
-  Tap(*FindBelow(game->spendModal->Owner(), "Confirm spend " + std::to_string(room->Cost) + " V"));
+  ConfirmSpend(room->Cost);
   EXPECT_EQ(game->backstageMessage, "Freigeschaltet · jetzt auswählen.");
   EXPECT_TRUE(game->profile->OwnsRoom(room->Id));
   EXPECT_NE(game->profile->ActiveRoom(), room->Id);

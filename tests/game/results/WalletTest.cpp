@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "base/Files.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "game/GameTestApp.h"
+#include "game/results/StudioTestSupport.h"
 #include "game/results/WalletTexts.h"
 #include "profile/BackstageStyles.h"
 #include "profile/TikoProfile.h"
@@ -85,17 +82,8 @@ TEST(WalletCredit, SavingGoalWordsFollowTheBalance) {
 
 // ---- On the game ----
 
-class Wallet : public test::GameTest {
+class Wallet : public test::StudioGameTest {
  protected:
-  void Boot() {
-    Start();
-    Frame(3);
-  }
-  // The boot screen fades away within half a second; screenshots wait for it.
-  void BootForPictures() {
-    Boot();
-    Frame(90);
-  }
   engine::Object* Sheet() { return game->spendModal != nullptr ? &game->spendModal->Owner() : nullptr; }
   engine::Object* OnSheet(const std::string& name) { return Sheet() ? FindBelow(*Sheet(), name) : nullptr; }
   std::vector<std::string> Texts(engine::Object& root) {
@@ -119,12 +107,6 @@ class Wallet : public test::GameTest {
       Walk(*child, visit);
     }
   }
-  std::string ProfileBytes() {
-    std::ifstream in(game->profile->PathName(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void ReserveV(std::int32_t cost) {
     game->profile->arenaPending = {"bounty", "{}", "0123456789abcdef0123456789abcdef", cost};
     ASSERT_TRUE(game->profile->HasArenaPending());
@@ -143,7 +125,7 @@ class Wallet : public test::GameTest {
 };
 
 TEST_F(Wallet, ConfirmationAnswersOnceAndOnlyWhileTheVAreThere) {
-  BootForPictures();
+  Boot();
   game->profile->vBalance = 1234;
   game->OpenWallet();
   Frame(60);
@@ -240,9 +222,7 @@ TEST_F(Wallet, SavingGoalThatCannotBeSavedKeepsTheOldGoal) {
   const BackstageItem& wish = PricedItem();
   game->profile->Save();
   std::string before = ProfileBytes();
-  game->profile->ObserveSaves([](AtomicWriteStep step) {
-    if (step == AtomicWriteStep::NextWritten) throw std::runtime_error("Datenträger voll");
-  });
+  FailSaves();
   game->SaveWish(wish.Key());
   Frame(2);
   EXPECT_EQ(game->backstageMessage, "Sparziel nicht gespeichert · bitte erneut versuchen.");
