@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/catalog/Catalog.h"
+#include "core/catalog/ExploreCandidate.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
@@ -336,6 +337,44 @@ class TikoGame : public engine::Behaviour {
   std::map<std::string, std::shared_ptr<engine::Texture2D>> discoveredCovers;
   std::map<std::string, int> communityStageWishes;
   std::string exploreOrigin = "home";
+  std::int32_t exploreShelf = 0;
+  engine::Text* exploreStatus = nullptr;
+  std::string exploreExplanation;
+  engine::Text *homeWish = nullptr, *homeWishHint = nullptr;
+  // (library/Explore.cpp, library/ExploreCompass.cpp, library/ExploreGoals.cpp)
+  struct ChapterMasteryCount {
+    int mastered = 0, songs = 0;
+  };
+  void OpenExplore();
+  std::vector<ExploreCandidate> ExploreCandidates(std::int32_t shelf);
+  ExploreCandidate ExploreCandidateFor(const Song& song, int index, bool gold);
+  void ReachForGold(const Song& song, ExploreCandidate& candidate);
+  std::string PreferredGenre() const;
+  std::string ExploreReason(const ExploreCandidate& candidate) const;
+  void StartExplore(const ExploreCandidate& candidate);
+  static std::string KeyRevision(const std::string& key);
+  static const ArtistMark* ExploreMark(const std::string& song, int level, bool arcade);
+  int WeeklyGoalsReached();
+  void UpdateExploreStatus();
+  void ExploreWeeklyEntry(engine::RectTransform& page);
+  void ExploreTabs(engine::RectTransform& page);
+  void ExploreEmptyRow(engine::RectTransform& list);
+  void ExploreRow(engine::RectTransform& list, const ExploreCandidate& candidate);
+  ChapterMasteryCount CountChapterMastery(int chapter) const;
+  int CrownTargetSong(int chapter);
+  std::int32_t BestCrownTargetChapter(std::int32_t& songOut);
+  bool CrownsLeftLocked();
+  void BuildExploreCrownCompass(engine::RectTransform& list);
+  void CrownCompassDone(engine::RectTransform& row);
+  PlayerGoalKind GoalForSong(const Song& song);
+  std::string GoalCaption(const Song& song);
+  std::string FirstRunCaption(const Song& song);
+  std::string GoldCaption(const Song& song);
+  void PlayResultFocus(std::int32_t goal);
+  engine::RectTransform* BuildPlayInvitation(engine::RectTransform& body);
+  void RefreshPlayInvitation();
+  void StartFirstPractice();
+  void BuildFirstPracticeNext(engine::RectTransform& body);
 
   // ---- Progress, wallet and weekly ----
   std::string weeklyOrigin = "progress";
@@ -975,6 +1014,7 @@ class TikoGame : public engine::Behaviour {
   // Songs and levels whose chart could not be read for a record key (warned once each).
   std::set<std::string> unreadableKeyCharts;
   std::string ScoreKey(const std::string& songId, int level);
+  std::string ScoreKey(const std::string& songId, int level, bool arcade);
   // Empties the record-key cache: after a package install or removal, an accepted catalog and a
   // restored save, so every key follows the charts installed now.
   void ClearScoreKeys();
