@@ -74,13 +74,11 @@ void TikoGame::Welcome() {
 }
 
 void TikoGame::Collection() { PlainPage("collection", "Deine Sammlung"); }
-void TikoGame::CloseExplore() { exploreOrigin == "collection" ? Collection() : MainMenu(); }
 void TikoGame::SongDetails(bool fromResult) {
   songDetailsFromResult = fromResult;
   PlainPage("song", "Dein Song");
 }
 void TikoGame::Discovery() { PlainPage("discovery", "Musik entdecken"); }
-void TikoGame::ExploreScreen() { PlainPage("explore", "Entdecken & Meistern"); }
 void TikoGame::PauseSongbook() {}
 void TikoGame::StopSongbook() {}
 void TikoGame::CaptureCoverLink(const std::string& page) { (void)page; }

@@ -116,9 +116,7 @@ void TikoGame::BackFromShell() {
     case 5:
       return CloseResultBroadcast();
     case 6:
-      engine::Object::Destroy(&spendModal->Owner());
-      spendModal = nullptr;
-      return;
+      return CloseSpendConfirmation();
     case 7:
       return CloseRadioPicker();
     case 8:

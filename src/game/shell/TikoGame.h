@@ -20,6 +20,7 @@
 
 #include "base/Time.h"
 #include "core/catalog/Catalog.h"
+#include "core/catalog/ExploreCandidate.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
@@ -66,6 +67,12 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+struct BackstageItem;
+struct ListeningRoom;
+class TikoTurntablePreview;
+class TikoStylePortrait;
+struct ChapterMasteryRule;
+struct StageTheme;
 class PracticeWindow;
 class PlatformClass;
 class RhythmSession;
@@ -368,6 +375,44 @@ class TikoGame : public engine::Behaviour {
   std::map<std::string, std::shared_ptr<engine::Texture2D>> discoveredCovers;
   std::map<std::string, int> communityStageWishes;
   std::string exploreOrigin = "home";
+  std::int32_t exploreShelf = 0;
+  engine::Text* exploreStatus = nullptr;
+  std::string exploreExplanation;
+  engine::Text *homeWish = nullptr, *homeWishHint = nullptr;
+  // (library/Explore.cpp, library/ExploreCompass.cpp, library/ExploreGoals.cpp)
+  struct ChapterMasteryCount {
+    int mastered = 0, songs = 0;
+  };
+  void OpenExplore();
+  std::vector<ExploreCandidate> ExploreCandidates(std::int32_t shelf);
+  ExploreCandidate ExploreCandidateFor(const Song& song, int index, bool gold);
+  void ReachForGold(const Song& song, ExploreCandidate& candidate);
+  std::string PreferredGenre() const;
+  std::string ExploreReason(const ExploreCandidate& candidate) const;
+  void StartExplore(const ExploreCandidate& candidate);
+  static std::string KeyRevision(const std::string& key);
+  static const ArtistMark* ExploreMark(const std::string& song, int level, bool arcade);
+  int WeeklyGoalsReached();
+  void UpdateExploreStatus();
+  void ExploreWeeklyEntry(engine::RectTransform& page);
+  void ExploreTabs(engine::RectTransform& page);
+  void ExploreEmptyRow(engine::RectTransform& list);
+  void ExploreRow(engine::RectTransform& list, const ExploreCandidate& candidate);
+  ChapterMasteryCount CountChapterMastery(int chapter) const;
+  int CrownTargetSong(int chapter);
+  std::int32_t BestCrownTargetChapter(std::int32_t& songOut);
+  bool CrownsLeftLocked();
+  void BuildExploreCrownCompass(engine::RectTransform& list);
+  void CrownCompassDone(engine::RectTransform& row);
+  PlayerGoalKind GoalForSong(const Song& song);
+  std::string GoalCaption(const Song& song);
+  std::string FirstRunCaption(const Song& song);
+  std::string GoldCaption(const Song& song);
+  void PlayResultFocus(std::int32_t goal);
+  engine::RectTransform* BuildPlayInvitation(engine::RectTransform& body);
+  void RefreshPlayInvitation();
+  void StartFirstPractice();
+  void BuildFirstPracticeNext(engine::RectTransform& body);
 
   // ---- Progress, wallet and weekly ----
   std::string weeklyOrigin = "progress";
@@ -1021,6 +1066,7 @@ class TikoGame : public engine::Behaviour {
   // Songs and levels whose chart could not be read for a record key (warned once each).
   std::set<std::string> unreadableKeyCharts;
   std::string ScoreKey(const std::string& songId, int level);
+  std::string ScoreKey(const std::string& songId, int level, bool arcade);
   // Empties the record-key cache: after a package install or removal, an accepted catalog and a
   // restored save, so every key follows the charts installed now.
   void ClearScoreKeys();
@@ -1070,6 +1116,84 @@ class TikoGame : public engine::Behaviour {
   void EnsureChapterMasterySettled();
   // A plain page with a title, for pages whose full build comes later.
   engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
+
+  // ---- Wallet, spend confirmation and saving goal (results/Wallet*.cpp, results/SpendConfirmation.cpp) ----
+  engine::Button* walletLoungeButton = nullptr;
+  engine::Text* walletLoungeCaption = nullptr;
+  void WalletScreen();
+  bool WalletFromResult() const;
+  // Asks before V are spent; runs confirmed once, only when the player confirms and the available V
+  // still cover the cost. The action itself moves the V through the profile's rules.
+  void ConfirmV(const std::string& title, const std::string& detail, std::int32_t cost,
+                std::function<void()> confirmed);
+  void CloseSpendConfirmation();
+  void SaveWish(const std::string& key);
+  void OpenWishPreview();
+  std::string WishCaption() const;
+  void BuildLoungeWalletCard(engine::RectTransform& body);
+  void BuildLoungeWalletReceipt(engine::RectTransform& list);
+  void BuildWalletBalance(engine::RectTransform& body);
+  void BuildWalletWish(engine::RectTransform& body);
+  void BuildWalletCredit(engine::RectTransform& list);
+  void BuildWalletCreditRows(engine::RectTransform& list, const TikoRun& run);
+  void BuildNoWalletCredit(engine::RectTransform& list);
+  void BuildWalletChances(engine::RectTransform& list);
+  const TikoRun* WalletCreditRun() const;
+  // ---- Backstage studio (results/Backstage*.cpp) ----
+  bool studioTest = false;
+  std::shared_ptr<engine::Sprite> studioDisc;
+  engine::Text* studioTitle = nullptr;
+  engine::Text* studioNotice = nullptr;
+  engine::Button* studioWish = nullptr;
+  void OpenBackstage();
+  void OpenStageSettings();
+  void BackstageScreen();
+  bool BackstageOpen() const;
+  bool BackstageFromResult() const;
+  void SwitchStudioCategory(std::int32_t tab);
+  void PreviewBackstage(const BackstageItem& item);
+  // Runs a purchase or equip of the profile (saving on) and reports it in the notice line; a failed
+  // save has changed nothing, and the page is rebuilt from the profile either way.
+  void BackstageAction(const std::function<bool()>& action, const std::string& success);
+  bool Equipped(const BackstageItem& item) const;
+  void RefreshStudioWish();
+  void BuildSkinsNavigation(engine::RectTransform& body);
+  void BuildStudioWindow(engine::RectTransform& body);
+  void BuildStudioTabs(engine::RectTransform& body);
+  void BuildStudioList(engine::RectTransform& list);
+  void BuildStyleRows(engine::RectTransform& list, const std::string& group);
+  void BuildStyleRow(engine::RectTransform& list, const BackstageItem& item);
+  void StyleRowAction(const BackstageItem& item);
+  void BuildEncoreRows(engine::RectTransform& list);
+  void BuildVipRow(engine::RectTransform& list, const Song& song, const std::string& step, const std::string& name);
+  std::string StudioTitleText() const;
+  const std::shared_ptr<engine::Sprite>& StudioDisc();
+  static std::shared_ptr<engine::Sprite> MakeStudioDisc();
+  // (results/BackstageStages.cpp)
+  std::vector<const StageTheme*> OpenStageThemes() const;
+  void PreviewStageTheme(const StageTheme* theme);
+  void ChooseStageTheme(const std::string& id, bool endPreview);
+  void BuildStageRewards(engine::RectTransform& list);
+  void BuildStageQuickPick(engine::RectTransform& list);
+  void BuildBossStageRow(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void BuildLevelRewardRow(engine::RectTransform& list, std::int32_t level);
+  void StageRewardsScreen();
+  static std::string StyleDetail(const BackstageItem& item);
+  // (results/BackstageShop.cpp)
+  std::string roomPreview;
+  TikoTurntablePreview* roomStudioPreview = nullptr;
+  void BuildRoomShop(engine::RectTransform& list);
+  void BuildWeeklyOffer(engine::RectTransform& list);
+  void BuildRoomRow(engine::RectTransform& list, const ListeningRoom& room);
+  void PreviewRoom(const std::string& id);
+  void RoomAction(const ListeningRoom& room);
+  void BuildRoomStudioPreview(engine::RectTransform& frame);
+  TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
+                                    float aspect, int width, int height);
+  void RestoreStudioMask();
+  // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
+  TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
+                                   float h, const std::string& name = "Material miniature");
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();
