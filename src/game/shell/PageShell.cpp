@@ -125,6 +125,8 @@ engine::RectTransform* TikoGame::Shell(const std::string& title, const std::stri
   batchStatus.Reset();
   batchButton.Reset();
   ClearMenu();
+  // A failed settings save is told on its page only (a slider flushed by the teardown included).
+  if (page != shellPage) settingsMessage.clear();
   shellPage = page;
   LayoutMenuBounds();
   previewLabel = nullptr;

@@ -792,8 +792,54 @@ class TikoGame : public engine::Behaviour {
   void ChapterDetail(int chapter);
   void AddSeasonNavBadge(engine::RectTransform& tab);
 
-  // ---- Settings, help and app updates as far as the shell needs them ----
+  // ---- Settings, graphics and help pages (shell/SettingsPages.cpp, shell/HelpPages.cpp) ----
   void BuildStudioSettings();
+  void BuildUpdateSettings(engine::RectTransform& list);
+  engine::RectTransform* StudioCard(engine::RectTransform& list, const std::string& name, const std::string& number,
+                                    float height);
+  engine::RectTransform* StudioLine(engine::RectTransform& card, const std::string& name, float top, float height);
+  engine::Text* StudioLabel(engine::RectTransform& row, const std::string& text, float width);
+  std::vector<engine::Button*> StudioChoices(engine::RectTransform& row, const std::string& name,
+                                             const std::vector<std::string>& labels, int selected,
+                                             std::function<void(int)> choose);
+  void StudioToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                    std::function<void(bool)> changed);
+  void StudioSlider(engine::RectTransform& row, const std::string& name, float initial,
+                    std::function<void(float)> changed);
+  void BuildSoundCard(engine::RectTransform& list);
+  void BuildStageSoundCard(engine::RectTransform& list);
+  void BuildFeelCard(engine::RectTransform& list);
+  void BuildGraphicsCard(engine::RectTransform& list);
+  void BuildBrandingCard(engine::RectTransform& list);
+  void BuildSaveCard(engine::RectTransform& list);
+  void BuildStudioLinks(engine::RectTransform& list);
+  // A choice row whose pick writes through apply(index) and saves; a failed save re-applies and
+  // re-marks the choice that held before.
+  void SettingChoices(engine::RectTransform& row, const std::string& name, const std::vector<std::string>& labels,
+                      int selected, std::function<void(int)> apply);
+  void SettingToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                     std::function<void(bool)> apply);
+  void StepOffset(double delta);
+  std::string OffsetLabel() const;
+  void TogglePreview();
+  void ChangeOffset(double delta);
+  static float StepVolume(float value);
+  void OpenStageSettings();
+  void SoundCredits();
+  void StartFirstPractice();
+  // Saves a settings change; a failed save logs, runs restore (the value before the change back
+  // into the field, its service and its control) and shows the failure in "Settings status".
+  bool CommitSetting(const std::function<void()>& restore);
+  void ShowSettingsMessage();
+  std::string settingsMessage;
+  // Set by a control's change action when its save failed: the choice (a toggle: 0 off, 1 on)
+  // the control shows again instead of the one pressed.
+  std::optional<int> keptChoice;
+  void Setting(engine::RectTransform& list, const std::string& title, const std::string& value,
+               std::function<void()> action);
+  void GraphicsSettings();
+  void OpenHelp(const std::string& origin);
+  void HowToPlay();
   void CloseHelp();
   void CloseAppUpdate();
   // (shell/AppUpdates.cpp)
