@@ -246,6 +246,7 @@ void TikoGame::ClearMenu() {
   previewIcon = nullptr;
   homeWavePanel = nullptr;
   homeLinksButton = nullptr;
+  ClearHomeWidgets();
   heroCarousel = nullptr;
   homeBody = nullptr;
   homeCoverColumn = homePlayColumn = homeLowerGlass = nullptr;
