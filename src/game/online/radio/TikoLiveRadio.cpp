@@ -1,6 +1,8 @@
 #include "game/online/radio/TikoLiveRadio.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +38,27 @@ bool Loaded(const std::shared_ptr<engine::AudioClip>& clip) {
 }
 
 }  // namespace
+
+double TikoLiveRadio::ParseRemainingSeconds(const std::string& remaining) {
+  std::size_t colon = remaining.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == remaining.size()) return 0;
+  std::size_t minutesFrom = colon;
+  while (minutesFrom > 0 && std::isdigit(static_cast<unsigned char>(remaining[minutesFrom - 1]))) --minutesFrom;
+  std::size_t secondsTo = colon + 1;
+  while (secondsTo < remaining.size() && std::isdigit(static_cast<unsigned char>(remaining[secondsTo]))) ++secondsTo;
+  int minutes = 0, seconds = 0;
+  auto m = std::from_chars(remaining.data() + minutesFrom, remaining.data() + colon, minutes);
+  auto s = std::from_chars(remaining.data() + colon + 1, remaining.data() + secondsTo, seconds);
+  if (m.ec != std::errc() || s.ec != std::errc() || minutesFrom == colon || secondsTo == colon + 1) return 0;
+  return seconds + 60.0 * minutes;
+}
+
+double TikoLiveRadio::ElapsedOf(double elapsed, const std::string& remaining, double duration) {
+  if (elapsed > 0) return elapsed;
+  double left = ParseRemainingSeconds(remaining);
+  if (left > 0 && left < duration) return duration - left;
+  return duration > 10 ? duration * 0.5 : 0;
+}
 
 TikoLiveRadio::TikoLiveRadio()
     : ring_(std::make_shared<RadioRing>()),

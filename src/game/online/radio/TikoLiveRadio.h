@@ -107,6 +107,13 @@ class TikoLiveRadio {
   RadioOnsets Detector;
   std::deque<RadioChartCue> ChartCues;
 
+  // "m:ss" of the server's status as seconds: the digits right before and after the first colon;
+  // 0 for a blank text, a colon at either end or a side without digits.
+  static double ParseRemainingSeconds(const std::string& remaining);
+  // How far into a song the server is: its elapsed seconds, or duration − remaining when that
+  // lies inside the song, or the middle of a song longer than 10 s; 0 when nothing is usable.
+  static double ElapsedOf(double elapsed, const std::string& remaining, double duration);
+
   // Test switch: stems decode on the calling thread (runs under a virtual clock stay identical).
   bool LoadStemsNow = false;
 

@@ -190,3 +190,38 @@ TEST_F(TikoLiveRadioTest, TheOutputReaderDrainsOnItsOwnThreadWithoutAllocating) 
 
 }  // namespace
 }  // namespace tiko
+
+namespace tiko {
+namespace {
+
+TEST(RadioStatusTimes, RemainingTextsAsSeconds) {
+  struct Case {
+    const char* text;
+    double seconds;
+  };
+  const Case cases[] = {{"3:25", 205},  {":25", 0},  {"3:", 0},  {"", 0},       {"12:05", 725},
+                        {"x3:25", 205}, {"a:25", 0}, {"3:b", 0}, {"1:2:3", 62}, {"0:00", 0}};
+  for (const Case& c : cases) EXPECT_EQ(TikoLiveRadio::ParseRemainingSeconds(c.text), c.seconds) << c.text;
+}
+
+TEST(RadioStatusTimes, ElapsedFallsBackToRemainingThenToTheMiddle) {
+  struct Case {
+    const char* name;
+    double elapsed;
+    const char* remaining;
+    double duration;
+    double expected;
+  };
+  const Case cases[] = {
+      {"elapsed given", 42, "3:25", 300, 42},
+      {"3:25 of 300 s", 0, "3:25", 300, 95},
+      {"remaining beyond the song", 0, "9:00", 300, 150},
+      {"bad remaining, long song", 0, "??", 300, 150},
+      {"bad remaining, 10-s song", 0, "??", 10, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TikoLiveRadio::ElapsedOf(c.elapsed, c.remaining, c.duration), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace tiko
