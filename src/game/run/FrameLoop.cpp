@@ -374,12 +374,7 @@ void TikoGame::PauseScreen(const std::string& message) {
   ActionButton(
       "Neu starten", *page, [this] { StartRoutine(Begin(practice, calibrationRun)); }, 0, 0.073f, 0.32f, 0.062f, false);
   ActionButton(
-      "So spielst du", *page,
-      [this] {
-        helpOrigin = "pause";
-        PlainPage("help", "So spielst du");
-      },
-      0.34f, 0.073f, 0.32f, 0.062f, false)
+      "So spielst du", *page, [this] { OpenHelp("pause"); }, 0.34f, 0.073f, 0.32f, 0.062f, false)
       ->Owner()
       .SetName("Pause help");
   ActionButton(

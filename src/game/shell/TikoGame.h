@@ -441,6 +441,27 @@ class TikoGame : public engine::Behaviour {
   std::vector<engine::Image*> waveBars;
   std::vector<engine::Image*> waveImages;
   std::vector<float> waveHeights;
+  // The hero's widgets, cleared with the menu (ClearHomeWidgets).
+  std::optional<std::string> heroSongId;
+  std::int32_t homeMode = 0;
+  std::array<engine::RectTransform*, 3> heroCards{};
+  std::array<engine::CanvasGroup*, 3> heroShades{};
+  engine::Text* heroLevelLabel = nullptr;
+  engine::RectTransform* heroAlbumVeil = nullptr;
+  engine::RectTransform* heroCoverLock = nullptr;
+  engine::Text* heroCoverLockSub = nullptr;
+  TikoGlyph* heroHeart = nullptr;
+  engine::Text* heroTitle = nullptr;
+  engine::Text* heroRecord = nullptr;
+  engine::Text* heroGoal = nullptr;
+  engine::Button* homeSetup = nullptr;
+  engine::Button* heroPlay = nullptr;
+  engine::Button* homePractice = nullptr;
+  engine::Button* homeHelp = nullptr;
+  engine::Button* homeStudio = nullptr;
+  engine::Button* homeMore = nullptr;
+  engine::Text* homeSongLabel = nullptr;
+  engine::Button* homeRadioTeaser = nullptr;
 
   // ---- Arena ----
   std::string arenaShownMessage;
@@ -544,14 +565,73 @@ class TikoGame : public engine::Behaviour {
   void BackFromSong();
   double PlayDuration(const Song& song) const;
 
+  // ---- Home page (library/Home.cpp, library/HomeHero.cpp) ----
+  void MainMenu();
+  void Welcome();
+  void ClearHomeWidgets();
+  void BuildHomeHeader(engine::RectTransform& page);
+  void BuildHeroCovers(engine::RectTransform& page);
+  void BuildCoverMount(engine::RectTransform& carousel, int step);
+  void BuildCoverControls(engine::RectTransform& page);
+  void BuildCoverBadges();
+  void BuildHeroActions(engine::RectTransform& page);
+  void BuildHomeLinks(engine::RectTransform& page);
+  engine::Button* QuietAction(const std::string& name, const std::string& text, engine::RectTransform& page,
+                              std::function<void()> action, Box box, int size);
+  void QuietHomeButton(engine::Button& button, int size);
+  bool HomeSelectionAvailable(const Song* song) const;
+  void PrepareHomeLayout(engine::RectTransform& body);
+  void UpdateHomeRadioTeaser();
+  std::string RadioTeaserLine() const;
+  void ToggleFavourite();
+  // The catalog index card `step` (-1, 0, 1) shows; -1 for an empty catalog.
+  static int CardSongIndex(int selected, int step, int count);
+  // The selected song: songIndex when it lies in the catalog, else the first song; none when empty.
+  const Song* HeroSong() const;
+  void SelectHeroStep(int step);
+  void HeroCoverTap(int step);
+  void RefreshHero();
+  void RefreshHeroSong(const Song& song);
+  void RefreshHeroPlay(const Song& song, bool open, bool available);
+  std::string HeroRecordText();
+  std::string HeroLockLine(const Song& song) const;
+  std::optional<std::string> NewNoteKinds(const Song& song) const;
+  std::string HomeSetupCaption() const;
+  void RefreshPlaySetupSummary();
+  static float NormalizedWaveBar(const std::vector<float>* waveform, int index);
+  std::shared_ptr<const std::vector<double>> MenuBeats(const Song& song) const;
+  // ---- Play setup sheet (library/PlaySetup.cpp) ----
+  engine::RectTransform* playSetupSheet = nullptr;
+  bool playSetupShowsMore = false;
+  engine::Button* homeRadio = nullptr;
+  engine::Button* homeGig = nullptr;
+  void OpenPlaySetup();
+  void OpenMorePlayModes();
+  void OpenPlaySheet(bool more);
+  void ReflowPlaySetup();
+  void BuildPlaySetupContent();
+  void BuildMoreModes(engine::RectTransform& sheet);
+  void BuildPlayChoices(engine::RectTransform& sheet, const Song& song, bool open);
+  engine::Button* PlaySetupChoice(const std::string& name, const std::string& title, const std::string& explanation,
+                                  bool selected, bool available, std::function<void()> choose, Box box);
+  void SelectPlayMode(bool arcade);
+  void SelectPlayDifficulty(std::int32_t level);
+  std::string RadioModeLine() const;
+  std::string GigModeLine() const;
+  void ModeIcon(engine::Button* choice, const std::string& glyph);
+  void SelectHomeSong(std::int32_t index);
+  void StartHomeSong();
+  // The songs of today's daily gig; none until the daily gig lands.
+  std::vector<std::string> DailySongs() const;
+  // (library/HomeStandIns.cpp)
+  void TogglePreview();
+  void StartFirstPractice();
+
   // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
   void LoadSavedCatalog();
   void LoadInstalledSongs();
   void RememberPlayableSongs();
   engine::Routine RefreshCatalog(bool quiet, std::optional<std::string> address);
-  void MainMenu();
-  void HeroPlay(const Song& song);
-  void Welcome();
   void Collection();
   void CloseExplore();
   void SongDetails(bool fromResult);
@@ -838,8 +918,54 @@ class TikoGame : public engine::Behaviour {
   void ChapterDetail(int chapter);
   void AddSeasonNavBadge(engine::RectTransform& tab);
 
-  // ---- Settings, help and app updates as far as the shell needs them ----
+  // ---- Settings, graphics and help pages (shell/SettingsPages.cpp, shell/HelpPages.cpp) ----
   void BuildStudioSettings();
+  void BuildUpdateSettings(engine::RectTransform& list);
+  engine::RectTransform* StudioCard(engine::RectTransform& list, const std::string& name, const std::string& number,
+                                    float height);
+  engine::RectTransform* StudioLine(engine::RectTransform& card, const std::string& name, float top, float height);
+  engine::Text* StudioLabel(engine::RectTransform& row, const std::string& text, float width);
+  std::vector<engine::Button*> StudioChoices(engine::RectTransform& row, const std::string& name,
+                                             const std::vector<std::string>& labels, int selected,
+                                             std::function<void(int)> choose);
+  void StudioToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                    std::function<void(bool)> changed);
+  void StudioSlider(engine::RectTransform& row, const std::string& name, float initial,
+                    std::function<void(float)> changed);
+  void BuildSoundCard(engine::RectTransform& list);
+  void BuildStageSoundCard(engine::RectTransform& list);
+  void BuildFeelCard(engine::RectTransform& list);
+  void BuildGraphicsCard(engine::RectTransform& list);
+  void BuildBrandingCard(engine::RectTransform& list);
+  void BuildSaveCard(engine::RectTransform& list);
+  void BuildStudioLinks(engine::RectTransform& list);
+  // A choice row whose pick writes through apply(index) and saves; a failed save re-applies and
+  // re-marks the choice that held before.
+  void SettingChoices(engine::RectTransform& row, const std::string& name, const std::vector<std::string>& labels,
+                      int selected, std::function<void(int)> apply);
+  void SettingToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                     std::function<void(bool)> apply);
+  void StepOffset(double delta);
+  std::string OffsetLabel() const;
+  void TogglePreview();
+  void ChangeOffset(double delta);
+  static float StepVolume(float value);
+  void OpenStageSettings();
+  void SoundCredits();
+  void StartFirstPractice();
+  // Saves a settings change; a failed save logs, runs restore (the value before the change back
+  // into the field, its service and its control) and shows the failure in "Settings status".
+  bool CommitSetting(const std::function<void()>& restore);
+  void ShowSettingsMessage();
+  std::string settingsMessage;
+  // Set by a control's change action when its save failed: the choice (a toggle: 0 off, 1 on)
+  // the control shows again instead of the one pressed.
+  std::optional<int> keptChoice;
+  void Setting(engine::RectTransform& list, const std::string& title, const std::string& value,
+               std::function<void()> action);
+  void GraphicsSettings();
+  void OpenHelp(const std::string& origin);
+  void HowToPlay();
   void CloseHelp();
   void CloseAppUpdate();
   // (shell/AppUpdates.cpp)
