@@ -471,6 +471,7 @@ void TikoGame::TogglePreview() {
   profile->previews = !profile->previews;
   SaveSettings();
   if (songPreview != nullptr) songPreview->Configure(profile->previews, profile->previewVolume);
+  if (!profile->previews && songPreview != nullptr) songPreview->Stop(false);
   if (profile->previews && songIndex < static_cast<std::int32_t>(catalog.songs.size()))
     PlaySongPreview(catalog.songs[static_cast<std::size_t>(songIndex)]);
   if (previewLabel != nullptr) previewLabel->SetText(profile->previews ? "Hörprobe lädt …" : "Hörprobe an");
@@ -480,14 +481,5 @@ void TikoGame::ChangeOffset(double delta) {
   StepOffset(delta);
   BuildStudioSettings();
 }
-
-// Stand-ins until the backstage studio, the sound credits and the first practice have their own
-// builds; they are named as those will be, so callers stay as they are.
-void TikoGame::OpenStageSettings() {
-  backstageTab = 4;
-  PlainPage("backstage", "Dein 3D-Studio");
-}
-
-void TikoGame::StartFirstPractice() { StartSelected(true, false); }
 
 }  // namespace tiko

@@ -624,8 +624,6 @@ class TikoGame : public engine::Behaviour {
   // The songs of today's daily gig; none until the daily gig lands.
   std::vector<std::string> DailySongs() const;
   // (library/HomeStandIns.cpp)
-  void TogglePreview();
-  void StartFirstPractice();
 
   // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
   void LoadSavedCatalog();
@@ -950,9 +948,7 @@ class TikoGame : public engine::Behaviour {
   void TogglePreview();
   void ChangeOffset(double delta);
   static float StepVolume(float value);
-  void OpenStageSettings();
   void SoundCredits();
-  void StartFirstPractice();
   // Saves a settings change; a failed save logs, runs restore (the value before the change back
   // into the field, its service and its control) and shows the failure in "Settings status".
   bool CommitSetting(const std::function<void()>& restore);
