@@ -209,6 +209,14 @@ struct Canvas::Batch {
   // allocates nothing once it has been built at its size.
   std::vector<Draw> spare;
 
+  // A kept draw holds no texture or material: a page that is gone must not stay alive in it.
+  void Keep(Draw&& draw) {
+    draw.texture.reset();
+    draw.material.reset();
+    draw.block.Clear();
+    spare.push_back(std::move(draw));
+  }
+
   Draw TakeDraw() {
     if (spare.empty()) return {};
     Draw draw = std::move(spare.back());
@@ -403,7 +411,7 @@ void Canvas::RebuildBatch() {
   float scale = ScaleFactor();
   bool rescaled = scale != b.scale;
   b.scale = scale;
-  for (Draw& draw : b.draws) b.spare.push_back(std::move(draw));
+  for (Draw& draw : b.draws) b.Keep(std::move(draw));
   b.draws.clear();
   b.positions.clear();
   b.colors.clear();
@@ -452,7 +460,7 @@ void Canvas::RebuildBatch() {
       if (b.draws.empty() || !b.draws.back().SameState(draw))
         b.draws.push_back(std::move(draw));
       else
-        b.spare.push_back(std::move(draw));
+        b.Keep(std::move(draw));
       auto& out = b.draws.back().indices;
       b.pieces.push_back({static_cast<std::uint32_t>(b.draws.size() - 1), static_cast<std::uint32_t>(out.size()),
                           static_cast<std::uint32_t>(end - start)});
