@@ -1,11 +1,15 @@
 #pragma once
-// Stand-in V seal recording its calls: a plain white picture without the rendered medallion; the
-// real seal replaces it under the same name.
+// Stand-in V seal: a plain white picture without the rendered medallion that keeps the fill it is
+// given; the real seal replaces it under the same name.
 
 #include "engine/ui/Image.h"
 
 namespace tiko {
 
-class TikoVSeal : public engine::RawImage {};
+class TikoVSeal : public engine::RawImage {
+ public:
+  float fill = 1;
+  void SetFill(float value) { fill = value; }
+};
 
 }  // namespace tiko

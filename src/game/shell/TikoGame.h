@@ -23,7 +23,9 @@
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
 #include "core/practice/TimingMeasurement.h"
+#include "core/progression/PlayerGoalKind.h"
 #include "core/session/HitFeel.h"
+#include "core/session/WeakPassage.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
@@ -706,6 +708,36 @@ class TikoGame : public engine::Behaviour {
   std::string PracticeReceipt() const;
   std::string CalibrationAdvice() const;
   std::string FocusDetail(const Song& song) const;
+
+  // ---- Result page sections (results/ResultSections.cpp) ----
+  engine::RectTransform* BuildResultMedalCeremony(engine::RectTransform& body, const Song* song, const TikoRun* run,
+                                                  bool smartShown);
+  engine::RectTransform* BuildResultTimingWaveform(engine::RectTransform& body, const Song* song, const TikoRun* run,
+                                                   const std::optional<WeakPassage>& weak, bool smartShown);
+  engine::RectTransform* BuildResultGigSetlistBanner(engine::RectTransform& body, bool smartShown);
+  void BuildResultNextStep(engine::RectTransform& body);
+  void PlaceResultSections(engine::RectTransform& body, engine::RectTransform& record, const Song* song,
+                           const TikoRun& run);
+  // Practises the span of a tap on the result's timing map at song time `time` (seconds).
+  void PractiseResultSeek(const std::optional<WeakPassage>& weak, double duration, double time);
+  std::int32_t ChapterSongCount(std::int32_t chapter) const;
+  std::int32_t ChapterGoldDone(std::int32_t chapter) const;
+  // Neighbours of the sections until their features land (results/ResultStandIns.cpp).
+  void SelectPractice(double start, double end);
+  void StartSelected(bool training, bool calibration);
+  void PracticeScreen();
+  std::int32_t NextPlayableSongIndex() const;
+  PlayerGoalKind GoalForSong(const Song& song) const;
+  std::string ReplayFocusLabel(PlayerGoalKind goal) const;
+  void PlayResultFocus(PlayerGoalKind goal);
+  void BuildFirstPracticeNext(engine::RectTransform& body);
+  void BuildPracticeNext(engine::RectTransform& body);
+  bool CanApplyCalibration() const;
+  std::string CalibrationActionLabel() const;
+  void ApplyCalibration();
+  void StartCatalogSong(std::int32_t index);
+  void RememberChoice();
+  std::string GigSongsSubtitle() const;
 
   // ---- Result buttons and focus caption (run/ResultButtons.cpp) ----
   void QuietResultButton(engine::Button& button, int size);
