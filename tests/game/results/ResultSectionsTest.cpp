@@ -212,7 +212,7 @@ TEST_F(VCredit, TwentyFiveVOverFourTokensCountIntoTheHeaderWithOneConfirm) {
   EXPECT_EQ(game->celebration->LastCue, "confirm");
   EXPECT_EQ(motion->header->GetText(), "V 125");
   EXPECT_EQ(motion->amount->GetText(), "+25 V");
-  EXPECT_FLOAT_EQ(static_cast<TikoVSeal*>(motion->coin)->fill, 1);
+  EXPECT_FLOAT_EQ(motion->coin->Fill(), 1);
   game->celebration->LastCue.clear();
   motion->Advance(1);
   EXPECT_EQ(game->celebration->LastCue, "");
