@@ -117,7 +117,7 @@ TEST(ProgramArguments, HelpListsEveryFlagOnItsOwnLine) {
        {"--headless",     "--fixed-step",     "--frames",       "--window",      "--safe-area",   "--screenshot",
         "--input-script", "--data-dir",       "--assets-dir",   "--server-host", "--server-port", "--ca-file",
         "--watch-prefix", "--version-name",   "--version-code", "--culture",     "--time-zone",   "--natural-size",
-        "--files-dir",    "--bridge-missing", "--help"}},
+        "--files-dir",    "--bridge-missing", "--share-fault",  "--help"}},
       {kServer, {"--certs", "--content", "--port", "--help"}},
       {kContent, {"--assets", "--server-content", "--fonts", "--server-host", "--server-port", "--help"}},
   };

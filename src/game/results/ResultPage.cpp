@@ -188,6 +188,9 @@ void TikoGame::ResultScreen() {
     }
   }
   if (RectTransform* title = NamedRect(*body, "Shell page title")) title->SetAnchorMax({0.55f, title->AnchorMax().y});
+  engine::Button* share = BuildResultShare(*body, song ? &*song : nullptr, *lastRun);
+  QuietResultButton(*share, 26);
+  Anchor(*RectTransform::Of(share->Owner()), 0.34f, 0.002f, 0.66f, 0.05f);
   int rank = practice ? 0 : run.medal;
   engine::Color accent = TikoRankStyle::Accent(rank);
 

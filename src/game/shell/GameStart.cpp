@@ -19,7 +19,10 @@ engine::LaunchOptions::ExtraFlags GameFlags() {
   return {{},
           {{"--natural-size", "WxH", "the display's natural size (default: the start window)"},
            {"--files-dir", "DIR", "the files folder of the earlier app (default: none)"},
-           {"--bridge-missing", "CLASS", "a platform class that is missing (test switch)"}}};
+           {"--bridge-missing", "CLASS", "a platform class that is missing (test switch)"},
+           {"--share-fault", "KIND",
+            "a fault of the share stand-in: bad-report, foreign-report, never-ready, refuse, undecodable (test "
+            "switch)"}}};
 }
 
 TikoGame* StartGame(engine::App& app) {

@@ -739,6 +739,16 @@ class TikoGame : public engine::Behaviour {
   void RememberChoice();
   std::string GigSongsSubtitle() const;
 
+  // ---- Share card and preview (results/ResultShare.cpp) ----
+  std::shared_ptr<engine::Texture2D> concertPosterTexture;
+  engine::Button* BuildResultShare(engine::RectTransform& body, const Song* song, TikoRun& run);
+  // The mode line of a result as the share picture names it.
+  std::string ShareModeText(const Song* song, const TikoRun& run) const;
+  bool ShowPreparedShareCard();
+  void OpenConcertPoster(const Song* song, const TikoRun* run);
+  // The in-game poster of a result (results/ResultStandIns.cpp until it is drawn in full).
+  void BuildConcertPoster(const Song* song, const TikoRun& run);
+
   // ---- Result buttons and focus caption (run/ResultButtons.cpp) ----
   void QuietResultButton(engine::Button& button, int size);
   std::string ResultFocusCaption() const;

@@ -1,5 +1,7 @@
 #include "game/platform/desktop/DesktopBridges.h"
 
+#include "game/platform/desktop/DesktopShare.h"
+
 #include <algorithm>
 #include <charconv>
 #include <thread>
@@ -221,6 +223,8 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   RegisterShared(PlatformClasses::Updates, bridges->updates);
   RegisterShared(PlatformClasses::Context, bridges->context);
   RegisterShared(PlatformClasses::AudioFocus, bridges->audioFocus);
+  bridges->share = std::make_shared<DesktopShare>(PlatformClasses::Share, settings.dataDir, settings.shareFault);
+  RegisterShared(PlatformClasses::Share, bridges->share);
   Installed() = std::move(bridges);
   return *Installed();
 }
@@ -237,6 +241,8 @@ DesktopSettings DesktopBridges::SettingsOf(const engine::App& app) {
   }
   settings.filesDir = app.Options().Extra("--files-dir");
   settings.installedCode = app.VersionCode();
+  settings.dataDir = app.DataPath();
+  settings.shareFault = app.Options().Extra("--share-fault").value_or("");
   return settings;
 }
 

@@ -49,7 +49,11 @@ struct DesktopSettings {
   int sdk = 30;
   std::optional<std::string> filesDir;
   std::int32_t installedCode = 1;
+  // The app's data folder (where the share stand-in writes its cards) and the --share-fault flag.
+  std::string dataDir, shareFault;
 };
+
+struct DesktopShare;
 
 class DesktopBridges {
  public:
@@ -135,6 +139,7 @@ class DesktopBridges {
   std::shared_ptr<Updates> updates;
   std::shared_ptr<Context> context;
   std::shared_ptr<AudioFocus> audioFocus;
+  std::shared_ptr<DesktopShare> share;
 };
 
 }  // namespace tiko
