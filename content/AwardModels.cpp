@@ -122,35 +122,38 @@ StageModel VMedallionModel() {
   return model;
 }
 
-Picture MedallionAlbedo() {
+namespace {
+
+// A medallion picture painted pixel by pixel from the centred coordinates u, v in -0.5..0.5.
+template <class Paint>
+Picture PaintMedallion(Paint paint) {
   const int n = kMedallionTextureSize;
   Picture p(n, n);
-  for (int y = 0; y < n; ++y) {
-    for (int x = 0; x < n; ++x) {
-      float u = (static_cast<float>(x) + 0.5f) / n - 0.5f, v = (static_cast<float>(y) + 0.5f) / n - 0.5f;
-      float r = std::sqrt(u * u + v * v) * 2;
-      // Warm gold, lighter towards the upper left, with fine turned rings.
-      float shade = 0.82f + 0.12f * (v - u) + 0.04f * std::sin(r * 90);
-      p.Set(x, y, {std::fmin(1.0f, 0.98f * shade), std::fmin(1.0f, 0.76f * shade), std::fmin(1.0f, 0.38f * shade), 1});
-    }
-  }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      p.Set(x, y, paint((static_cast<float>(x) + 0.5f) / n - 0.5f, (static_cast<float>(y) + 0.5f) / n - 0.5f));
   return p;
 }
 
+}  // namespace
+
+Picture MedallionAlbedo() {
+  return PaintMedallion([](float u, float v) {
+    float r = std::sqrt(u * u + v * v) * 2;
+    // Warm gold, lighter towards the upper left, with fine turned rings.
+    float shade = 0.82f + 0.12f * (v - u) + 0.04f * std::sin(r * 90);
+    return Rgba{std::fmin(1.0f, 0.98f * shade), std::fmin(1.0f, 0.76f * shade), std::fmin(1.0f, 0.38f * shade), 1};
+  });
+}
+
 Picture MedallionNormal() {
-  const int n = kMedallionTextureSize;
-  Picture p(n, n);
-  for (int y = 0; y < n; ++y) {
-    for (int x = 0; x < n; ++x) {
-      float u = (static_cast<float>(x) + 0.5f) / n - 0.5f, v = (static_cast<float>(y) + 0.5f) / n - 0.5f;
-      float r = std::sqrt(u * u + v * v) + 1e-6f;
-      // Turned grooves: the normal tilts along the radius, a little.
-      float tilt = 0.08f * std::sin(r * 180);
-      Vec3 normal = Normalized({tilt * u / r, tilt * v / r, 1});
-      p.Set(x, y, {normal.x * 0.5f + 0.5f, normal.y * 0.5f + 0.5f, normal.z * 0.5f + 0.5f, 1});
-    }
-  }
-  return p;
+  return PaintMedallion([](float u, float v) {
+    float r = std::sqrt(u * u + v * v) + 1e-6f;
+    // Turned grooves: the normal tilts along the radius, a little.
+    float tilt = 0.08f * std::sin(r * 180);
+    Vec3 normal = Normalized({tilt * u / r, tilt * v / r, 1});
+    return Rgba{normal.x * 0.5f + 0.5f, normal.y * 0.5f + 0.5f, normal.z * 0.5f + 0.5f, 1};
+  });
 }
 
 void WriteAwardAssets(ContentFolder& assets) {

@@ -1,6 +1,24 @@
 // The light of the award studios: one warm key from the upper left, a cool fill and a soft rim,
 // with a polished highlight; "_Sweep" moves a glint band across the piece. Included after
-// "Engine/Builtin".
+// "Engine/Builtin". With AWARD_SURFACE defined first it also holds the vertex stage of a lit award
+// surface (uv, world normal, world position) and the fragment stage's inputs and output.
+#if defined(AWARD_SURFACE) && defined(VERTEX)
+out vec2 v_Uv;
+out vec3 v_Normal;
+out vec3 v_World;
+void main() {
+  v_Uv = MainTexUv(a_TexCoord0.xy);
+  v_Normal = normalize((_ObjectToWorld * vec4(a_Normal, 0.0)).xyz);
+  v_World = (_ObjectToWorld * vec4(a_Position, 1.0)).xyz;
+  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
+}
+#endif
+#if defined(AWARD_SURFACE) && defined(FRAGMENT)
+in vec2 v_Uv;
+in vec3 v_Normal;
+in vec3 v_World;
+out vec4 fragColor;
+#endif
 #ifdef FRAGMENT
 vec3 AwardLight(vec3 albedo, vec3 normal, vec3 worldPos, float polish, float sweep) {
   vec3 n = normalize(normal);

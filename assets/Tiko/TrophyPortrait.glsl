@@ -5,26 +5,12 @@
 // The award fist's front plaque: the fist picture's greys tinted in "_Metal" (components may
 // exceed 1), turned to warm gold by "_Gold".
 #include "Engine/Builtin"
+#define AWARD_SURFACE
 #include "Tiko/AwardCommon"
 uniform float _Sweep;
 uniform float _Gold;
 uniform vec4 _Metal;
-#ifdef VERTEX
-out vec2 v_Uv;
-out vec3 v_Normal;
-out vec3 v_World;
-void main() {
-  v_Uv = MainTexUv(a_TexCoord0.xy);
-  v_Normal = normalize((_ObjectToWorld * vec4(a_Normal, 0.0)).xyz);
-  v_World = (_ObjectToWorld * vec4(a_Position, 1.0)).xyz;
-  gl_Position = _MatrixMVP * vec4(a_Position, 1.0);
-}
-#endif
 #ifdef FRAGMENT
-in vec2 v_Uv;
-in vec3 v_Normal;
-in vec3 v_World;
-out vec4 fragColor;
 void main() {
   vec4 picture = texture(_MainTex, v_Uv);
   vec3 tint = mix(_Metal.rgb, vec3(1.25, 0.86, 0.42), clamp(_Gold, 0.0, 1.0));

@@ -104,6 +104,19 @@ Studio& BuildShared(Studio*& shared, const char* name) {
   return *shared;
 }
 
+// Registration lists of seals: each seal once, dead ones dropped when one leaves.
+template <class View>
+void AddOnce(std::vector<engine::Ref<View>>& views, View& view) {
+  for (const auto& seen : views)
+    if (seen.Get() == &view) return;
+  views.emplace_back(&view);
+}
+
+template <class View>
+void Remove(std::vector<engine::Ref<View>>& views, View& view) {
+  std::erase_if(views, [&](const engine::Ref<View>& seen) { return !seen || seen.Get() == &view; });
+}
+
 }  // namespace
 
 // ---- Asset paths ----
@@ -231,15 +244,8 @@ void TikoTrophyStudio::RenderAt(std::int32_t rank, bool reduced) {
   RenderOnce();
 }
 
-void TikoTrophyStudio::Register(TikoTrophySeal& view) {
-  for (const auto& seen : views)
-    if (seen.Get() == &view) return;
-  views.emplace_back(&view);
-}
-
-void TikoTrophyStudio::Unregister(TikoTrophySeal& view) {
-  std::erase_if(views, [&](const engine::Ref<TikoTrophySeal>& seen) { return !seen || seen.Get() == &view; });
-}
+void TikoTrophyStudio::Register(TikoTrophySeal& view) { AddOnce(views, view); }
+void TikoTrophyStudio::Unregister(TikoTrophySeal& view) { Remove(views, view); }
 
 void TikoTrophyStudio::LateUpdate() {
   std::erase_if(views, [](const engine::Ref<TikoTrophySeal>& seen) { return !seen; });
@@ -301,15 +307,8 @@ void TikoVMedallion::RenderFill(float amount) {
   studio->targetTexture = target;
 }
 
-void TikoVMedallion::RegisterFill(TikoVSeal& view) {
-  for (const auto& seen : fillViews)
-    if (seen.Get() == &view) return;
-  fillViews.emplace_back(&view);
-}
-
-void TikoVMedallion::UnregisterFill(TikoVSeal& view) {
-  std::erase_if(fillViews, [&](const engine::Ref<TikoVSeal>& seen) { return !seen || seen.Get() == &view; });
-}
+void TikoVMedallion::RegisterFill(TikoVSeal& view) { AddOnce(fillViews, view); }
+void TikoVMedallion::UnregisterFill(TikoVSeal& view) { Remove(fillViews, view); }
 
 void TikoVMedallion::LateUpdate() {
   if (users > 0) RenderAt(engine::Time::UnscaledTime());
