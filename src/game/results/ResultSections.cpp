@@ -3,7 +3,6 @@
 // the next step. Each decides for itself whether it applies; the page places what they return.
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
@@ -11,6 +10,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/results/ResultParts.h"
+#include "game/results/ResultTexts.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "game/ui/TikoSongMap.h"
@@ -28,12 +28,6 @@ using results::TextOf;
 constexpr const char* NewSongId = "nakvedo";
 constexpr double PracticeSpan = 20;  // seconds practised around a tap without sections
 constexpr double WeakReach = 3;      // seconds around the weak passage that still practise it
-
-std::string TwoDigits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
 
 engine::Color ToColor(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -74,7 +68,7 @@ RectTransform* TikoGame::BuildResultMedalCeremony(RectTransform& body, const Son
   std::int32_t golds = ChapterGoldDone(chap), count = ChapterSongCount(chap);
   bool crownOpen = !profile->ChapterBossClaimed(chap) && (count <= 0 || golds < count);
   std::string label =
-      "Kapitel " + TwoDigits(chap) + " · " + std::to_string(golds) + "/" + std::to_string(count) + " Gold+  ›";
+      "Kapitel " + results::TwoDigits(chap) + " · " + std::to_string(golds) + "/" + std::to_string(count) + " Gold+  ›";
   engine::Button* crown = ActionButton(
       label, *panel,
       [this, chap] {

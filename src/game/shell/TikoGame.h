@@ -34,6 +34,8 @@
 #include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
+#include "profile/ArtistMark.h"
+#include "profile/TikoArtistChallenge.h"
 #include "profile/TikoRun.h"
 
 namespace engine {
@@ -242,7 +244,10 @@ class TikoGame : public engine::Behaviour {
   float automaticCatalogAt = -1000;
 
   // ---- Artist marks and studio ----
-  std::map<std::string, std::string> updatedArtistMarks;
+  std::map<std::string, ArtistMark> updatedArtistMarks;
+  // Keys whose mark could not be found or rebuilt: asked again they answer none, warned once.
+  std::set<std::string> missingArtistMarks;
+  std::unique_ptr<TikoArtistChallenge> artistMarks;
   std::vector<std::string> studioChoices;
   std::string previewedStageTheme;
   std::int32_t trophyPreviewRank = 3;
@@ -738,6 +743,18 @@ class TikoGame : public engine::Behaviour {
   void StartCatalogSong(std::int32_t index);
   void RememberChoice();
   std::string GigSongsSubtitle() const;
+
+  // ---- Artist challenge (results/ArtistChallenge.cpp) ----
+  struct ArtistRow {
+    std::string name;
+    std::int32_t score = 0;
+    bool artist = false;
+  };
+  const ArtistMark* ArtistMarkFor(const Song& song);
+  std::string ArtistCaption(const Song& song);
+  void ArtistLeaderboard(bool fromResult);
+  // The five rows of the artist page, highest first (ties keep the artist above the record).
+  static std::vector<ArtistRow> ArtistRows(const ArtistMark& mark, std::int32_t best);
 
   // ---- Share card and preview (results/ResultShare.cpp) ----
   std::shared_ptr<engine::Texture2D> concertPosterTexture;

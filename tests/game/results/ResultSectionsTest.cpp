@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/results/BootedGameTest.h"
 #include "game/results/TikoRewardMotion.h"
 #include "game/results/TikoVSeal.h"
 #include "game/ui/TikoSongMap.h"
@@ -22,13 +23,10 @@ namespace {
 
 using engine::RectTransform;
 
-class ResultSections : public test::GameTest {
+class ResultSections : public test::BootedGameTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    Start();
-    Frame(3);
-    game->songIndex = 0;
+    BootedGameTest::SetUp();
     TikoRun run;
     run.song = game->catalog.songs[0].id;
     run.title = game->catalog.songs[0].title;
