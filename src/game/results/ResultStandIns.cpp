@@ -3,12 +3,6 @@
 // waveform sections call (practice spans, starts, goals, calibration, the gig titles). Their
 // features replace them under the same names.
 
-#include "core/progression/Progression.h"
-#include "engine/scene/Object.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Text.h"
 #include "game/shell/TikoGame.h"
 
 namespace tiko {
@@ -77,21 +71,6 @@ void TikoGame::StartCatalogSong(std::int32_t index) {
 }
 
 void TikoGame::RememberChoice() {}
-
-// Stand-in poster: the song, the medal and a way back, without the drawn poster.
-void TikoGame::BuildConcertPoster(const Song* song, const TikoRun& run) {
-  engine::RectTransform* overlay = FixedPanel("Concert poster", *engine::RectTransform::Of(canvas->Owner()),
-                                              {0.02f, 0.015f, 0.01f, 0.98f}, 0, 0, 1, 1);
-  concertPosterOverlay = overlay;
-  Copy(song != nullptr ? song->title : run.title, *overlay, 40, 0.05f, 0.6f, 0.9f, 0.1f, true,
-       engine::TextAnchor::MiddleCenter);
-  Copy(practice ? "TRAINING" : Progression::MedalName(run.medal), *overlay, 28, 0.05f, 0.5f, 0.9f, 0.06f, false,
-       engine::TextAnchor::MiddleCenter);
-  ActionButton(
-      "Zurück zum Ergebnis", *overlay, [this] { CloseConcertPoster(); }, 0.04f, 0.028f, 0.92f, 0.06f, false)
-      ->Owner()
-      .SetName("Close concert poster");
-}
 
 std::string TikoGame::GigSongsSubtitle() const {
   if (gigSongs.size() != 3) return "";

@@ -763,8 +763,12 @@ class TikoGame : public engine::Behaviour {
   std::string ShareModeText(const Song* song, const TikoRun& run) const;
   bool ShowPreparedShareCard();
   void OpenConcertPoster(const Song* song, const TikoRun* run);
-  // The in-game poster of a result (results/ResultStandIns.cpp until it is drawn in full).
+  // The in-game poster of a result (results/ConcertPoster.cpp).
   void BuildConcertPoster(const Song* song, const TikoRun& run);
+  engine::RectTransform* PosterScorePlate(engine::RectTransform& card, const TikoRun& run);
+  void PosterBreakdown(engine::RectTransform& card, const TikoRun& run, engine::Color accent);
+  void PosterAwardStage(engine::RectTransform& card, int rank, engine::Color accent);
+  static std::string PosterSealText(bool training, int rank);
 
   // ---- Result buttons and focus caption (run/ResultButtons.cpp) ----
   void QuietResultButton(engine::Button& button, int size);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Files.h"
@@ -10,12 +11,15 @@
 #include "core/catalog/Song.h"
 #include "engine/app/App.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/platform/Bridge.h"
 #include "game/platform/desktop/DesktopShare.h"
+#include "game/results/BootedGameTest.h"
 #include "game/results/TikoShareCard.h"
+#include "game/results/TikoVinylFrame.h"
 #include "profile/TikoRun.h"
 
 namespace tiko {
@@ -154,6 +158,66 @@ TEST_F(ShareCard, ARefusalWithoutAReasonReadsTheGenericText) {
   game->shareCard->Share();
   EXPECT_EQ(game->shareCard->failure, TikoShareCard::FailureText);
   EXPECT_EQ(Caption(), "Bild erneut teilen");
+}
+
+}  // namespace
+}  // namespace tiko
+
+namespace tiko {
+namespace {
+
+class ConcertPoster : public test::BootedGameTest {
+ protected:
+  std::vector<std::string> PosterTexts() {
+    std::vector<std::string> texts;
+    for (engine::Text* t : game->concertPosterOverlay->Owner().GetComponentsInChildren<engine::Text>(true))
+      texts.push_back(t->GetText());
+    return texts;
+  }
+  bool Shows(const std::string& text) {
+    std::vector<std::string> texts = PosterTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST_F(ConcertPoster, NamesTheSealFlowAndScoreAndDrawsEmptyBarsForNoNotes) {
+  struct Case {
+    bool practice;
+    int medal, misses, peak;
+    const char* seal;
+    const char* flow;
+    const char* combo;
+  } cases[] = {
+      {true, 3, 2, 0, "TRAINING", "GENAUIGKEIT", "180× KOMBO  ·  1× FLOW"},
+      {false, 3, 0, 5, "GOLD-SIEGEL", "FEHLERFREI · VOLLER FLOW", "180× KOMBO  ·  5× OVERDRIVE"},
+  };
+  for (const Case& c : cases) {
+    game->practice = c.practice;
+    TikoRun run = SampleRun();
+    run.medal = c.medal;
+    run.misses = c.misses;
+    run.peakMultiplier = c.peak;
+    game->BuildConcertPoster(&game->catalog.songs[0], run);
+    EXPECT_TRUE(Shows(c.seal)) << c.seal;
+    EXPECT_TRUE(Shows(c.flow)) << c.flow;
+    EXPECT_TRUE(Shows(c.combo)) << c.combo;
+    EXPECT_TRUE(Shows("123.456 PKT."));
+    game->CloseConcertPoster();
+  }
+  TikoRun silent;
+  game->BuildConcertPoster(&game->catalog.songs[0], silent);
+  for (int i = 0; i < 4; ++i) {
+    engine::Object* fill = FindBelow(game->concertPosterOverlay->Owner(), "Poster fill " + std::to_string(i));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_FLOAT_EQ(engine::RectTransform::Of(*fill)->AnchorMax().x, 0);
+  }
+  engine::Object* grooves = FindBelow(game->concertPosterOverlay->Owner(), "Poster vinyl gold grooves");
+  ASSERT_NE(grooves, nullptr);
+  EXPECT_EQ(grooves->GetComponent<TikoVinylFrame>()->Mesh().CurrentVertCount(), 216 * 4);
+  game->CloseConcertPoster();
+  game->BuildConcertPoster(&game->catalog.songs[0], SampleRun());
+  for (int i = 0; i < 200; ++i) Frame();
+  Screenshot("concert-poster.png");
 }
 
 }  // namespace
