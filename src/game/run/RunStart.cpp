@@ -205,7 +205,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   audioClock->Stop();
   const Song* selected = SelectedSong();
   if (selected == nullptr) co_return;
-  const Song song = AudioSong(*selected);  // the catalog may change while the stems load
+  const Song song = AudioSong(*selected);                // the catalog may change while the stems load
   if (shareCard != nullptr) shareCard->Warm(*selected);  // the result picture loads its cover meanwhile
   if (loadedSong != song.id || loadedAudioKey != AudioKey(song)) {
     audioClock->ReleaseAudio(!downloadedId);
