@@ -51,7 +51,8 @@ class DownloadsTest : public LibraryGame {
 };
 
 TEST_F(DownloadsTest, TheHeroButtonShowsRisingProgressOnItsBarThenTheRunStarts) {
-  Pace("fenra-mol-r1");
+  // Slow enough that a frame on a busy machine still sees the download half done.
+  Pace("fenra-mol-r1", 1 << 20);
   Home("fenra-mol");
   TikoDownloadButton* hero = HeroButton();
   ASSERT_NE(hero, nullptr);
