@@ -106,9 +106,6 @@ class HudRoadTest : public test::GameTest {
 };
 
 TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
-  GTEST_SKIP() << "open: its cue sequence was written against the recording cue stand-in; the real "
-                  "cues drop calls inside their cool-downs, so the expected order needs the calls "
-                  "the HUD makes, not the cues that sound";
   LogCapture log;
   Boot();
   app->SetWindowSize(540, 960);
@@ -124,7 +121,8 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
   ASSERT_GT(missed, 0);
   Script(good, 0.100, missed, early, 0.24);
   std::vector<std::string> notices, centrals, cues;
-  std::array<int, TikoCelebrationAudio::Count> played{};
+  // The cues the HUD asks for, in order (the player's cool-downs may drop some of them).
+  std::array<int, TikoCelebrationAudio::Count> requested{};
   bool sawFifty = false, shotEarly = false, shotLate = false, shotPlus = false;
   for (int frames = 0; game->playing && frames < 200 * 240; ++frames) {
     Frame();
@@ -132,9 +130,9 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
     if (!notice.empty() && (notices.empty() || notices.back() != notice)) notices.push_back(notice);
     std::string central = game->centralFeedback->GetText();
     if (!central.empty() && (centrals.empty() || centrals.back() != central)) centrals.push_back(central);
-    for (std::size_t cue = 0; cue < played.size(); ++cue)
-      for (const char* name = TikoCelebrationAudio::Names[cue]; played[cue] < game->celebration->Played(name);
-           ++played[cue])
+    for (std::size_t cue = 0; cue < requested.size(); ++cue)
+      for (const char* name = TikoCelebrationAudio::Names[cue]; requested[cue] < game->celebration->Requested(name);
+           ++requested[cue])
         cues.push_back(name);
     if (!sawFifty && game->session->Combo() == 50) {
       sawFifty = true;
