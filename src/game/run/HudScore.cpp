@@ -30,6 +30,7 @@
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
 #include "game/ui/TikoMenuDesign.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoArtistChallenge.h"
 #include "profile/TikoProfile.h"
 
@@ -111,6 +112,13 @@ void TikoGame::JourneyHud() {
   NoTouch(*songProgressTrack);
   songProgress = FixedPanel("Song elapsed", *songProgressTrack, kElapsedColour, 0, 0, 0, 1);
   NoTouch(*songProgress);
+  engine::Object* wave = engine::Object::Create("HUD rhythm waveform", &songProgressTrack->Owner());
+  RectTransform::Of(*wave)->Stretch();
+  hudWaveMap = wave->AddComponent<TikoSongMap>();
+  hudWaveMap->ShowWell = false;
+  hudWaveMap->IsHudMode = true;
+  hudWaveMap->ShowPlayhead = true;
+  hudWaveMap->raycastTarget = false;
 }
 
 void TikoGame::BuildArtistPace() {
@@ -197,6 +205,9 @@ void TikoGame::UpdateJourney() {
   nextProgressUpdate = now + 0.06f;
   double progress = std::clamp((audioClock->AudioNow() - runStart) / std::max(0.001, endTime - runStart), 0.0, 1.0);
   FillTo(songProgress, static_cast<float>(progress));
+  if (hudWaveMap == nullptr) return;
+  hudWaveMap->Position = hudWaveMap->Duration * progress;
+  hudWaveMap->SetVerticesDirty();
 }
 
 void TikoGame::UpdateStageLyrics() {
@@ -219,6 +230,11 @@ void TikoGame::BuildSectionMarkers() {
   for (RectTransform* mark : sectionMarkers)
     if (mark != nullptr) engine::Object::Destroy(&mark->Owner());
   sectionMarkers.clear();
+  if (hudWaveMap != nullptr && chart) {
+    hudWaveMap->SetChart(*chart, runStart, std::max(1.0, endTime - runStart), 64);
+    hudWaveMap->ShowWell = false;
+    hudWaveMap->Position = 0;
+  }
   if (songProgressTrack == nullptr || !chart || !chart->sections || endTime <= runStart) return;
   for (const SongSection& section : *chart->sections) {
     if (section.start <= runStart || section.start >= endTime) continue;

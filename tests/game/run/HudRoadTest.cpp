@@ -24,6 +24,7 @@
 #include "game/run/TikoHudGlass.h"
 #include "game/run/TikoHudWidgets.h"
 #include "game/stage/TikoStage.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -247,6 +248,25 @@ TEST_F(HudRoadTest, StageCuesFollowTheCueVolumeAndStayOutOfPractice) {
     }
   }
   game->practice = false;
+}
+
+// The rhythm waveform over the song progress: the run's stretch of the chart in 64 columns, its
+// playhead following the song.
+TEST_F(HudRoadTest, TheSongProgressCarriesTheRunsRhythmWaveform) {
+  Boot();
+  StartRun();
+  TikoSongMap* wave = game->hudWaveMap;
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->Owner().Name(), "HUD rhythm waveform");
+  EXPECT_EQ(wave->Owner().Parent(), &game->songProgressTrack->Owner());
+  EXPECT_TRUE(wave->IsHudMode && wave->ShowPlayhead && !wave->ShowWell && !wave->raycastTarget);
+  EXPECT_EQ(wave->Density.size(), 64u);
+  EXPECT_DOUBLE_EQ(wave->Duration, std::max(1.0, game->endTime - game->runStart));
+  while (game->playing && game->audioClock->AudioNow() < game->runStart + 3) Frame();
+  double progress = (game->audioClock->AudioNow() - game->runStart) / (game->endTime - game->runStart);
+  EXPECT_NEAR(wave->Position / wave->Duration, progress, 0.08 / (game->endTime - game->runStart))
+      << "redrawn every 0.06 s";
+  EXPECT_GT(wave->Position, 0);
 }
 
 TEST_F(HudRoadTest, TheSongProgressCarriesAMarkAtEverySectionStart) {
