@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/VertexHelper.h"
 #include "game/audio/TikoAudioClock.h"
+#include "game/online/TikoArenaClient.h"
 #include "game/results/TikoMedals.h"
 #include "game/run/HudParts.h"
 #include "game/run/TikoHudLines.h"
@@ -68,6 +69,15 @@ const ArtistMark* FindArtistMark(std::string_view song, int level, bool arcade) 
     missing = true;
     return nullptr;
   }
+}
+
+// The radio bounty of the arena's last state when it is for exactly this chart in this mode.
+const ArenaBounty* BountyFor(const TikoArenaClient* arena, const ChartData* chart, bool arcade) {
+  if (arena == nullptr || !arena->State || chart == nullptr) return nullptr;
+  const ArenaBounty& bounty = arena->State->radio.bounty;
+  bool same = bounty.song == TextOf(chart->song_id) && bounty.difficulty == TextOf(chart->difficulty) &&
+              bounty.revision == TextOf(chart->chart_revision) && bounty.mode == (arcade ? "arcade" : "full");
+  return same ? &bounty : nullptr;
 }
 
 }  // namespace
@@ -224,7 +234,25 @@ const ArtistMark* TikoGame::ArtistMarkFor() {
   return FindArtistMark(song->id, std::clamp(difficulty, 0, 3), profile->arcadeMode);
 }
 
-bool TikoGame::ShowBountyPace() { return false; }
+bool TikoGame::ShowBountyPace() {
+  const ArenaBounty* bounty = BountyFor(arenaClient, chart.get(), profile->arcadeMode);
+  if (bounty == nullptr || !session) return false;
+  if (bounty->trace.empty()) {
+    TikoHudLines::WriteBountyGoal(feedbackLine, bounty->score);
+    artistPace->SetText(feedbackLine);
+    FillTo(artistPaceFill, TikoHudLines::BountyGoalFill(session->Score(), bounty->score));
+    return true;
+  }
+  const std::vector<ScorePoint>& trace = bounty->trace;
+  auto after = std::upper_bound(trace.begin(), trace.end(), audioClock->AudioNow(),
+                                [](double t, const ScorePoint& point) { return t < point.time; });
+  int ghost = after == trace.begin() ? 0 : std::prev(after)->score;
+  int delta = session->Score() - ghost;
+  TikoHudLines::WriteBountyPace(feedbackLine, bounty->alias, delta);
+  artistPace->SetText(feedbackLine);
+  FillTo(artistPaceFill, TikoHudLines::BountyFill(delta, bounty->score));
+  return true;
+}
 
 void TikoGame::BuildSectionMarkers() {
   for (RectTransform* mark : sectionMarkers)

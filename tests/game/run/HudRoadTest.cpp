@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/NumberFormat.h"
+#include "core/online/ArenaState.h"
 #include "core/session/RhythmSession.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Object.h"
@@ -19,6 +21,7 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/online/TikoArenaClient.h"
 #include "game/run/NoteTouches.h"
 #include "game/run/TikoComboDigits.h"
 #include "game/run/TikoHudGlass.h"
@@ -248,6 +251,39 @@ TEST_F(HudRoadTest, StageCuesFollowTheCueVolumeAndStayOutOfPractice) {
     }
   }
   game->practice = false;
+}
+
+// A radio bounty for exactly this chart takes the artist's place on the pace line: with a score
+// trace as a race against the hunter, without one as the goal; a bounty of another chart or mode
+// leaves the artist.
+TEST_F(HudRoadTest, ABountyForThisChartRacesTheHunterInsteadOfTheArtist) {
+  Boot();
+  StartRun();
+  const ChartData& chart = *game->chart;
+  ArenaBounty bounty;
+  bounty.song = std::string(TextOf(chart.song_id));
+  bounty.difficulty = std::string(TextOf(chart.difficulty));
+  bounty.revision = std::string(TextOf(chart.chart_revision));
+  bounty.mode = "arcade";
+  bounty.alias = "Mira";
+  bounty.score = 40000;
+  auto show = [&](const ArenaBounty& b) {
+    auto state = std::make_shared<ArenaState>();
+    state->radio.bounty = b;
+    game->arenaClient->State = state;
+    Frame(16);  // past the pace line's 0.1 s step
+    return game->artistPace->GetText();
+  };
+  EXPECT_EQ(show(bounty), "Kopfgeld +30 V · Ziel 40.000");
+  bounty.trace = {{1000, 1}};
+  EXPECT_EQ(show(bounty), "Jagd auf Mira · +" + NumberFormat::German().Format(game->session->Score(), "N0"))
+      << "before the hunter's first point the hunter has 0";
+  bounty.trace = {{-100, 1234567}, {1000, 1}};
+  EXPECT_TRUE(show(bounty).starts_with("Jagd auf Mira · −"));
+  EXPECT_FLOAT_EQ(engine::RectTransform::Of(game->artistPaceFill->Owner())->AnchorMax().x, 0) << "far behind";
+  bounty.mode = "full";
+  std::string artist = show(bounty);
+  EXPECT_TRUE(artist.starts_with("Vor OSTRABEL +") || artist.starts_with("Hinter OSTRABEL")) << artist;
 }
 
 // The rhythm waveform over the song progress: the run's stretch of the chart in 64 columns, its
