@@ -102,6 +102,8 @@ class CanvasPatchTest : public UiTest {
 
   Object* Find(const char* name) const { return canvasObject->FindDeep(name); }
   Text* CaptionOf(const char* row) const { return Find(row)->Find("Caption")->GetComponent<Text>(); }
+  RectTransform* RectOf(const char* name) const { return RectTransform::Of(*Find(name)); }
+  CanvasGroup* GroupOf(const char* name) const { return Find(name)->GetComponent<CanvasGroup>(); }
 
   // Applies the change, lets a frame update and draw the canvas, and checks it against a whole
   // rebuild of the same tree; patched: whether the update should have rewritten ranges only.
@@ -158,48 +160,26 @@ TEST_F(CanvasPatchTest, EachChangeEndsWhereAWholeRebuildEnds) {
        false},
       {"a caption a group sizes",
        [](CanvasPatchTest& t) { t.Find("Zwei")->GetComponent<Text>()->SetText("Zweiundzwanzig"); }, false},
-      {"a group's alpha", [](CanvasPatchTest& t) { t.Find("Row 2")->GetComponent<CanvasGroup>()->SetAlpha(0.4f); },
-       true},
-      {"the outer group's alpha",
-       [](CanvasPatchTest& t) { t.Find("List")->GetComponent<CanvasGroup>()->SetAlpha(0.25f); }, true},
-      {"an alpha of zero", [](CanvasPatchTest& t) { t.Find("Row 4")->GetComponent<CanvasGroup>()->SetAlpha(0); }, true},
-      {"a group that ignores its parents",
-       [](CanvasPatchTest& t) { t.Find("Row 5")->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(true); }, false},
-      {"its alpha then", [](CanvasPatchTest& t) { t.Find("Row 5")->GetComponent<CanvasGroup>()->SetAlpha(0.6f); },
-       true},
-      {"a fill's anchor",
-       [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("Fill"))->SetAnchorMax({0.75f, 1});
-       },
-       true},
+      {"a group's alpha", [](CanvasPatchTest& t) { t.GroupOf("Row 2")->SetAlpha(0.4f); }, true},
+      {"the outer group's alpha", [](CanvasPatchTest& t) { t.GroupOf("List")->SetAlpha(0.25f); }, true},
+      {"an alpha of zero", [](CanvasPatchTest& t) { t.GroupOf("Row 4")->SetAlpha(0); }, true},
+      {"a group that ignores its parents", [](CanvasPatchTest& t) { t.GroupOf("Row 5")->SetIgnoreParentGroups(true); },
+       false},
+      {"its alpha then", [](CanvasPatchTest& t) { t.GroupOf("Row 5")->SetAlpha(0.6f); }, true},
+      {"a fill's anchor", [](CanvasPatchTest& t) { t.RectOf("Fill")->SetAnchorMax(Vector2(0.75f, 1)); }, true},
       {"a fill's anchor and a fade together",
        [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("Fill"))->SetAnchorMax({0.5f, 1});
-         t.Find("Row 1")->GetComponent<CanvasGroup>()->SetAlpha(0.7f);
+         t.RectOf("Fill")->SetAnchorMax(Vector2(0.5f, 1));
+         t.GroupOf("Row 1")->SetAlpha(0.7f);
        },
        true},
       {"a badge's size in a row the column places",
-       [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("Badge"))->SetSizeDelta({20, 10});
-       },
-       true},
-      {"a moved mask",
-       [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("Masked"))->SetAnchoredPosition({40, -25});
-       },
-       true},
+       [](CanvasPatchTest& t) { t.RectOf("Badge")->SetSizeDelta(Vector2(20, 10)); }, true},
+      {"a moved mask", [](CanvasPatchTest& t) { t.RectOf("Masked")->SetAnchoredPosition(Vector2(40, -25)); }, true},
       {"a turned track", [](CanvasPatchTest& t) { t.Find("Track")->SetLocalRotation(Quaternion::Euler(0, 0, 12)); },
        true},
-      {"a moved clip",
-       [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("List"))->SetAnchoredPosition({0, 30});
-       },
-       false},
-      {"a clip's size",
-       [](CanvasPatchTest& t) {
-         RectTransform::Of(*t.Find("List"))->SetAnchorMin({0.05f, 0.35f});
-       },
-       false},
+      {"a moved clip", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchoredPosition(Vector2(0, 30)); }, false},
+      {"a clip's size", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchorMin(Vector2(0.05f, 0.35f)); }, false},
       {"two captions at once",
        [](CanvasPatchTest& t) {
          t.CaptionOf("Row 0")->SetText("Erste Zeile, neu");
