@@ -275,7 +275,9 @@ void TikoGame::UpdateArtistPace() {
   nextArtistUpdate = now + 0.1f;
   if (ShowBountyPace()) return;
   int level = std::clamp(difficulty, 0, 3);
-  const ArtistMark* mark = ArtistMarkFor();
+  if (!runArtistMarkRead) runArtistMark = ArtistMarkFor();
+  runArtistMarkRead = true;
+  const ArtistMark* mark = runArtistMark;
   int ghost = 0;
   int target = mark != nullptr ? mark->target : ArtistChallenge::Target(session->MaxPossibleScore(), level);
   if (mark != nullptr && !mark->tempo.times.empty()) {
