@@ -1,7 +1,11 @@
 // The run's frame driver (the game's late step: focus, layout, frame report, shell, judging, the
 // stage's draw submission and the live score) over a whole flawless headless play of the densest
 // built-in hard chart at 120 Hz. The play is scripted at the lanes' strike points like the run
-// tests. Printed: the 99th percentile of the driver's CPU time per frame; goal under 2 ms.
+// tests. Printed: the 99th percentile of the driver's CPU time per frame; goal under 2 ms. Also the
+// game-side frame (every update, late step, the canvases' layout and mesh rebuild; nothing is
+// drawn, so no GPU wait) at p50 and p99, goal under 2.5 ms, and the HUD's own share of it: the
+// canvases' layout and batch step, goal under 0.5 ms. The HUD's updates inside the driver are part
+// of the driver's time.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +36,8 @@ using namespace tiko;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalMs = 2;
+constexpr double kFrameGoalMs = 2.5;
+constexpr double kHudGoalMs = 0.5;
 constexpr int kHard = 2;
 
 // Late steps just before and just after the game's: the time between them is the driver's.
@@ -45,13 +51,21 @@ struct DriverStart : engine::Behaviour {
   void LateUpdate() override { timer->began = Clock::now(); }
 };
 
+double Since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
 struct DriverEnd : engine::Behaviour {
   DriverTimer* timer = nullptr;
   TikoGame* game = nullptr;
   void LateUpdate() override {
     if (!game->playing || game->paused) return;
-    timer->milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - timer->began).count());
+    timer->milliseconds.push_back(Since(timer->began));
   }
+};
+
+// After every late step: what follows until the frame's end is the canvases' layout and batch.
+struct LateEnd : engine::Behaviour {
+  Clock::time_point at;
+  void LateUpdate() override { at = Clock::now(); }
 };
 
 // Notes per second of a built-in song's arcade hard chart; 0 when it cannot be read.
@@ -86,7 +100,7 @@ void RunDriverFrame(benchmark::State& state) {
     state.SkipWithError("no built assets folder beside the program");
     return;
   }
-  std::vector<double> samples;
+  std::vector<double> samples, frames, canvases;
   std::string song;
   int misses = 0, offPerfect = 0;
   for (auto _ : state) {
@@ -115,6 +129,8 @@ void RunDriverFrame(benchmark::State& state) {
     end->game = game;
     start->SetLateOrder(LateOrder::Game - 1);
     end->SetLateOrder(LateOrder::Game + 1);
+    auto* last = probe->AddComponent<LateEnd>();
+    last->SetLateOrder(LateOrder::MenuStudio + 1);
     game->RequestSelectedStart(false, false);
     for (int i = 0; i < 600 && !game->playing; ++i) app->RunFrame();
     if (!game->playing) {
@@ -123,7 +139,14 @@ void RunDriverFrame(benchmark::State& state) {
     }
     app->SetRenderFrameInterval(1000000);
     test::FlawlessPlayer{*app, *game}.Notes();
-    for (int i = 0; i < 400 * 120 && game->playing; ++i) app->RunFrame();
+    for (int i = 0; i < 400 * 120 && game->playing; ++i) {
+      std::size_t driven = timer->milliseconds.size();
+      Clock::time_point began = Clock::now();
+      app->RunFrame();
+      if (timer->milliseconds.size() == driven) continue;  // not a playing frame
+      frames.push_back(Since(began));
+      canvases.push_back(Since(last->at));
+    }
     misses = game->session ? game->session->Misses() : -1;
     offPerfect = game->perfectCount + game->goodCount;
     samples.insert(samples.end(), timer->milliseconds.begin(), timer->milliseconds.end());
@@ -133,6 +156,15 @@ void RunDriverFrame(benchmark::State& state) {
   double p99 = Percentile(samples, 0.99);
   std::printf("run driver on %s hard: %zu frames, p99 %.3f ms (goal under %.1f ms); %d misses, %d below PerfectPlus\n",
               song.c_str(), samples.size(), p99, kGoalMs, misses, offPerfect);
+  double frameP99 = Percentile(frames, 0.99), hudP99 = Percentile(canvases, 0.99);
+  std::printf(
+      "game-side frame: p50 %.3f ms, p99 %.3f ms (goal under %.1f ms); HUD canvas step p50 %.3f ms, p99 "
+      "%.3f ms (goal under %.1f ms), %.0f %% of the p99 frame\n",
+      Percentile(frames, 0.5), frameP99, kFrameGoalMs, Percentile(canvases, 0.5), hudP99, kHudGoalMs,
+      frameP99 > 0 ? 100 * hudP99 / frameP99 : 0.0);
+  state.counters["frameP50ms"] = Percentile(frames, 0.5);
+  state.counters["frameP99ms"] = frameP99;
+  state.counters["hudP99ms"] = hudP99;
   state.counters["p99ms"] = p99;
   state.counters["p50ms"] = Percentile(samples, 0.5);
   state.counters["frames"] = static_cast<double>(samples.size());

@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/app/App.h"
@@ -190,8 +191,10 @@ struct Canvas::Batch {
   struct Entry {
     Graphic* graphic = nullptr;
     std::uint64_t version = 0;
+    std::uint64_t pose = 0;  // its object's pose version when its vertices were written
     int slots[2] = {-1, -1};
     bool complete = true;  // false when it was left out (empty, or its texture failed)
+    bool refade = false;   // the alpha of its groups changed since its vertices were written
   };
 
   std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>("Canvas batch");
@@ -282,6 +285,22 @@ void ForEachTextureRun(const VertexHelper& vh, const std::shared_ptr<Texture>& o
 
 namespace {
 
+// The alpha below an object's canvas groups, given the alpha above them.
+float GroupAlpha(const Object& object, float alpha) {
+  for (const auto& component : object.Components()) {
+    auto* group = dynamic_cast<const CanvasGroup*>(component.get());
+    if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
+      alpha = group->IgnoreParentGroups() ? group->Alpha() : alpha * group->Alpha();
+  }
+  return alpha;
+}
+
+// The graphic an active object contributes to the batch, if any.
+Graphic* DrawnGraphic(const Object& object) {
+  Graphic* graphic = object.GetComponent<Graphic>();
+  return graphic != nullptr && graphic->Enabled() ? graphic : nullptr;
+}
+
 struct VisitContext {
   float alpha = 1;
   int depth = 0;
@@ -348,61 +367,85 @@ void Canvas::PlaceRoot() {
 }
 
 Canvas::Prints Canvas::Fingerprint() const {
-  std::uint64_t layout = Mix(ChangeCounter(), static_cast<std::uint64_t>(Graphics::ScreenWidth()) << 32 |
-                                                  static_cast<std::uint32_t>(Graphics::ScreenHeight()));
-  std::uint64_t pose = 0, graphics = 0;
+  Prints p;
+  p.structure = Mix(ChangeCounter(), static_cast<std::uint64_t>(Graphics::ScreenWidth()) << 32 |
+                                         static_cast<std::uint32_t>(Graphics::ScreenHeight()));
   std::vector<const Object*>& stack = batch_->walk;  // kept between frames: an idle frame allocates nothing
   stack.assign(1, &Owner());
   while (!stack.empty()) {
     const Object* o = stack.back();
     stack.pop_back();
     if (!o->ActiveInHierarchy()) continue;
-    layout = Mix(layout, reinterpret_cast<std::uintptr_t>(o));
-    pose = Mix(pose, o->PoseVersion());
-    for (const auto& c : o->Components()) {
-      if (auto* r = dynamic_cast<const RectTransform*>(c.get())) layout = Mix(layout, r->Version());
-      if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
-        // Which graphics there are is structure (a patch follows known ones only).
-        layout = Mix(layout, reinterpret_cast<std::uintptr_t>(g) * 2 + (g->Enabled() ? 1 : 0));
-        graphics = Mix(graphics, g->Version());
-      }
-    }
+    p.structure = Mix(p.structure, reinterpret_cast<std::uintptr_t>(o));
+    p.pose = Mix(p.pose, o->PoseVersion());
+    for (const auto& c : o->Components()) MixComponent(p, *c);
     const auto& children = o->Children();
-    layout = Mix(layout, children.size());
+    p.structure = Mix(p.structure, children.size());
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
-  return {layout, pose, graphics};
+  return p;
+}
+
+void Canvas::MixComponent(Prints& p, const Component& c) {
+  if (auto* r = dynamic_cast<const RectTransform*>(&c)) p.rects = Mix(p.rects, r->Version());
+  if (auto* g = dynamic_cast<const Graphic*>(&c)) {
+    // Which graphics there are is structure (a patch follows known ones only).
+    p.structure = Mix(p.structure, reinterpret_cast<std::uintptr_t>(g) * 2 + (g->Enabled() ? 1 : 0));
+    p.graphics = Mix(p.graphics, g->Version());
+  }
+  auto* group = dynamic_cast<const CanvasGroup*>(&c);
+  if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
+    p.alpha = Mix(p.alpha, std::bit_cast<std::uint32_t>(group->Alpha()));
+  // A clip's rectangle is a state of its draws: where it lies is structure.
+  auto* clip = dynamic_cast<const RectClip*>(&c);
+  if (clip != nullptr && clip->IsActiveAndEnabled()) {
+    for (const Vector3& corner : RectTransform::Of(clip->Owner())->WorldCorners()) {
+      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.x));
+      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.y));
+    }
+  }
 }
 
 void Canvas::UpdateCanvas() {
   PlaceRoot();
   Prints now = Fingerprint();
   if (now == prints_) return;
-  bool onlyGraphics = now.layout == prints_.layout && now.pose == prints_.pose;
-  if (onlyGraphics && PatchBatch()) {
-    prints_ = now;
-    return;
-  }
-  if (now.layout != prints_.layout) {
-    LayoutRebuilder::RebuildTree(Owner());
-    ApplyPlacements(Owner());
-  }
+  if (now.structure == prints_.structure && Patch(now)) return;
+  Layout();
   RebuildBatch();
   prints_ = Fingerprint();
 }
 
-void Canvas::RebuildAll() {
-  PlaceRoot();
+bool Canvas::Patch(const Prints& now) {
+  bool moved = now.rects != prints_.rects;
+  if (moved) {
+    Layout();
+    if (Fingerprint().structure != prints_.structure) return false;
+  }
+  if (!PatchBatch(moved, now.alpha != prints_.alpha)) return false;
+  // Graphics whose rectangle changed filled their lists again, which their versions count.
+  prints_ = moved ? Fingerprint() : now;
+  return true;
+}
+
+void Canvas::Layout() {
   LayoutRebuilder::RebuildTree(Owner());
   ApplyPlacements(Owner());
+}
+
+void Canvas::RebuildAll() {
+  PlaceRoot();
+  Layout();
   RebuildBatch();
   prints_ = Fingerprint();
 }
 
 void Canvas::ApplyPlacements(Object& root) {
-  for (RectTransform* rect : root.GetComponentsInChildren<RectTransform>()) {
-    if (rect->Owner().GetComponent<Canvas>() == nullptr) rect->ApplyPlacement();
-  }
+  // Walked in place: a frame that only moves rectangles allocates nothing.
+  if (!root.ActiveInHierarchy()) return;
+  RectTransform* rect = root.GetComponent<RectTransform>();
+  if (rect != nullptr && root.GetComponent<Canvas>() == nullptr) rect->ApplyPlacement();
+  for (Object* child : root.Children()) ApplyPlacements(*child);
 }
 
 void Canvas::RebuildBatch() {
@@ -427,8 +470,9 @@ void Canvas::RebuildBatch() {
     Batch::Entry& entry = b.entries[entryIndex];
     Graphic& graphic = *entry.graphic;
     if (rescaled) graphic.SetVerticesDirty();
-    entry.version = graphic.Version();
     const VertexHelper& vh = graphic.Mesh();
+    entry.version = graphic.Version();
+    entry.pose = graphic.Owner().PoseVersion();
     std::shared_ptr<Texture> own;
     if (vh.Indices().empty() || !graphic.GuardedMainTexture(own)) {
       entry.complete = false;
@@ -471,11 +515,7 @@ void Canvas::RebuildBatch() {
 
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
     if (!object.ActiveInHierarchy()) return;
-    for (const auto& component : object.Components()) {
-      auto* group = dynamic_cast<CanvasGroup*>(component.get());
-      if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
-        ctx.alpha = group->IgnoreParentGroups() ? group->Alpha() : ctx.alpha * group->Alpha();
-    }
+    ctx.alpha = GroupAlpha(object, ctx.alpha);
     RectClip* clip = object.GetComponent<RectClip>();
     if (clip != nullptr && clip->IsActiveAndEnabled()) {
       auto corners = RectTransform::Of(object)->WorldCorners();
@@ -494,8 +534,7 @@ void Canvas::RebuildBatch() {
       ctx.clipRect = r;
       ctx.softness = clip->Softness() * scale;
     }
-    Graphic* graphic = object.GetComponent<Graphic>();
-    if (graphic != nullptr && !graphic->Enabled()) graphic = nullptr;
+    Graphic* graphic = DrawnGraphic(object);
     Mask* mask = object.GetComponent<Mask>();
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
     std::size_t entry = b.entries.size();
@@ -538,14 +577,23 @@ void Canvas::UploadBatch() {
   }
 }
 
-bool Canvas::PatchBatch() {
+bool Canvas::PatchBatch(bool moved, bool faded) {
   Batch& b = *batch_;
+  std::size_t next = 0;
+  if (faded && (!Refade(Owner(), 1, next) || next != b.entries.size())) return false;
   b.drawsTouched.assign(b.draws.size(), 0);
   for (std::size_t i = 0; i < b.entries.size(); ++i) {
     Batch::Entry& entry = b.entries[i];
-    if (entry.graphic->Version() == entry.version) continue;
-    if (!PatchGraphic(i)) return false;
-    entry.version = entry.graphic->Version();
+    Graphic& graphic = *entry.graphic;
+    if (moved) graphic.Mesh();  // a graphic whose rectangle changed fills its list again
+    if (graphic.Version() != entry.version) {
+      if (!PatchGraphic(i)) return false;
+    } else if (entry.refade || graphic.Owner().PoseVersion() != entry.pose) {
+      RewriteGraphic(i);
+    }
+    entry.version = graphic.Version();
+    entry.pose = graphic.Owner().PoseVersion();
+    entry.refade = false;
   }
   if ((b.positions.size() > 65535) != (b.mesh->GetIndexFormat() == IndexFormat::UInt32)) return false;
   ++patches_;
@@ -563,11 +611,42 @@ bool Canvas::PatchBatch() {
   return true;
 }
 
+bool Canvas::Refade(const Object& object, float alpha, std::size_t& next) {
+  if (!object.ActiveInHierarchy()) return true;
+  alpha = GroupAlpha(object, alpha);
+  if (Graphic* graphic = DrawnGraphic(object)) {
+    Batch& b = *batch_;
+    if (next >= b.entries.size() || b.entries[next].graphic != graphic) return false;
+    Batch::Entry& entry = b.entries[next++];
+    for (int slotIndex : entry.slots) {
+      if (slotIndex < 0) continue;
+      Batch::Slot& slot = b.slots[static_cast<std::size_t>(slotIndex)];
+      if (slot.alpha != alpha) entry.refade = true;
+      slot.alpha = alpha;
+    }
+  }
+  for (const Object* child : object.Children())
+    if (!Refade(*child, alpha, next)) return false;
+  return true;
+}
+
+void Canvas::RewriteGraphic(std::size_t index) {
+  Batch& b = *batch_;
+  const Batch::Entry& entry = b.entries[index];
+  const VertexHelper& vh = entry.graphic->Mesh();
+  for (int slotIndex : entry.slots) {
+    if (slotIndex < 0) continue;
+    const Batch::Slot& slot = b.slots[static_cast<std::size_t>(slotIndex)];
+    b.WriteVertices(slot.firstVertex, vh, *entry.graphic, slot.alpha);
+  }
+}
+
 bool Canvas::PatchGraphic(std::size_t index) {
   Batch& b = *batch_;
   Batch::Entry& entry = b.entries[index];
   Graphic& graphic = *entry.graphic;
-  if (!entry.complete) return false;
+  // A graphic left out stays out while it draws nothing; one that draws again needs its place.
+  if (!entry.complete) return graphic.Mesh().Indices().empty();
   const VertexHelper& vh = graphic.Mesh();
   std::shared_ptr<Texture> own;
   if (vh.Indices().empty() || !graphic.GuardedMainTexture(own)) return false;

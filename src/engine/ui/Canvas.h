@@ -4,9 +4,11 @@
 // width, height or between them on a log scale; 1 = height fully, so the canvas is always 1920
 // units high at the default reference), and world space is screen pixels. Each frame, when
 // anything below it changed, it runs layout, refills dirty vertex lists and rebuilds its one
-// batched vertex buffer; an unchanged frame only checks. When only the vertex lists of some
-// graphics changed (a caption, a colour, a tint) and nothing else, it rewrites just their ranges
-// of the batch (a HUD score changes on every hit). Masks use the stencil buffer.
+// batched vertex buffer; an unchanged frame only checks. When the tree's structure stayed (the
+// same objects, graphics, activity and clips) and only vertex lists (a caption, a colour, a
+// tint), rectangles (a progress bar's anchor), poses or group alphas (a fade) changed, it lays
+// out if needed and rewrites just the ranges of the graphics reached (a HUD changes on every
+// hit). Masks use the stencil buffer.
 
 #include <cstdint>
 #include <memory>
@@ -78,17 +80,29 @@ class Canvas : public Behaviour {
   struct Draw;
   struct Batch;
   void PlaceRoot();
-  // What layout depends on (structure, rectangles, activity), the poses of the objects, and the
-  // graphics' own versions (what a patch of their ranges can follow alone).
+  // What the batch's order and draw states depend on (objects, graphics, activity, clips), the
+  // rectangles (what layout reads), the poses of the objects, the canvas groups' alphas and the
+  // graphics' own versions. Only a change of structure needs the whole batch: the others are
+  // followed in the ranges of the graphics they reach.
   struct Prints {
-    std::uint64_t layout = 0, pose = 0, graphics = 0;
+    std::uint64_t structure = 0, rects = 0, pose = 0, alpha = 0, graphics = 0;
     bool operator==(const Prints&) const = default;
   };
   Prints Fingerprint() const;
+  static void MixComponent(Prints& prints, const Component& component);
+  void Layout();
   void RebuildBatch();
-  // Rewrites the ranges of the graphics whose version changed; false when their change reaches
-  // beyond their ranges (texture, material, emptiness, a failure), so the whole batch is needed.
-  bool PatchBatch();
+  // Lays out again when rectangles changed and rewrites the ranges of what changed; false when
+  // the whole batch is needed.
+  bool Patch(const Prints& now);
+  // Rewrites the ranges of the graphics whose version, pose or alpha changed (moved: rectangles
+  // changed, so every graphic checks its own; faded: some group's alpha changed); false when a
+  // change reaches beyond their ranges (texture, material, emptiness, a failure).
+  bool PatchBatch(bool moved, bool faded);
+  // Gives each entry below object its alpha again, walking in draw order from next; false when
+  // the walk meets other graphics than the batch holds.
+  bool Refade(const Object& object, float alpha, std::size_t& next);
+  void RewriteGraphic(std::size_t entry);
   bool PatchGraphic(std::size_t entry);
   void UploadBatch();
   void Render(const Matrix4x4& projection);

@@ -5,11 +5,8 @@
 
 namespace engine {
 
-void CanvasGroup::SetAlpha(float alpha) {
-  if (alpha == alpha_) return;
-  alpha_ = alpha;
-  Canvas::MarkStructureChanged();
-}
+// The canvas follows alphas on its own and rewrites only the colours below a fading group.
+void CanvasGroup::SetAlpha(float alpha) { alpha_ = alpha; }
 
 void CanvasGroup::SetInteractable(bool interactable) {
   interactable_ = interactable;

@@ -80,14 +80,15 @@ Canvas* Graphic::GetCanvas() const { return Owner().GetComponentInParent<Canvas>
 
 void Graphic::SetVerticesDirty() {
   ++version_;
-  meshVersion_ = 0;
+  meshDirty_ = true;
 }
 
 bool Graphic::Raycast(Vector2 screen) const { return GetRectTransform().ContainsScreenPoint(screen); }
 
 const VertexHelper& Graphic::Mesh() {
   engine::Rect rect = GetRectTransform().GetRect();
-  if (meshVersion_ == version_ && rect == meshRect_) return mesh_;
+  if (!meshDirty_ && rect == meshRect_) return mesh_;
+  if (!meshDirty_) ++version_;  // a new rectangle is a new drawn result
   mesh_.Clear();
   bool filled = GuardedCall(*this, "mesh rebuild", [&] { OnPopulateMesh(mesh_); });
   if (!filled) mesh_.Clear();
@@ -96,7 +97,7 @@ const VertexHelper& Graphic::Mesh() {
     if (!GuardedCall(*modifier, "mesh modifier", [&] { modifier->ModifyMesh(mesh_); })) mesh_.Clear();
   }
   meshRect_ = rect;
-  meshVersion_ = version_;
+  meshDirty_ = false;
   return mesh_;
 }
 

@@ -59,7 +59,8 @@ class Graphic : public Behaviour {
 
   // Fills the list now when dirty; the canvas calls this in its layout step.
   const VertexHelper& Mesh();
-  // Grows when the drawn result changes (vertices, colour, tint, material).
+  // Grows when the drawn result changes (vertices, colour, tint, material; a new rectangle once
+  // the list is filled for it).
   std::uint64_t Version() const { return version_; }
 
  protected:
@@ -75,7 +76,8 @@ class Graphic : public Behaviour {
   VertexHelper mesh_;
   Rect meshRect_;
   std::uint64_t version_ = 1;
-  std::uint64_t meshVersion_ = 0;
+  // The list is filled again only when asked (a tint or material changes the draw, not the list).
+  bool meshDirty_ = true;
   bool textureFailureLogged_ = false;
 };
 

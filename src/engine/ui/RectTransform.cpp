@@ -3,16 +3,14 @@
 #include <cmath>
 
 #include "engine/scene/Object.h"
-#include "engine/ui/Canvas.h"
 
 namespace engine {
 
 RectTransform* RectTransform::Of(Object& object) { return object.GetOrAddComponent<RectTransform>(); }
 
-void RectTransform::Touch() {
-  ++version_;
-  Canvas::MarkStructureChanged();
-}
+// The canvas reads every rectangle's version: a change lays out again but keeps the batch's
+// order, so only the graphics it reaches are rewritten.
+void RectTransform::Touch() { ++version_; }
 
 RectTransform* RectTransform::ParentRect() const {
   Object* parent = Owner().Parent();

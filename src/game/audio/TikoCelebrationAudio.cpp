@@ -95,10 +95,13 @@ int TikoCelebrationAudio::IndexOf(const std::string& name) {
   return -1;
 }
 
-int TikoCelebrationAudio::Played(const std::string& name) const {
+int TikoCelebrationAudio::CountOf(const std::array<int, Count>& counts, const std::string& name) {
   int cue = IndexOf(name);
-  return cue < 0 ? 0 : played_[static_cast<std::size_t>(cue)];
+  return cue < 0 ? 0 : counts[static_cast<std::size_t>(cue)];
 }
+
+int TikoCelebrationAudio::Played(const std::string& name) const { return CountOf(played_, name); }
+int TikoCelebrationAudio::Requested(const std::string& name) const { return CountOf(requested_, name); }
 
 TikoCelebrationAudio::Voice TikoCelebrationAudio::VoiceFor(std::size_t cue) {
   if (cue == kFinale || cue == kTraining) return Voice::Bed;
@@ -132,6 +135,7 @@ void TikoCelebrationAudio::Cue(const std::string& name, float intensity) {
   int found = IndexOf(name);
   if (found < 0 || !IsActiveAndEnabled()) return;
   auto cue = static_cast<std::size_t>(found);
+  ++requested_[cue];
   if (!PassCooldowns(cue)) return;
   const Clip& clip = variants_[cue][static_cast<std::size_t>(takes_[cue]++ % 3)];
   engine::VoiceId voice = VoiceOf(VoiceFor(cue));

@@ -44,6 +44,9 @@ class TikoCelebrationAudio : public engine::Behaviour {
 
   // How many cues of a name passed the cool-downs; 0 for names outside Names.
   int Played(const std::string& name) const;
+  // How many cues of a name were asked for while enabled, also those a cool-down dropped (what a
+  // caller meant to sound, in its order); 0 for names outside Names.
+  int Requested(const std::string& name) const;
 
   // Plays a cue at Gain × intensity (both clamped to 0..1); names outside Names are ignored.
   void Cue(const std::string& name, float intensity);
@@ -81,6 +84,7 @@ class TikoCelebrationAudio : public engine::Behaviour {
 
  private:
   static int IndexOf(const std::string& name);
+  static int CountOf(const std::array<int, Count>& counts, const std::string& name);
   static Voice VoiceFor(std::size_t cue);
   bool PassCooldowns(std::size_t cue);
   engine::AudioMixer* Mixer() const;
@@ -89,6 +93,7 @@ class TikoCelebrationAudio : public engine::Behaviour {
   std::array<std::array<Clip, 3>, Count> variants_{};
   std::array<int, Count> takes_{};
   std::array<int, Count> played_{};
+  std::array<int, Count> requested_{};
   engine::VoiceId accent_ = -1, bed_ = -1, roll_ = -1;
   double nextAccent_ = 0;
   std::array<double, Count> nextCue_{};

@@ -163,6 +163,7 @@ void TikoGame::ShowHitFeedback(const Judgement& j) {
   bool hit = grade == Grade::PerfectPlus || grade == Grade::Perfect || grade == Grade::Good;
   TikoHudLines::WriteJudgement(feedbackLine, grade, j.Error, holdEnded, gesture, practice);
   centralFeedback->SetText(feedbackLine);
+  centralFeedback->SetTint(Color::White());
   centralFeedbackLife = kLife;
   centralFeedbackHit = hit;
   if (hit && !holdEnded) MoveTimingRuler(j.Error);
@@ -213,8 +214,8 @@ void TikoGame::UpdateHitFeedback() {
     SetScale(*centralFeedbackRoot, centralFeedbackHit && !reduced ? TikoContactMotion::Scale(age) : 1);
     float alpha = reduced ? std::clamp(remaining / 0.18f, 0.0f, 1.0f) : TikoContactMotion::Readability(age, remaining);
     centralBadge->SetAlpha(alpha);
-    Color c = centralFeedback->GetColor();
-    centralFeedback->SetColor({c.r, c.g, c.b, alpha});
+    // Faded by its tint: the grade's colour stays, so the text is not laid out again each frame.
+    centralFeedback->SetTint({1, 1, 1, alpha});
   }
   timingAlpha->SetAlpha(std::min(timingAlpha->Alpha(), std::clamp(remaining / 0.18f, 0.0f, 1.0f)));
   feedbackWidth = w;

@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/VertexHelper.h"
 #include "game/audio/TikoAudioClock.h"
+#include "game/online/TikoArenaClient.h"
 #include "game/results/TikoMedals.h"
 #include "game/run/HudParts.h"
 #include "game/run/TikoHudLines.h"
@@ -30,6 +31,7 @@
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
 #include "game/ui/TikoMenuDesign.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoArtistChallenge.h"
 #include "profile/TikoProfile.h"
 
@@ -54,6 +56,15 @@ void FillTo(RectTransform* rect, float fill) {
   rect->SetAnchorMax({std::clamp(fill, 0.0f, 1.0f), 1});
   rect->SetOffsetMin({0, 0});
   rect->SetOffsetMax({0, 0});
+}
+
+// The radio bounty of the arena's last state when it is for exactly this chart in this mode.
+const ArenaBounty* BountyFor(const TikoArenaClient* arena, const ChartData* chart, bool arcade) {
+  if (arena == nullptr || !arena->State || chart == nullptr) return nullptr;
+  const ArenaBounty& bounty = arena->State->radio.bounty;
+  bool same = bounty.song == TextOf(chart->song_id) && bounty.difficulty == TextOf(chart->difficulty) &&
+              bounty.revision == TextOf(chart->chart_revision) && bounty.mode == (arcade ? "arcade" : "full");
+  return same ? &bounty : nullptr;
 }
 
 }  // namespace
@@ -98,6 +109,13 @@ void TikoGame::JourneyHud() {
   NoTouch(*songProgressTrack);
   songProgress = FixedPanel("Song elapsed", *songProgressTrack, kElapsedColour, 0, 0, 0, 1);
   NoTouch(*songProgress);
+  engine::Object* wave = engine::Object::Create("HUD rhythm waveform", &songProgressTrack->Owner());
+  RectTransform::Of(*wave)->Stretch();
+  hudWaveMap = wave->AddComponent<TikoSongMap>();
+  hudWaveMap->ShowWell = false;
+  hudWaveMap->IsHudMode = true;
+  hudWaveMap->ShowPlayhead = true;
+  hudWaveMap->raycastTarget = false;
 }
 
 void TikoGame::BuildArtistPace() {
@@ -184,6 +202,9 @@ void TikoGame::UpdateJourney() {
   nextProgressUpdate = now + 0.06f;
   double progress = std::clamp((audioClock->AudioNow() - runStart) / std::max(0.001, endTime - runStart), 0.0, 1.0);
   FillTo(songProgress, static_cast<float>(progress));
+  if (hudWaveMap == nullptr) return;
+  hudWaveMap->Position = hudWaveMap->Duration * progress;
+  hudWaveMap->SetVerticesDirty();
 }
 
 void TikoGame::UpdateStageLyrics() {
@@ -199,12 +220,35 @@ const ArtistMark* TikoGame::ArtistMarkFor() {
   return song != nullptr ? ArtistMarkFor(*song) : nullptr;
 }
 
-bool TikoGame::ShowBountyPace() { return false; }
+bool TikoGame::ShowBountyPace() {
+  const ArenaBounty* bounty = BountyFor(arenaClient, chart.get(), profile->arcadeMode);
+  if (bounty == nullptr || !session) return false;
+  if (bounty->trace.empty()) {
+    TikoHudLines::WriteBountyGoal(feedbackLine, bounty->score);
+    artistPace->SetText(feedbackLine);
+    FillTo(artistPaceFill, TikoHudLines::BountyGoalFill(session->Score(), bounty->score));
+    return true;
+  }
+  const std::vector<ScorePoint>& trace = bounty->trace;
+  auto after = std::upper_bound(trace.begin(), trace.end(), audioClock->AudioNow(),
+                                [](double t, const ScorePoint& point) { return t < point.time; });
+  int ghost = after == trace.begin() ? 0 : std::prev(after)->score;
+  int delta = session->Score() - ghost;
+  TikoHudLines::WriteBountyPace(feedbackLine, bounty->alias, delta);
+  artistPace->SetText(feedbackLine);
+  FillTo(artistPaceFill, TikoHudLines::BountyFill(delta, bounty->score));
+  return true;
+}
 
 void TikoGame::BuildSectionMarkers() {
   for (RectTransform* mark : sectionMarkers)
     if (mark != nullptr) engine::Object::Destroy(&mark->Owner());
   sectionMarkers.clear();
+  if (hudWaveMap != nullptr && chart) {
+    hudWaveMap->SetChart(*chart, runStart, std::max(1.0, endTime - runStart), 64);
+    hudWaveMap->ShowWell = false;
+    hudWaveMap->Position = 0;
+  }
   if (songProgressTrack == nullptr || !chart || !chart->sections || endTime <= runStart) return;
   for (const SongSection& section : *chart->sections) {
     if (section.start <= runStart || section.start >= endTime) continue;
@@ -231,7 +275,9 @@ void TikoGame::UpdateArtistPace() {
   nextArtistUpdate = now + 0.1f;
   if (ShowBountyPace()) return;
   int level = std::clamp(difficulty, 0, 3);
-  const ArtistMark* mark = ArtistMarkFor();
+  if (!runArtistMarkRead) runArtistMark = ArtistMarkFor();
+  runArtistMarkRead = true;
+  const ArtistMark* mark = runArtistMark;
   int ghost = 0;
   int target = mark != nullptr ? mark->target : ArtistChallenge::Target(session->MaxPossibleScore(), level);
   if (mark != nullptr && !mark->tempo.times.empty()) {

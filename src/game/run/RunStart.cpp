@@ -382,6 +382,7 @@ void TikoGame::PrepareRun(const Song& song, bool training) {
   if (coached && practiceTempo < 0.99f)
     hudSong += " · " + std::to_string(static_cast<int>(std::nearbyint(practiceTempo * 100))) + " % TEMPO";
   nextProgressUpdate = 0;
+  runArtistMarkRead = false;
   const TikoRecord* record = profile->ExactBest(CompletedRecordKey());
   runBestScore = record != nullptr ? record->score : 0;
   runBestMedal = record != nullptr ? record->medal : 0;

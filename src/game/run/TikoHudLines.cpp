@@ -67,6 +67,27 @@ float TikoHudLines::ArtistFill(int delta, int target) {
   return std::clamp(2.0f * static_cast<float>(delta) / static_cast<float>(std::max(1, target)) + 0.5f, 0.0f, 1.0f);
 }
 
+void TikoHudLines::WriteBountyPace(std::string& out, std::string_view alias, int delta) {
+  out.assign("Jagd auf ");
+  out += alias;
+  out += delta < 0 ? " · −" : " · +";
+  AppendGerman(out, std::abs(static_cast<double>(delta)));
+}
+
+float TikoHudLines::BountyFill(int delta, int bountyScore) {
+  return std::clamp(static_cast<float>(delta) / static_cast<float>(std::max(1, bountyScore)) + 0.5f, 0.0f, 1.0f);
+}
+
+void TikoHudLines::WriteBountyGoal(std::string& out, int bountyScore) {
+  out.assign("Kopfgeld +30 V · Ziel ");
+  AppendGerman(out, bountyScore);
+}
+
+float TikoHudLines::BountyGoalFill(int score, int bountyScore) {
+  if (bountyScore <= 0) return 1;  // nothing to reach: no division by zero
+  return std::clamp(static_cast<float>(score) / static_cast<float>(bountyScore), 0.0f, 1.0f);
+}
+
 int TikoHudLines::ReachPercent(double fraction) { return std::clamp(RoundEven(fraction * 100), 1, 99); }
 
 void TikoHudLines::WriteJudgement(std::string& out, Grade grade, double error, bool holdEnded, bool gesture,

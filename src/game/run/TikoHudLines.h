@@ -3,6 +3,7 @@
 // frame code only decides when to write them. Each writer fills a kept string in place.
 
 #include <string>
+#include <string_view>
 
 #include "core/session/Grade.h"
 
@@ -32,6 +33,14 @@ class TikoHudLines {
   static void WriteArtistPace(std::string& out, int delta);
   // The rail fill of the artist race: level with the artist in the middle.
   static float ArtistFill(int delta, int target);
+  // The bounty race with a score trace: "Jagd auf <alias> · +…" or "· −…" for the score minus
+  // the hunter's at the same time; the fill is level with the hunter in the middle.
+  static void WriteBountyPace(std::string& out, std::string_view alias, int delta);
+  static float BountyFill(int delta, int bountyScore);
+  // A bounty without a trace: "Kopfgeld +30 V · Ziel …" and the share of its score reached
+  // (full when the bounty names no score).
+  static void WriteBountyGoal(std::string& out, int bountyScore);
+  static float BountyGoalFill(int score, int bountyScore);
   // A reach fraction in whole percent, 1..99.
   static int ReachPercent(double fraction);
   // The central judgement text (a second line in rich-text size 21 where it says more).

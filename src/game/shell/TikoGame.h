@@ -1423,6 +1423,9 @@ class TikoGame : public engine::Behaviour {
   engine::RectTransform* hudVeil = nullptr;
   std::shared_ptr<engine::Sprite> hudFade;
   float nextArtistUpdate = 0;
+  // The artist's mark of this run's chart, looked up once per run (the look-up builds keys).
+  const ArtistMark* runArtistMark = nullptr;
+  bool runArtistMarkRead = false;
   double runReachBefore = 0;
   bool reachAnnounced = false;
   std::int32_t sectionMissesAtStart = 0;

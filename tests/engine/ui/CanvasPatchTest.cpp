@@ -9,6 +9,7 @@
 
 #include "engine/render/Mesh.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
@@ -48,8 +49,9 @@ void ExpectSame(const BatchSnapshot& patched, const BatchSnapshot& whole) {
   EXPECT_TRUE(patched.pixels == whole.pixels);
 }
 
-// A clipped list of rows in a column (panel, caption, badge), a masked panel with a caption, and
-// a bar whose captions a row group sizes.
+// A clipped list of rows in a column (panel, caption, badge) under a fading group, a masked panel
+// with a caption, a bar whose captions a row group sizes, and a progress track whose fill carries
+// a caption.
 class CanvasPatchTest : public UiTest {
  public:
   static Text* Caption(Object* parent, const std::string& text, float x, float w) {
@@ -65,6 +67,7 @@ class CanvasPatchTest : public UiTest {
     auto sprite = RoundedSprite();
     RectTransform* list = Box("List", canvasObject, 0.05f, 0.3f, 0.9f, 0.6f);
     list->Owner().AddComponent<RectClip>()->SetSoftness({0, 20});
+    list->Owner().AddComponent<CanvasGroup>()->SetAlpha(0.9f);
     auto* column = list->Owner().AddComponent<VerticalLayoutGroup>();
     column->spacing = 12;
     column->childForceExpandHeight = false;
@@ -79,6 +82,7 @@ class CanvasPatchTest : public UiTest {
       Image* badge = Panel("Badge", row, {0.9f, 0.6f, 0.2f, 1}, 0.8f, 0.2f, 0.15f, 0.6f);
       badge->SetSprite(sprite);
       badge->SetType(ImageType::Sliced);
+      row->AddComponent<CanvasGroup>();
     }
     Image* masked = Panel("Masked", canvasObject, {0.3f, 0.3f, 0.8f, 1}, 0.1f, 0.12f, 0.5f, 0.12f);
     masked->SetSprite(sprite);
@@ -90,11 +94,16 @@ class CanvasPatchTest : public UiTest {
       Text* text = Caption(&bar->Owner(), word, 0, 1);
       text->Owner().SetName(word);
     }
+    Image* track = Panel("Track", canvasObject, {0.1f, 0.1f, 0.1f, 1}, 0.05f, 0.22f, 0.9f, 0.05f);
+    Image* fill = Panel("Fill", &track->Owner(), {0.9f, 0.7f, 0.4f, 1}, 0, 0, 0.3f, 1);
+    Caption(&fill->Owner(), "30 %", 0.1f, 0.8f)->Owner().SetName("Share");
     Frame(2);
   }
 
   Object* Find(const char* name) const { return canvasObject->FindDeep(name); }
   Text* CaptionOf(const char* row) const { return Find(row)->Find("Caption")->GetComponent<Text>(); }
+  RectTransform* RectOf(const char* name) const { return RectTransform::Of(*Find(name)); }
+  CanvasGroup* GroupOf(const char* name) const { return Find(name)->GetComponent<CanvasGroup>(); }
 
   // Applies the change, lets a frame update and draw the canvas, and checks it against a whole
   // rebuild of the same tree; patched: whether the update should have rewritten ranges only.
@@ -151,6 +160,26 @@ TEST_F(CanvasPatchTest, EachChangeEndsWhereAWholeRebuildEnds) {
        false},
       {"a caption a group sizes",
        [](CanvasPatchTest& t) { t.Find("Zwei")->GetComponent<Text>()->SetText("Zweiundzwanzig"); }, false},
+      {"a group's alpha", [](CanvasPatchTest& t) { t.GroupOf("Row 2")->SetAlpha(0.4f); }, true},
+      {"the outer group's alpha", [](CanvasPatchTest& t) { t.GroupOf("List")->SetAlpha(0.25f); }, true},
+      {"an alpha of zero", [](CanvasPatchTest& t) { t.GroupOf("Row 4")->SetAlpha(0); }, true},
+      {"a group that ignores its parents", [](CanvasPatchTest& t) { t.GroupOf("Row 5")->SetIgnoreParentGroups(true); },
+       false},
+      {"its alpha then", [](CanvasPatchTest& t) { t.GroupOf("Row 5")->SetAlpha(0.6f); }, true},
+      {"a fill's anchor", [](CanvasPatchTest& t) { t.RectOf("Fill")->SetAnchorMax(Vector2(0.75f, 1)); }, true},
+      {"a fill's anchor and a fade together",
+       [](CanvasPatchTest& t) {
+         t.RectOf("Fill")->SetAnchorMax(Vector2(0.5f, 1));
+         t.GroupOf("Row 1")->SetAlpha(0.7f);
+       },
+       true},
+      {"a badge's size in a row the column places",
+       [](CanvasPatchTest& t) { t.RectOf("Badge")->SetSizeDelta(Vector2(20, 10)); }, true},
+      {"a moved mask", [](CanvasPatchTest& t) { t.RectOf("Masked")->SetAnchoredPosition(Vector2(40, -25)); }, true},
+      {"a turned track", [](CanvasPatchTest& t) { t.Find("Track")->SetLocalRotation(Quaternion::Euler(0, 0, 12)); },
+       true},
+      {"a moved clip", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchoredPosition(Vector2(0, 30)); }, false},
+      {"a clip's size", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchorMin(Vector2(0.05f, 0.35f)); }, false},
       {"two captions at once",
        [](CanvasPatchTest& t) {
          t.CaptionOf("Row 0")->SetText("Erste Zeile, neu");

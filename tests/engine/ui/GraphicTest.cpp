@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -85,6 +86,18 @@ TEST_F(UiTest, CustomMeshGraphicsRebuildOnlyWhenDirtyAndHonourMasks) {
   wedge->SetColor(Color(0, 1, 0, 1));
   Frame();
   EXPECT_EQ(wedge->rebuilds, built + 1);
+  // A tint, a fade and a move change the draw, not the list.
+  wedge->SetTint({1, 1, 1, 0.5f});
+  Frame();
+  mount->Owner().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+  Frame();
+  box->SetAnchoredPosition({3, 0});
+  Frame();
+  EXPECT_EQ(wedge->rebuilds, built + 1);
+  box->SetAnchoredPosition({0, 0});
+  mount->Owner().GetComponent<CanvasGroup>()->SetAlpha(1);
+  wedge->SetTint(Color::White());
+  Frame();
   Screenshot("ui-custom-mesh.png");
   // The mask (240..480 high on screen) cuts the wedge; its own graphic is not shown.
   EXPECT_GT(Pixel(270, 300).g, 200);

@@ -298,6 +298,51 @@ TEST(TextLayoutTest, QuadsSitOnTheirLinesAndColourTagsTint) {
   EXPECT_LT(r.quads[0].max.x, r.quads[1].min.x);
 }
 
+// Layouts share this thread's kept shaping storage: whatever came before, each text lays out as
+// it did the first time (more paragraphs, then fewer, then rich spans, then plain).
+TEST(TextLayoutTest, ALayoutIsTheSameWhateverWasLaidOutBefore) {
+  GlyphAtlas atlas;
+  TextSettings plain = Settings(24), rich = Settings(24);
+  rich.richText = true;
+  struct Case {
+    const char* text;
+    const TextSettings* settings;
+  };
+  const Case cases[] = {{"eins zwei drei vier\nfünf sechs\nsieben acht neun zehn", &plain},
+                        {"kurz", &plain},
+                        {"GUT\n<size=21>spät 40 ms</size>", &rich},
+                        {"<color=#FF0000>rot</color> und blau", &rich},
+                        {"", &plain},
+                        {"ein sehr langes Wort: Donaudampfschifffahrt", &plain}};
+  auto same = [](const TextLayoutResult& a, const TextLayoutResult& b) {
+    if (a.visible != b.visible || a.lines.size() != b.lines.size() || a.quads.size() != b.quads.size()) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i)
+      if (a.lines[i].begin != b.lines[i].begin || a.lines[i].end != b.lines[i].end || a.lines[i].x != b.lines[i].x ||
+          a.lines[i].baseline != b.lines[i].baseline)
+        return false;
+    for (std::size_t i = 0; i < a.quads.size(); ++i)
+      if (a.quads[i].min != b.quads[i].min || a.quads[i].max != b.quads[i].max || a.quads[i].color != b.quads[i].color)
+        return false;
+    return a.width == b.width && a.height == b.height && a.fontSize == b.fontSize;
+  };
+  Rect box(0, 0, 260, 300);
+  std::vector<TextLayoutResult> first;
+  std::vector<float> widths;
+  for (const Case& c : cases) {
+    first.push_back(TextLayout::Build(c.text, *c.settings, box, &atlas));
+    widths.push_back(TextLayout::PreferredWidth(c.text, *c.settings));
+  }
+  TextLayoutResult kept;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      std::size_t at = round == 0 ? i : std::size(cases) - 1 - i;
+      TextLayout::Build(cases[at].text, *cases[at].settings, box, &atlas, kept);
+      EXPECT_TRUE(same(kept, first[at])) << cases[at].text;
+      EXPECT_EQ(TextLayout::PreferredWidth(cases[at].text, *cases[at].settings), widths[at]) << cases[at].text;
+    }
+  }
+}
+
 TEST(TextLayoutTest, ShapingMissingFontIsAnArgumentError) {
   TextSettings s;
   EXPECT_THROW(TextLayout::Build("x", s, Rect(0, 0, 10, 10), nullptr), tiko::ArgumentError);

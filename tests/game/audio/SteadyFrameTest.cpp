@@ -53,14 +53,13 @@ class SteadyFrameTest : public RunFixture {
 };
 
 TEST_F(SteadyFrameTest, APlayingRunsFrameAllocatesNothing) {
-  GTEST_SKIP() << "open: since the run HUD landed, frames that change its texts or fades still "
-                  "allocate (about 14 in 150 of 360 frames, down from 318 in every frame)";
   Boot();
   game->profile->freeRun = true;
   StartRun();
   ASSERT_TRUE(RunUntil([&] { return game->audioClock->AudioNow() > 6 && game->input->Accepting(); }, 120 * 20));
-  // Warm-up: the first frames size the queues and lists once.
-  for (int i = 0; i < 40; ++i) SteadyFrame();
+  // Warm-up: the first frames size the queues and lists once, the HUD's texts and batch at the
+  // longest caption of each kind (the first passed note's judgement among them).
+  for (int i = 0; i < 120; ++i) SteadyFrame();
   for (int i = 0; i < 360; ++i) EXPECT_EQ(SteadyFrame(), 0) << "frame " << i;
   EXPECT_TRUE(game->playing);
   EXPECT_FALSE(game->paused);

@@ -81,6 +81,10 @@ TEST_F(CelebrationTest, CooldownsAndTheAccentGapDropCuesThatComeTooSoon) {
     Frames(c.after);
     audio->Cue(c.second, 1);
     EXPECT_EQ(audio->Events, c.events);
+    // Every call is on record, a dropped one too.
+    int asked = 0;
+    for (const char* name : TikoCelebrationAudio::Names) asked += audio->Requested(name);
+    EXPECT_EQ(asked, std::string(c.first) == "nonsense" ? 1 : 2);
   }
 }
 

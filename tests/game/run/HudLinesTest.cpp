@@ -69,6 +69,28 @@ TEST(HudLines, ArtistRaceReadsAheadOrBehindWithATrueMinus) {
   EXPECT_FLOAT_EQ(TikoHudLines::ArtistFill(1, 0), 1) << "a target of 0 counts as 1";
 }
 
+TEST(HudLines, BountyRaceReadsTheHunterOrTheGoal) {
+  std::string out;
+  TikoHudLines::WriteBountyPace(out, "Mira", -2500);
+  EXPECT_EQ(out, "Jagd auf Mira · −2.500");
+  TikoHudLines::WriteBountyPace(out, "Mira", 40);
+  EXPECT_EQ(out, "Jagd auf Mira · +40");
+  TikoHudLines::WriteBountyGoal(out, 123456);
+  EXPECT_EQ(out, "Kopfgeld +30 V · Ziel 123.456");
+  struct Case {
+    int value, bounty;
+    float fill, goalFill;
+  };
+  const Case cases[] = {
+      {0, 1000, 0.5f, 0}, {250, 1000, 0.75f, 0.25f}, {-600, 1000, 0, 0}, {2000, 1000, 1, 1},
+      {5, 0, 1, 1},       {0, -10, 0.5f, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(TikoHudLines::BountyFill(c.value, c.bounty), c.fill) << c.value << " of " << c.bounty;
+    EXPECT_FLOAT_EQ(TikoHudLines::BountyGoalFill(c.value, c.bounty), c.goalFill) << c.value << " of " << c.bounty;
+  }
+}
+
 TEST(HudLines, ReachPercentStaysWithinOneToNinetyNine) {
   struct Case {
     double fraction;

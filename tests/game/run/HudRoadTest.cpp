@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/NumberFormat.h"
+#include "core/online/ArenaState.h"
 #include "core/session/RhythmSession.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Object.h"
@@ -19,11 +21,13 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/online/TikoArenaClient.h"
 #include "game/run/NoteTouches.h"
 #include "game/run/TikoComboDigits.h"
 #include "game/run/TikoHudGlass.h"
 #include "game/run/TikoHudWidgets.h"
 #include "game/stage/TikoStage.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -106,9 +110,6 @@ class HudRoadTest : public test::GameTest {
 };
 
 TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
-  GTEST_SKIP() << "open: its cue sequence was written against the recording cue stand-in; the real "
-                  "cues drop calls inside their cool-downs, so the expected order needs the calls "
-                  "the HUD makes, not the cues that sound";
   LogCapture log;
   Boot();
   app->SetWindowSize(540, 960);
@@ -124,7 +125,8 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
   ASSERT_GT(missed, 0);
   Script(good, 0.100, missed, early, 0.24);
   std::vector<std::string> notices, centrals, cues;
-  std::array<int, TikoCelebrationAudio::Count> played{};
+  // The cues the HUD asks for, in order (the player's cool-downs may drop some of them).
+  std::array<int, TikoCelebrationAudio::Count> requested{};
   bool sawFifty = false, shotEarly = false, shotLate = false, shotPlus = false;
   for (int frames = 0; game->playing && frames < 200 * 240; ++frames) {
     Frame();
@@ -132,9 +134,9 @@ TEST_F(HudRoadTest, APlayedRunReadsOutItsScoreFeedbackNoticesAndReach) {
     if (!notice.empty() && (notices.empty() || notices.back() != notice)) notices.push_back(notice);
     std::string central = game->centralFeedback->GetText();
     if (!central.empty() && (centrals.empty() || centrals.back() != central)) centrals.push_back(central);
-    for (std::size_t cue = 0; cue < played.size(); ++cue)
-      for (const char* name = TikoCelebrationAudio::Names[cue]; played[cue] < game->celebration->Played(name);
-           ++played[cue])
+    for (std::size_t cue = 0; cue < requested.size(); ++cue)
+      for (const char* name = TikoCelebrationAudio::Names[cue]; requested[cue] < game->celebration->Requested(name);
+           ++requested[cue])
         cues.push_back(name);
     if (!sawFifty && game->session->Combo() == 50) {
       sawFifty = true;
@@ -249,6 +251,58 @@ TEST_F(HudRoadTest, StageCuesFollowTheCueVolumeAndStayOutOfPractice) {
     }
   }
   game->practice = false;
+}
+
+// A radio bounty for exactly this chart takes the artist's place on the pace line: with a score
+// trace as a race against the hunter, without one as the goal; a bounty of another chart or mode
+// leaves the artist.
+TEST_F(HudRoadTest, ABountyForThisChartRacesTheHunterInsteadOfTheArtist) {
+  Boot();
+  StartRun();
+  const ChartData& chart = *game->chart;
+  ArenaBounty bounty;
+  bounty.song = std::string(TextOf(chart.song_id));
+  bounty.difficulty = std::string(TextOf(chart.difficulty));
+  bounty.revision = std::string(TextOf(chart.chart_revision));
+  bounty.mode = "arcade";
+  bounty.alias = "Mira";
+  bounty.score = 40000;
+  auto show = [&](const ArenaBounty& b) {
+    auto state = std::make_shared<ArenaState>();
+    state->radio.bounty = b;
+    game->arenaClient->State = state;
+    Frame(16);  // past the pace line's 0.1 s step
+    return game->artistPace->GetText();
+  };
+  EXPECT_EQ(show(bounty), "Kopfgeld +30 V · Ziel 40.000");
+  bounty.trace = {{1000, 1}};
+  EXPECT_EQ(show(bounty), "Jagd auf Mira · +" + NumberFormat::German().Format(game->session->Score(), "N0"))
+      << "before the hunter's first point the hunter has 0";
+  bounty.trace = {{-100, 1234567}, {1000, 1}};
+  EXPECT_TRUE(show(bounty).starts_with("Jagd auf Mira · −"));
+  EXPECT_FLOAT_EQ(engine::RectTransform::Of(game->artistPaceFill->Owner())->AnchorMax().x, 0) << "far behind";
+  bounty.mode = "full";
+  std::string artist = show(bounty);
+  EXPECT_TRUE(artist.starts_with("Vor OSTRABEL +") || artist.starts_with("Hinter OSTRABEL")) << artist;
+}
+
+// The rhythm waveform over the song progress: the run's stretch of the chart in 64 columns, its
+// playhead following the song.
+TEST_F(HudRoadTest, TheSongProgressCarriesTheRunsRhythmWaveform) {
+  Boot();
+  StartRun();
+  TikoSongMap* wave = game->hudWaveMap;
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->Owner().Name(), "HUD rhythm waveform");
+  EXPECT_EQ(wave->Owner().Parent(), &game->songProgressTrack->Owner());
+  EXPECT_TRUE(wave->IsHudMode && wave->ShowPlayhead && !wave->ShowWell && !wave->raycastTarget);
+  EXPECT_EQ(wave->Density.size(), 64u);
+  EXPECT_DOUBLE_EQ(wave->Duration, std::max(1.0, game->endTime - game->runStart));
+  while (game->playing && game->audioClock->AudioNow() < game->runStart + 3) Frame();
+  double progress = (game->audioClock->AudioNow() - game->runStart) / (game->endTime - game->runStart);
+  EXPECT_NEAR(wave->Position / wave->Duration, progress, 0.08 / (game->endTime - game->runStart))
+      << "redrawn every 0.06 s";
+  EXPECT_GT(wave->Position, 0);
 }
 
 TEST_F(HudRoadTest, TheSongProgressCarriesAMarkAtEverySectionStart) {

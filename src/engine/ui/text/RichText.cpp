@@ -59,13 +59,23 @@ std::optional<Color> RichText::ParseHexColor(std::string_view text) {
 
 StyledText RichText::Parse(std::string_view text, bool rich) {
   StyledText result;
+  Parse(text, rich, result);
+  return result;
+}
+
+void RichText::Parse(std::string_view text, bool rich, StyledText& result) {
+  result.visible.clear();
+  result.spans.clear();
   if (!rich) {
-    result.visible = std::string(text);
+    result.visible.assign(text);
     result.spans.push_back({0, text.size(), std::nullopt, std::nullopt});
-    return result;
+    return;
   }
-  std::vector<int> sizes;
-  std::vector<Color> colors;
+  // The open tags, kept per thread: nesting is shallow, and a parse allocates nothing once warm.
+  static thread_local std::vector<int> sizes;
+  static thread_local std::vector<Color> colors;
+  sizes.clear();
+  colors.clear();
   auto current = [&]() {
     StyledSpan span;
     span.begin = span.end = result.visible.size();
@@ -116,7 +126,6 @@ StyledText RichText::Parse(std::string_view text, bool rich) {
     ++i;
   }
   if (span.end > span.begin || result.spans.empty()) result.spans.push_back(span);
-  return result;
 }
 
 }  // namespace engine

@@ -27,6 +27,9 @@ class RichText {
  public:
   // With `rich` false the text is taken as typed: one span, no styles.
   static StyledText Parse(std::string_view text, bool rich);
+  // The same into a kept result whose storage is reused (a caption laid out again allocates
+  // nothing once it has seen its length).
+  static void Parse(std::string_view text, bool rich, StyledText& into);
   // "#RRGGBB" or "#RRGGBBAA" (either case); none for anything else.
   static std::optional<Color> ParseHexColor(std::string_view text);
 };

@@ -86,9 +86,20 @@ const StyledSpan& SpanAt(const StyledText& styled, std::size_t offset) {
 }
 
 // Shapes one run of a single face, appending its clusters.
+// This thread's shaping buffer, emptied for each run and kept for the next.
+hb_buffer_t* KeptBuffer() {
+  struct Kept {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Kept() { hb_buffer_destroy(buffer); }
+  };
+  static thread_local Kept kept;
+  hb_buffer_clear_contents(kept.buffer);
+  return kept.buffer;
+}
+
 void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStart, std::size_t begin, std::size_t end,
               const StyledText& styled, Paragraph& out) {
-  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_t* buffer = KeptBuffer();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(begin),
                      static_cast<int>(end - begin));
   hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -112,7 +123,6 @@ void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStar
                         static_cast<float>(positions[i].y_offset) / em, advance});
     c.advance += advance;
   }
-  hb_buffer_destroy(buffer);
   for (std::size_t i = first; i < out.size(); ++i) {
     Cluster& c = out[i];
     c.end = i + 1 < out.size() ? out[i + 1].begin : paragraphStart + end;
@@ -125,10 +135,10 @@ void ShapeRun(const Font& face, std::string_view text, std::size_t paragraphStar
   }
 }
 
-// Splits a paragraph into runs by face, then shapes each run.
-Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t paragraphStart,
-                         const StyledText& styled) {
-  Paragraph clusters;
+// Splits a paragraph into runs by face, then shapes each run into clusters.
+void ShapeParagraph(const Font& primary, std::string_view text, std::size_t paragraphStart, const StyledText& styled,
+                    Paragraph& clusters) {
+  clusters.clear();
   clusters.reserve(text.size());  // at most one cluster per byte: one allocation, not a growth series
   std::size_t runStart = 0;
   const Font* runFace = nullptr;
@@ -144,21 +154,22 @@ Paragraph ShapeParagraph(const Font& primary, std::string_view text, std::size_t
     }
   }
   if (runFace != nullptr) ShapeRun(*runFace, text, paragraphStart, runStart, text.size(), styled, clusters);
-  return clusters;
 }
 
 struct Shaped {
   StyledText styled;
-  std::vector<Paragraph> paragraphs;
+  std::vector<Paragraph> paragraphs;  // the first `count` are the text's; the rest wait for reuse
   std::vector<std::size_t> paragraphStarts;
+  std::size_t count = 0;
 };
 
-Shaped Shape(std::string_view text, const TextSettings& settings) {
+void Shape(std::string_view text, const TextSettings& settings, Shaped& shaped) {
   if (!settings.font) throw tiko::ArgumentError("a text needs a font");
-  Shaped shaped;
-  shaped.styled = RichText::Parse(text, settings.richText);
+  RichText::Parse(text, settings.richText, shaped.styled);
+  shaped.count = 0;
+  shaped.paragraphStarts.clear();
   std::string_view visible = shaped.styled.visible;
-  if (visible.empty()) return shaped;
+  if (visible.empty()) return;
   std::size_t start = 0;
   while (true) {
     std::size_t newline = visible.find('\n', start);
@@ -166,11 +177,11 @@ Shaped Shape(std::string_view text, const TextSettings& settings) {
     std::string_view line = visible.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     shaped.paragraphStarts.push_back(start);
-    shaped.paragraphs.push_back(ShapeParagraph(*settings.font, line, start, shaped.styled));
+    if (shaped.paragraphs.size() == shaped.count) shaped.paragraphs.emplace_back();
+    ShapeParagraph(*settings.font, line, start, shaped.styled, shaped.paragraphs[shaped.count++]);
     if (newline == std::string_view::npos) break;
     start = newline + 1;
   }
-  return shaped;
 }
 
 struct LineRange {
@@ -189,9 +200,10 @@ float ClusterWidth(const Cluster& c, int baseSize) { return c.advance * ClusterS
 
 // Greedy line filling: words move to the next line when they would pass the width; a word wider
 // than a whole line is broken between clusters.
-Flow FlowLines(const Shaped& shaped, int baseSize, bool wrap, float width) {
-  Flow flow;
-  for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p) {
+void FlowLines(const Shaped& shaped, int baseSize, bool wrap, float width, Flow& flow) {
+  flow.lines.clear();
+  flow.wordsBroken = false;
+  for (std::size_t p = 0; p < shaped.count; ++p) {
     const Paragraph& clusters = shaped.paragraphs[p];
     std::size_t lineStart = 0;
     float lineWidth = 0;      // up to the end of the last word placed
@@ -238,7 +250,6 @@ Flow FlowLines(const Shaped& shaped, int baseSize, bool wrap, float width) {
     }
     flow.lines.push_back({&clusters, shaped.paragraphStarts[p], lineStart, clusters.size()});
   }
-  return flow;
 }
 
 struct PlacedLine {
@@ -246,8 +257,8 @@ struct PlacedLine {
   float width, size, ascent, descent, baseline;  // baseline measured down from the block's top
 };
 
-std::vector<PlacedLine> PlaceLines(const Flow& flow, const Font& font, int baseSize, float lineSpacing) {
-  std::vector<PlacedLine> placed;
+void PlaceLines(const Flow& flow, const Font& font, int baseSize, float lineSpacing, std::vector<PlacedLine>& placed) {
+  placed.clear();
   float baseline = 0;
   for (const LineRange& range : flow.lines) {
     const Paragraph& clusters = *range.paragraph;
@@ -268,7 +279,19 @@ std::vector<PlacedLine> PlaceLines(const Flow& flow, const Font& font, int baseS
     line.baseline = baseline;
     placed.push_back(line);
   }
-  return placed;
+}
+
+// This thread's shaping, flowing and placing storage, kept between layouts: laying out a caption
+// again allocates nothing once the thread has seen its length.
+struct Workspace {
+  Shaped shaped;
+  Flow flow;
+  std::vector<PlacedLine> lines;
+};
+
+Workspace& KeptWorkspace() {
+  static thread_local Workspace workspace;
+  return workspace;
 }
 
 float BlockHeight(const std::vector<PlacedLine>& lines) {
@@ -281,20 +304,20 @@ float WidestLine(const std::vector<PlacedLine>& lines) {
   return widest;
 }
 
-bool Fits(const Shaped& shaped, const TextSettings& settings, int size, Rect rect) {
+bool Fits(Workspace& w, const TextSettings& settings, int size, Rect rect) {
   bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
-  Flow flow = FlowLines(shaped, size, wrap, rect.width);
-  if (flow.wordsBroken) return false;
-  std::vector<PlacedLine> lines = PlaceLines(flow, *settings.font, size, settings.lineSpacing);
-  return BlockHeight(lines) <= rect.height + kFitSlack && WidestLine(lines) <= rect.width + kFitSlack;
+  FlowLines(w.shaped, size, wrap, rect.width, w.flow);
+  if (w.flow.wordsBroken) return false;
+  PlaceLines(w.flow, *settings.font, size, settings.lineSpacing, w.lines);
+  return BlockHeight(w.lines) <= rect.height + kFitSlack && WidestLine(w.lines) <= rect.width + kFitSlack;
 }
 
-int BestFitSize(const Shaped& shaped, const TextSettings& settings, Rect rect) {
+int BestFitSize(Workspace& w, const TextSettings& settings, Rect rect) {
   int low = std::max(1, settings.minSize), high = std::max(low, settings.maxSize);
-  if (!Fits(shaped, settings, low, rect)) return low;
+  if (!Fits(w, settings, low, rect)) return low;
   while (low < high) {  // the largest size that fits; fitting shrinks as the size grows
     int mid = low + (high - low + 1) / 2;
-    if (Fits(shaped, settings, mid, rect)) {
+    if (Fits(w, settings, mid, rect)) {
       low = mid;
     } else {
       high = mid - 1;
@@ -382,13 +405,16 @@ void TextLayout::Build(std::string_view text, const TextSettings& settings, Rect
   result.fontSize = 0;
   result.width = result.height = 0;
   result.truncated = result.wordsBroken = false;
-  Shaped shaped = Shape(text, settings);
-  int size = settings.bestFit ? BestFitSize(shaped, settings, rect) : settings.fontSize;
+  Workspace& w = KeptWorkspace();
+  const Shaped& shaped = w.shaped;
+  Shape(text, settings, w.shaped);
+  int size = settings.bestFit ? BestFitSize(w, settings, rect) : settings.fontSize;
   result.fontSize = size;
   bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
-  Flow flow = FlowLines(shaped, size, wrap, rect.width);
-  result.wordsBroken = flow.wordsBroken;
-  std::vector<PlacedLine> lines = PlaceLines(flow, *settings.font, size, settings.lineSpacing);
+  FlowLines(shaped, size, wrap, rect.width, w.flow);
+  result.wordsBroken = w.flow.wordsBroken;
+  PlaceLines(w.flow, *settings.font, size, settings.lineSpacing, w.lines);
+  std::vector<PlacedLine>& lines = w.lines;
   if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
     // Only lines that fit whole are shown; a box too low for the first line shows nothing.
     std::size_t keep = 0;
@@ -418,17 +444,28 @@ void TextLayout::Build(std::string_view text, const TextSettings& settings, Rect
   result.visible.assign(shaped.styled.visible);
 }
 
-float TextLayout::PreferredWidth(std::string_view text, const TextSettings& settings) {
-  Shaped shaped = Shape(text, settings);
+namespace {
+
+// The lines of a text at its preferred size, flowed into width (no wrap: each paragraph a line).
+const std::vector<PlacedLine>& PreferredLines(std::string_view text, const TextSettings& settings, bool wrap,
+                                              float width) {
+  Workspace& w = KeptWorkspace();
+  Shape(text, settings, w.shaped);
   int size = settings.bestFit ? settings.maxSize : settings.fontSize;
-  return WidestLine(PlaceLines(FlowLines(shaped, size, false, 0), *settings.font, size, settings.lineSpacing));
+  FlowLines(w.shaped, size, wrap, width, w.flow);
+  PlaceLines(w.flow, *settings.font, size, settings.lineSpacing, w.lines);
+  return w.lines;
+}
+
+}  // namespace
+
+float TextLayout::PreferredWidth(std::string_view text, const TextSettings& settings) {
+  return WidestLine(PreferredLines(text, settings, false, 0));
 }
 
 float TextLayout::PreferredHeight(std::string_view text, const TextSettings& settings, float width) {
-  Shaped shaped = Shape(text, settings);
-  int size = settings.bestFit ? settings.maxSize : settings.fontSize;
   bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
-  return BlockHeight(PlaceLines(FlowLines(shaped, size, wrap, width), *settings.font, size, settings.lineSpacing));
+  return BlockHeight(PreferredLines(text, settings, wrap, width));
 }
 
 }  // namespace engine
