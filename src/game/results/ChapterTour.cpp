@@ -23,4 +23,21 @@ std::string TikoGame::SongGoal(const Song& song) const {
          std::to_string(song.unlockLevel) + " öffnen diesen Song";
 }
 
+bool TikoGame::ChapterOpen(int chapter) const {
+  if (ChapterProgressed(chapter)) return true;
+  return std::any_of(catalog.songs.begin(), catalog.songs.end(),
+                     [&](const Song& song) { return SongChapter(song) == chapter && profile->SongOpen(song.id); });
+}
+
+int TikoGame::ChapterSongCount(int chapter) const {
+  return static_cast<int>(std::count_if(catalog.songs.begin(), catalog.songs.end(),
+                                        [&](const Song& song) { return SongChapter(song) == chapter; }));
+}
+
+int TikoGame::ChapterGoldDone(int chapter) const {
+  return static_cast<int>(std::count_if(catalog.songs.begin(), catalog.songs.end(), [&](const Song& song) {
+    return SongChapter(song) == chapter && profile->Mastered(song.id);
+  }));
+}
+
 }  // namespace tiko

@@ -23,8 +23,6 @@ engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::st
   return Shell(title, key, entry != nullptr && entry->nav);
 }
 
-void TikoGame::ProgressScreen() { PlainPage("progress", "Dein Fortschritt"); }
-
 void TikoGame::OpenWallet() {
   if (playing || preparing) return;
   if (shellPage != "wallet") walletOrigin = shellPage;

@@ -73,6 +73,7 @@ class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
 struct ArtistMark;
+struct ChapterMasteryRule;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -1024,6 +1025,52 @@ class TikoGame : public engine::Behaviour {
   void EnsureChapterMasterySettled();
   // A plain page with a title, for pages whose full build comes later.
   engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
+
+  // ---- Progress page, records and history (results/Progress*.cpp) ----
+  engine::Text* LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                            float h, bool strong);
+  engine::Button* LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
+                               const std::string& second, std::function<void()> action, float y, float h,
+                               bool selected);
+  void CalmLibrarySurface(engine::RectTransform& row, bool transparent);
+  void QuietHomeButton(engine::Button& button, int size);
+  void SelectClaritySong(int index, engine::RawImage* artwork);
+  static std::string LockedSongContext(const Song& song);
+  std::string SongCardRecord(const Song& song, std::string& context);
+  std::string HistoryTitle(const TikoRun& run) const;
+  void HistoryRow(engine::RectTransform& list, const TikoRun& run);
+  void ProgressHistory();
+  // part / whole clamped to 0..1; 0 for a whole that is not positive.
+  static double ShareOf(double part, double whole);
+  int ShownProgressTab() const;
+  void FillBar(engine::RectTransform& parent, const std::string& track, const std::string& fill,
+               engine::Color trackColour, float x, float y, float w, float h, double fraction);
+  engine::RectTransform* BuildLevelCard(engine::RectTransform& body);
+  std::vector<engine::RectTransform*> BuildProgressTabs(engine::RectTransform& body);
+  int ProgressGoalIndex();
+  void BuildNextGoalRow(engine::RectTransform& list, int index);
+  int WeeklyGoalsReached() const;
+  void BuildClarityProgressOverview(engine::RectTransform& list);
+  void BuildTourCard(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void BuildClarityProgressTour(engine::RectTransform& list);
+  void BuildEarnedRoutes(engine::RectTransform& list);
+  void BuildMasteryRow(engine::RectTransform& list, int index);
+  void BuildClarityProgressRecords(engine::RectTransform& list);
+  void BuildCareerSummary();
+  void PrepareProgressLayout(engine::RectTransform& body, engine::RectTransform& card, engine::RectTransform& list,
+                             const std::vector<engine::RectTransform*>& tabs);
+  bool ChapterOpen(int chapter) const;
+  int ChapterSongCount(int chapter) const;
+  int ChapterGoldDone(int chapter) const;
+  // Neighbours built by other features (results/ProgressStandIns.cpp).
+  std::string WishCaption() const;
+  void OpenBackstage();
+  void OpenStageSettings();
+  void StageRewardsScreen();
+  void OpenCustomSetlistBuilder(int chapter);
+  void BuildSeasonTab(engine::RectTransform& list);
+  void TrophyScreen();
+  void StreakScreen();
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();

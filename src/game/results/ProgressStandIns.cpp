@@ -1,0 +1,29 @@
+// Neighbours of the progress page whose features are built elsewhere: the studio, stage and
+// level-reward pages, the wallet's saving caption, the custom setlist builder, the season tab and
+// the trophy and streak pages. Their features replace them under the same names.
+
+#include "game/shell/TikoGame.h"
+
+namespace tiko {
+
+std::string TikoGame::WishCaption() const { return "Spare auf deinen nächsten Wunsch."; }
+
+void TikoGame::OpenBackstage() {
+  if (shellPage != "backstage") backstageOrigin = shellPage;
+  PlainPage("backstage", "Dein 3D-Studio");
+}
+
+void TikoGame::OpenStageSettings() { OpenBackstage(); }
+void TikoGame::StageRewardsScreen() { PlainPage("stage-rewards", "Deine Bühnen"); }
+
+// Records the chapter until the setlist builder lands, so a test sees the press.
+void TikoGame::OpenCustomSetlistBuilder(int chapter) { customGigChapter = chapter; }
+
+void TikoGame::BuildSeasonTab(engine::RectTransform& list) {
+  ProgressHeading(list, "Season", "Deine Season-Stufen folgen hier.");
+}
+
+void TikoGame::TrophyScreen() { PlainPage("trophies", "Deine Trophäen"); }
+void TikoGame::StreakScreen() { PlainPage("streak", "Deine Tages-Serie"); }
+
+}  // namespace tiko
