@@ -19,9 +19,17 @@ void TikoGame::StageRewardsScreen() { PlainPage("stage-rewards", "Deine Bühnen"
 // Records the chapter until the setlist builder lands, so a test sees the press.
 void TikoGame::OpenCustomSetlistBuilder(int chapter) { customGigChapter = chapter; }
 
-void TikoGame::BuildSeasonTab(engine::RectTransform& list) {
-  ProgressHeading(list, "Season", "Deine Season-Stufen folgen hier.");
+// Until the explore shelves land: every open catalog song in catalog order, on normal.
+std::vector<TikoGame::ExploreCandidate> TikoGame::ExploreCandidates(ExploreShelf shelf) {
+  (void)shelf;
+  std::vector<ExploreCandidate> candidates;
+  for (int i = 0; i < static_cast<int>(catalog.songs.size()); ++i)
+    if (SongOpen(catalog.songs[static_cast<std::size_t>(i)])) candidates.push_back({i, 1});
+  return candidates;
 }
+
+// Records the pick until the explore start lands, so a test sees what would be played.
+void TikoGame::StartExplore(const ExploreCandidate& candidate) { lastExploreStart = candidate; }
 
 void TikoGame::TrophyScreen() { PlainPage("trophies", "Deine Trophäen"); }
 void TikoGame::StreakScreen() { PlainPage("streak", "Deine Tages-Serie"); }

@@ -43,7 +43,6 @@ void TikoGame::CloseConcertPoster() {
   concertPosterOverlay = nullptr;
 }
 
-void TikoGame::CloseWeekly() { weeklyOrigin == "home" ? MainMenu() : ProgressScreen(); }
 void TikoGame::CloseWallet() { walletOrigin == "progress" ? ProgressScreen() : MainMenu(); }
 void TikoGame::CloseBackstage() { backstageOrigin == "progress" ? ProgressScreen() : MainMenu(); }
 

@@ -74,6 +74,8 @@ class TikoFlawlessCrown;
 class TikoHudRing;
 struct ArtistMark;
 struct ChapterMasteryRule;
+struct TikoSeasonProgress;
+class DateTime;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -1071,6 +1073,27 @@ class TikoGame : public engine::Behaviour {
   void BuildSeasonTab(engine::RectTransform& list);
   void TrophyScreen();
   void StreakScreen();
+  enum class ExploreShelf { ForYou, Genre, Chapter };
+  struct ExploreCandidate {
+    int index = 0;
+    int level = 1;
+  };
+  ExploreShelf exploreShelf = ExploreShelf::ForYou;
+  std::optional<ExploreCandidate> lastExploreStart;
+  std::vector<ExploreCandidate> ExploreCandidates(ExploreShelf shelf);
+  void StartExplore(const ExploreCandidate& candidate);
+  // ---- Weekly page and season tab (results/WeeklyScreen.cpp, results/SeasonTab.cpp) ----
+  void WeeklyScreen();
+  std::string WeeklyEndText() const;
+  void WeeklyGoalRow(engine::RectTransform& list, int goal);
+  void StartWeeklySuggestion(int goal);
+  static int SeasonPointsInTier(int points);
+  void BuildSeasonCard(engine::RectTransform& list, const TikoSeasonProgress& progress, const DateTime& now);
+  void SeasonWeekTask(engine::RectTransform& card, int task, const std::string& label, bool done,
+                      const std::string& status, double fill, int points);
+  void BuildSeasonWeek(engine::RectTransform& list);
+  void BuildSeasonExplained(engine::RectTransform& list);
+  void SeasonTierRow(engine::RectTransform& list, const TikoSeasonProgress& progress, int k);
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();

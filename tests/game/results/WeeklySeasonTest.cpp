@@ -1,0 +1,157 @@
+// The weekly goals page and the progress page's season tab on the booted game: where the page
+// returns, goal counts, the song suggestions, the season tiers and the week's season tasks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/GameTestApp.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko {
+namespace {
+
+class WeeklySeason : public test::GameTest {
+ protected:
+  void Boot(std::vector<std::string> extra = {}) {
+    Start(std::move(extra));
+    Frame(3);
+  }
+  std::string TextOn(const std::string& name) {
+    engine::Object* object = Find(name);
+    if (object == nullptr) return "<" + name + " missing>";
+    auto* text = object->GetComponentInChildren<engine::Text>(true);
+    return text != nullptr ? text->GetText() : "";
+  }
+  bool AnyText(const std::string& value) {
+    for (engine::Text* text : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
+      if (text->GetText() == value) return true;
+    return false;
+  }
+  float FillWidth(const std::string& name) {
+    auto* fill = engine::RectTransform::Of(*Find(name));
+    return fill->AnchorMax().x - fill->AnchorMin().x;
+  }
+  void OpenSeason(int points) {
+    game->profile->Season(game->profile->TimeSource().UtcNow()).points = points;
+    game->progressTab = 3;
+    game->ProgressScreen();
+    Frame(3);
+  }
+};
+
+TEST_F(WeeklySeason, TheWeeklyPageReturnsWhereItWasOpened) {
+  Boot();
+  struct Case {
+    std::string from, button, back;
+  };
+  for (const Case& c : std::vector<Case>{{"result", "Zurück zu deinem Ergebnis", "result"},
+                                         {"home", "Zurück", "home"},
+                                         {"stage-rewards", "Zurück", "progress"}}) {
+    game->shellPage = c.from;
+    game->OpenWeekly();
+    Frame(2);
+    EXPECT_EQ(game->shellPage, "weekly");
+    EXPECT_EQ(TextOn("Weekly back"), c.button) << c.from;
+    EXPECT_EQ(game->weeklyOrigin, c.from);
+    if (c.from != "result") {
+      game->CloseWeekly();
+      EXPECT_EQ(game->shellPage, c.back) << c.from;
+    }
+  }
+}
+
+TEST_F(WeeklySeason, ACountOverItsTargetShowsTheTargetAndAFullBar) {
+  Boot();
+  game->ProgressScreen();
+  game->profile->EnsureWeekly(game->profile->TimeSource().UtcNow());
+  game->profile->weekly.songs = {"a", "b", "c", "d", "e"};
+  game->OpenWeekly();
+  Frame(3);
+  EXPECT_TRUE(AnyText("3 / 3 · GESCHAFFT"));
+  EXPECT_FLOAT_EQ(FillWidth("Weekly earned 0"), 1);
+  EXPECT_TRUE(AnyText("0 / 2"));
+  EXPECT_NE(Find("Weekly play 1"), nullptr);
+  EXPECT_EQ(Find("Weekly play 0"), nullptr);
+  Frame(90);
+  Screenshot("weekly.png");
+}
+
+TEST_F(WeeklySeason, SuggestionsSkipCountedGenresAndPlayTheFlawlessGoalOnEasy) {
+  Boot();
+  game->profile->EnsureWeekly(game->profile->TimeSource().UtcNow());
+  auto candidates = game->ExploreCandidates(TikoGame::ExploreShelf::ForYou);
+  ASSERT_FALSE(candidates.empty());
+  game->StartWeeklySuggestion(2);
+  ASSERT_TRUE(game->lastExploreStart.has_value());
+  EXPECT_EQ(game->lastExploreStart->index, candidates.front().index);
+  EXPECT_EQ(game->lastExploreStart->level, 0);
+  game->lastExploreStart.reset();
+  for (const auto& candidate : candidates)
+    game->profile->weekly.genres.push_back(game->catalog.songs[static_cast<std::size_t>(candidate.index)].genreId);
+  game->exploreOrigin = "home";
+  game->StartWeeklySuggestion(1);
+  EXPECT_FALSE(game->lastExploreStart.has_value());
+  EXPECT_EQ(game->exploreOrigin, "progress");
+  EXPECT_EQ(game->exploreShelf, TikoGame::ExploreShelf::ForYou);
+}
+
+TEST_F(WeeklySeason, TheWeekEndsSevenDaysAfterItsMondayInLocalTime) {
+  Boot({"--time-zone", "Europe/Berlin"});
+  game->profile->weekly.week = "2025-01-06";
+  EXPECT_EQ(game->WeeklyEndText(), "Bis Mo., 13. Jan. · 01:00 · neue Ziele jeden Montag");
+}
+
+TEST_F(WeeklySeason, SeasonTiersFollowThePoints) {
+  Boot();
+  OpenSeason(2999);
+  EXPECT_TRUE(AnyText("Stufe 29 / 30 · 99 / 100 SP"));
+  EXPECT_NEAR(FillWidth("Season tier progress"), 0.99f, 1e-5f);
+  EXPECT_EQ(TextOn("Season tier status 30"), "▶ 1 SP fehlen");
+  EXPECT_EQ(TextOn("Season tier status 29"), "✓ Erhalten") << "at or below the tier even when not in the list";
+  Frame(90);
+  Screenshot("progress-season.png");
+  OpenSeason(3000);
+  EXPECT_TRUE(AnyText("Stufe 30 / 30 · Season geschafft"));
+  EXPECT_FLOAT_EQ(FillWidth("Season tier progress"), 1);
+  EXPECT_EQ(TextOn("Season tier status 30"), "✓ Erhalten");
+  OpenSeason(0);
+  EXPECT_EQ(TextOn("Season tier status 1"), "▶ 100 SP fehlen");
+  EXPECT_EQ(TextOn("Season tier status 2"), "○ 200 SP");
+}
+
+TEST_F(WeeklySeason, RadioMinutesCountWhole) {
+  Boot();
+  game->profile->EnsureWeekly(game->profile->TimeSource().UtcNow());
+  struct Case {
+    double seconds;
+    std::string status;
+  };
+  for (const Case& c : std::vector<Case>{{179, "2 / 3 Min."}, {180, "3 / 3 Min."}, {900, "3 / 3 Min."}}) {
+    game->profile->weekly.radioSeconds = c.seconds;
+    OpenSeason(0);
+    EXPECT_TRUE(AnyText(c.status)) << c.seconds;
+  }
+  game->profile->weekly.radioPaid = true;
+  OpenSeason(0);
+  EXPECT_NE(Find("Season week task check 3"), nullptr);
+}
+
+TEST_F(WeeklySeason, TheResultLineNamesTheSeasonPointsOfTheRun) {
+  Boot();
+  EXPECT_EQ(game->SeasonResultLine(), "");
+  TikoRun run;
+  run.seasonPoints = 35;
+  run.seasonTier = 4;
+  game->lastRun = run;
+  EXPECT_EQ(game->SeasonResultLine(), "Season · +35 SP · Stufe 4 / 30");
+  game->lastRun->seasonPoints = 0;
+  EXPECT_EQ(game->SeasonResultLine(), "");
+}
+
+}  // namespace
+}  // namespace tiko
