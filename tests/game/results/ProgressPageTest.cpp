@@ -10,38 +10,19 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
-#include "game/GameTestApp.h"
+#include "game/results/PageTest.h"
 #include "profile/TikoProfile.h"
 #include "profile/TikoStageThemes.h"
 
 namespace tiko {
 namespace {
 
-class ProgressPage : public test::GameTest {
+class ProgressPage : public test::PageTest {
  protected:
-  void Boot() {
-    Start();
-    Frame(3);
-  }
   void Open(int tab) {
     game->progressTab = tab;
     game->ProgressScreen();
     Frame(3);
-  }
-  std::string TextOn(const std::string& name) {
-    engine::Object* object = Find(name);
-    if (object == nullptr) return "<" + name + " missing>";
-    auto* text = object->GetComponentInChildren<engine::Text>(true);
-    return text != nullptr ? text->GetText() : "";
-  }
-  bool AnyText(const std::string& value) {
-    for (engine::Text* text : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
-      if (text->GetText() == value) return true;
-    return false;
-  }
-  float FillWidth(const std::string& name) {
-    auto* fill = engine::RectTransform::Of(*Find(name));
-    return fill->AnchorMax().x - fill->AnchorMin().x;
   }
   void AddRecord(const std::string& song, const std::string& difficulty, bool full, int score, double accuracy,
                  int medal) {

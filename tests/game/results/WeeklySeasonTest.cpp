@@ -9,33 +9,14 @@
 #include "base/Clock.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/GameTestApp.h"
+#include "game/results/PageTest.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-class WeeklySeason : public test::GameTest {
+class WeeklySeason : public test::PageTest {
  protected:
-  void Boot(std::vector<std::string> extra = {}) {
-    Start(std::move(extra));
-    Frame(3);
-  }
-  std::string TextOn(const std::string& name) {
-    engine::Object* object = Find(name);
-    if (object == nullptr) return "<" + name + " missing>";
-    auto* text = object->GetComponentInChildren<engine::Text>(true);
-    return text != nullptr ? text->GetText() : "";
-  }
-  bool AnyText(const std::string& value) {
-    for (engine::Text* text : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
-      if (text->GetText() == value) return true;
-    return false;
-  }
-  float FillWidth(const std::string& name) {
-    auto* fill = engine::RectTransform::Of(*Find(name));
-    return fill->AnchorMax().x - fill->AnchorMin().x;
-  }
   void OpenSeason(int points) {
     game->profile->Season(game->profile->TimeSource().UtcNow()).points = points;
     game->progressTab = 3;
