@@ -468,10 +468,10 @@ TEST_F(ShellParts, BackLeadsWhereTheCasesSay) {
   game->SaveTransferScreen();
   game->BackFromShell();
   EXPECT_EQ(game->shellPage, "settings");
-  game->pendingRestore = true;
+  game->pendingRestore = std::make_unique<TikoProfile>(folder.Path());
   game->PlainPage("restore-save", "Sicherung übernehmen?");
   game->BackFromShell();
-  EXPECT_FALSE(game->pendingRestore);
+  EXPECT_EQ(game->pendingRestore, nullptr) << "back drops a pending restore";
   EXPECT_EQ(game->shellPage, "save-transfer");
   game->PlainPage("package", "Dein neuer Song");
   game->BackFromShell();

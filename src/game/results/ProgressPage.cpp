@@ -123,13 +123,6 @@ void TikoGame::BuildNextGoalRow(engine::RectTransform& list, int index) {
   go->Owner().GetComponentInChildren<engine::Text>(true)->SetFontSize(30);
 }
 
-int TikoGame::WeeklyGoalsReached() const {
-  int reached = 0;
-  for (int goal = 0; goal < WeeklyRules::GoalCount; ++goal)
-    if (profile->weekly.Count(goal) >= WeeklyRules::Targets[static_cast<std::size_t>(goal)]) ++reached;
-  return reached;
-}
-
 void TikoGame::BuildClarityProgressOverview(engine::RectTransform& list) {
   int goal = ProgressGoalIndex();
   if (goal >= 0) BuildNextGoalRow(list, goal);

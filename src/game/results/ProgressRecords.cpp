@@ -52,8 +52,6 @@ void TikoGame::CalmLibrarySurface(engine::RectTransform& row, bool transparent) 
   for (TikoPanelFinish* finish : row.Owner().GetComponentsInChildren<TikoPanelFinish>(true)) finish->SetEnabled(false);
 }
 
-void TikoGame::QuietHomeButton(engine::Button& button, int size) { QuietResultButton(button, size); }
-
 // Stand-in until the collection lands: remembers where the pick came from, selects the song and
 // opens home on it.
 void TikoGame::SelectClaritySong(int index, engine::RawImage* artwork) {

@@ -1,4 +1,4 @@
-// Progression pages as far as the shell needs them now: the plain progress page, the wallet opener, the V seal and the
+// Progression pages as far as the shell needs them now: the plain progress page, the V seal and the
 // settling of chapter mastery. The full pages come with the results feature.
 
 #include "base/Log.h"
@@ -23,12 +23,6 @@ engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::st
   return Shell(title, key, entry != nullptr && entry->nav);
 }
 
-void TikoGame::OpenWallet() {
-  if (playing || preparing) return;
-  if (shellPage != "wallet") walletOrigin = shellPage;
-  PlainPage("wallet", "Deine V. Dein Stil.");
-}
-
 // Stand-ins of the result and progression pages the shell reaches; the full pages come with the
 // results feature.
 
@@ -42,9 +36,6 @@ void TikoGame::CloseConcertPoster() {
   if (concertPosterOverlay != nullptr) engine::Object::Destroy(&concertPosterOverlay->Owner());
   concertPosterOverlay = nullptr;
 }
-
-void TikoGame::CloseWallet() { walletOrigin == "progress" ? ProgressScreen() : MainMenu(); }
-void TikoGame::CloseBackstage() { backstageOrigin == "progress" ? ProgressScreen() : MainMenu(); }
 
 void TikoGame::ChapterScreen() {
   CaptureTourParent();

@@ -12,9 +12,5 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   (void)daily;
   PlainPage("leaderboard", "Spieler · Top 10");
 }
-std::string TikoGame::FocusDetail(const Song& song) const {
-  (void)song;
-  return "";
-}
 
 }  // namespace tiko

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Time.h"
 #include "base/TimeZone.h"
+#include "core/catalog/ExploreShelf.h"
 #include "core/progression/WeeklyRules.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
@@ -98,16 +99,16 @@ void TikoGame::WeeklyScreen() {
 
 void TikoGame::StartWeeklySuggestion(int goal) {
   const TikoWeeklyProgress& week = profile->weekly;
-  for (ExploreCandidate candidate : ExploreCandidates(ExploreShelf::ForYou)) {
-    const Song& song = catalog.songs[static_cast<std::size_t>(candidate.index)];
+  for (ExploreCandidate candidate : ExploreCandidates(static_cast<std::int32_t>(ExploreShelf::ForYou))) {
+    const Song& song = catalog.songs[static_cast<std::size_t>(candidate.Index)];
     bool counted = goal == 0   ? std::ranges::find(week.songs, song.id) != week.songs.end()
                    : goal == 1 ? std::ranges::find(week.genres, song.genreId) != week.genres.end()
                                : false;
     if (counted) continue;
-    if (goal >= 2) candidate.level = 0;
+    if (goal >= 2) candidate.Level = 0;
     return StartExplore(candidate);
   }
-  exploreShelf = ExploreShelf::ForYou;
+  exploreShelf = static_cast<std::int32_t>(ExploreShelf::ForYou);
   exploreOrigin = "progress";
   ExploreScreen();
 }

@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
@@ -115,9 +116,7 @@ void TikoGame::BackFromShell() {
     case 5:
       return CloseResultBroadcast();
     case 6:
-      engine::Object::Destroy(&spendModal->Owner());
-      spendModal = nullptr;
-      return;
+      return CloseSpendConfirmation();
     case 7:
       return CloseRadioPicker();
     case 8:
@@ -145,7 +144,7 @@ void TikoGame::BackFromShell() {
     case 43:
       return;
     case 16:
-      pendingRestore = false;
+      pendingRestore.reset();
       return SaveTransferScreen();
     case 17:
     case 41:

@@ -125,6 +125,8 @@ engine::RectTransform* TikoGame::Shell(const std::string& title, const std::stri
   batchStatus.Reset();
   batchButton.Reset();
   ClearMenu();
+  // A failed settings save is told on its page only (a slider flushed by the teardown included).
+  if (page != shellPage) settingsMessage.clear();
   shellPage = page;
   LayoutMenuBounds();
   previewLabel = nullptr;
@@ -216,6 +218,7 @@ void TikoGame::UpdateShell() {
   float now = engine::Time::UnscaledTime();
   if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
     collectionEditingUntil = now + 0.35f;
+  UpdateSaveTransfer();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"
@@ -246,6 +249,7 @@ void TikoGame::ClearMenu() {
   previewIcon = nullptr;
   homeWavePanel = nullptr;
   homeLinksButton = nullptr;
+  ClearHomeWidgets();
   heroCarousel = nullptr;
   homeBody = nullptr;
   homeCoverColumn = homePlayColumn = homeLowerGlass = nullptr;

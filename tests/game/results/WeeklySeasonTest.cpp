@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "core/catalog/ExploreShelf.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/results/PageTest.h"
@@ -65,20 +66,22 @@ TEST_F(WeeklySeason, ACountOverItsTargetShowsTheTargetAndAFullBar) {
 TEST_F(WeeklySeason, SuggestionsSkipCountedGenresAndPlayTheFlawlessGoalOnEasy) {
   Boot();
   game->profile->EnsureWeekly(game->profile->TimeSource().UtcNow());
-  auto candidates = game->ExploreCandidates(TikoGame::ExploreShelf::ForYou);
+  auto candidates = game->ExploreCandidates(static_cast<std::int32_t>(ExploreShelf::ForYou));
   ASSERT_FALSE(candidates.empty());
   game->StartWeeklySuggestion(2);
-  ASSERT_TRUE(game->lastExploreStart.has_value());
-  EXPECT_EQ(game->lastExploreStart->index, candidates.front().index);
-  EXPECT_EQ(game->lastExploreStart->level, 0);
-  game->lastExploreStart.reset();
+  EXPECT_EQ(game->songOrigin, "explore");
+  EXPECT_EQ(game->songIndex, candidates.front().Index);
+  EXPECT_EQ(game->difficulty, 0);
+  game->StopGameplay();
   for (const auto& candidate : candidates)
-    game->profile->weekly.genres.push_back(game->catalog.songs[static_cast<std::size_t>(candidate.index)].genreId);
+    game->profile->weekly.genres.push_back(game->catalog.songs[static_cast<std::size_t>(candidate.Index)].genreId);
   game->exploreOrigin = "home";
+  game->songOrigin = "progress";
   game->StartWeeklySuggestion(1);
-  EXPECT_FALSE(game->lastExploreStart.has_value());
+  EXPECT_EQ(game->songOrigin, "progress") << "no song started";
+  EXPECT_EQ(game->shellPage, "explore");
   EXPECT_EQ(game->exploreOrigin, "progress");
-  EXPECT_EQ(game->exploreShelf, TikoGame::ExploreShelf::ForYou);
+  EXPECT_EQ(game->exploreShelf, static_cast<std::int32_t>(ExploreShelf::ForYou));
 }
 
 TEST_F(WeeklySeason, TheWeekEndsSevenDaysAfterItsMondayInLocalTime) {
