@@ -35,6 +35,7 @@ void TikoGame::ApplyBackstage() {
 void TikoGame::CloseConcertPoster() {
   if (concertPosterOverlay != nullptr) engine::Object::Destroy(&concertPosterOverlay->Owner());
   concertPosterOverlay = nullptr;
+  concertPosterTexture.reset();
 }
 
 void TikoGame::ChapterScreen() {
