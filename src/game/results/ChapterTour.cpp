@@ -29,15 +29,4 @@ bool TikoGame::ChapterOpen(int chapter) const {
                      [&](const Song& song) { return SongChapter(song) == chapter && profile->SongOpen(song.id); });
 }
 
-int TikoGame::ChapterSongCount(int chapter) const {
-  return static_cast<int>(std::count_if(catalog.songs.begin(), catalog.songs.end(),
-                                        [&](const Song& song) { return SongChapter(song) == chapter; }));
-}
-
-int TikoGame::ChapterGoldDone(int chapter) const {
-  return static_cast<int>(std::count_if(catalog.songs.begin(), catalog.songs.end(), [&](const Song& song) {
-    return SongChapter(song) == chapter && profile->Mastered(song.id);
-  }));
-}
-
 }  // namespace tiko

@@ -52,15 +52,8 @@ void TikoGame::CalmLibrarySurface(engine::RectTransform& row, bool transparent) 
   for (TikoPanelFinish* finish : row.Owner().GetComponentsInChildren<TikoPanelFinish>(true)) finish->SetEnabled(false);
 }
 
-// Stand-in until the collection lands: remembers where the pick came from, selects the song and
-// opens home on it.
-void TikoGame::SelectClaritySong(int index, engine::RawImage* artwork) {
-  (void)artwork;
-  if (index < 0 || index >= static_cast<int>(catalog.songs.size())) return;
-  CaptureSongOrigin();
-  songIndex = index;
-  MainMenu();
-}
+// The progress page's pick is the list pick with the song's cover.
+void TikoGame::SelectClaritySong(int index, engine::RawImage* artwork) { SelectListSong(index, artwork); }
 
 namespace {
 

@@ -38,18 +38,6 @@ void TikoGame::CloseConcertPoster() {
   concertPosterTexture.reset();
 }
 
-void TikoGame::ChapterScreen() {
-  CaptureTourParent();
-  listChapter = 0;
-  PlainPage("chapter", "Deine Tour");
-}
-
-void TikoGame::ChapterDetail(int chapter) {
-  CaptureTourParent();
-  listChapter = chapter;
-  PlainPage("chapter", ChapterTitle(chapter));
-}
-
 void TikoGame::AddSeasonNavBadge(engine::RectTransform& tab) { (void)tab; }
 
 TikoVSeal* TikoGame::AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h) {

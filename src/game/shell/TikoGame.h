@@ -1145,6 +1145,30 @@ class TikoGame : public engine::Behaviour {
   int ChapterCount() const { return ChapterCount(catalog); }
   bool ChapterProgressed(int chapter) const;
   std::string SongGoal(const Song& song) const;
+  // ---- Tour pages (results/ChapterPages.cpp) ----
+  static engine::Color BossTone(const ChapterMasteryRule& rule);
+  bool ChapterCrowned(int chapter) const;
+  std::string ChapterUnlockRange(int chapter) const;
+  // The catalog indices of a chapter's songs by unlock level, ties in catalog order.
+  std::vector<int> ChapterSongOrder(int chapter) const;
+  static void ToneEdge(engine::RectTransform& row, engine::Color tone);
+  engine::Text* TourCopy(const std::string& text, engine::RectTransform& parent, int size, Box box, bool strong,
+                         engine::Color colour);
+  void ChapterCard(engine::RectTransform& list, int k);
+  std::string ChapterHint(int k) const;
+  void ChapterShowRow(engine::RectTransform& list, int k);
+  std::string ChapterSongStatus(const Song& song, int k, bool open) const;
+  static std::string ChapterSongTarget(int k);
+  int BestMedal(const Song& song) const;
+  void ChapterSongRow(engine::RectTransform& list, int k, int index);
+  engine::RawImage* ChapterSongCover(engine::RectTransform& row, const Song& song, bool open);
+  void ChapterQuickStart(engine::RectTransform& row, const Song& song, int index, bool open, engine::Text* status,
+                         int k);
+  void BuildChapterMasteryBanner(engine::RectTransform& list, int chapter);
+  void BossStageButton(engine::RectTransform& row, const ChapterMasteryRule& rule, int k);
+  void ActivateBossStage(const std::string& id, int k);
+  // Picks a song of a list page: the collection's own version replaces this (library/ListSongStandIn.cpp).
+  void SelectListSong(std::int32_t index, engine::RawImage* cover);
 
   // ---- Downloads and download buttons (library/Downloads.cpp, library/PackageScreen.cpp) ----
   bool batchDownloading = false;
@@ -1399,8 +1423,6 @@ class TikoGame : public engine::Behaviour {
   void PrepareProgressLayout(engine::RectTransform& body, engine::RectTransform& card, engine::RectTransform& list,
                              const std::vector<engine::RectTransform*>& tabs);
   bool ChapterOpen(int chapter) const;
-  int ChapterSongCount(int chapter) const;
-  int ChapterGoldDone(int chapter) const;
   // Neighbours built by other features (results/ProgressStandIns.cpp).
   void OpenCustomSetlistBuilder(int chapter);
   void BuildSeasonTab(engine::RectTransform& list);

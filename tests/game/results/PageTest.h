@@ -1,6 +1,6 @@
 #pragma once
 // The booted game with the probes the progress page tests read: a named object's text, whether
-// a text shows anywhere on the menu, and the width of a bar's fill.
+// a text shows anywhere on the menu, the width of a bar's fill; and records of played songs.
 
 #include <string>
 #include <utility>
@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko::test {
 
@@ -28,6 +29,15 @@ class PageTest : public GameTest {
     for (engine::Text* text : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
       if (text->GetText() == value) return true;
     return false;
+  }
+  void AddRecord(const std::string& song, const std::string& difficulty, bool full, int score, double accuracy,
+                 int medal) {
+    TikoRecord record;
+    record.key = song + ":" + difficulty + (full ? ":full-r1" : ":r1") + ":score-5";
+    record.score = score;
+    record.best_accuracy = accuracy;
+    record.medal = medal;
+    game->profile->records.push_back(record);
   }
   float FillWidth(const std::string& name) {
     auto* fill = engine::RectTransform::Of(*Find(name));

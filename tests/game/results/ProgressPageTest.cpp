@@ -24,15 +24,6 @@ class ProgressPage : public test::PageTest {
     game->ProgressScreen();
     Frame(3);
   }
-  void AddRecord(const std::string& song, const std::string& difficulty, bool full, int score, double accuracy,
-                 int medal) {
-    TikoRecord record;
-    record.key = song + ":" + difficulty + (full ? ":full-r1" : ":r1") + ":score-5";
-    record.score = score;
-    record.best_accuracy = accuracy;
-    record.medal = medal;
-    game->profile->records.push_back(record);
-  }
   std::string Record(const Song& song, std::string& context) { return game->SongCardRecord(song, context); }
 };
 
