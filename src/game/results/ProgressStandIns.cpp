@@ -1,5 +1,4 @@
-// Neighbours of the progress page whose features are built elsewhere: the custom setlist builder
-// and the trophy and streak pages. Their features replace them under the same names.
+// The custom setlist builder is built by its own feature; it replaces this under the same name.
 
 #include "game/shell/TikoGame.h"
 
@@ -7,8 +6,5 @@ namespace tiko {
 
 // Records the chapter until the setlist builder lands, so a test sees the press.
 void TikoGame::OpenCustomSetlistBuilder(int chapter) { customGigChapter = chapter; }
-
-void TikoGame::TrophyScreen() { PlainPage("trophies", "Deine Trophäen"); }
-void TikoGame::StreakScreen() { PlainPage("streak", "Deine Tages-Serie"); }
 
 }  // namespace tiko

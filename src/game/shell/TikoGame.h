@@ -75,6 +75,7 @@ struct ListeningRoom;
 class TikoTurntablePreview;
 class TikoStylePortrait;
 struct ChapterMasteryRule;
+struct TikoAchievement;
 struct StageTheme;
 class PracticeWindow;
 class PlatformClass;
@@ -1423,11 +1424,22 @@ class TikoGame : public engine::Behaviour {
   void PrepareProgressLayout(engine::RectTransform& body, engine::RectTransform& card, engine::RectTransform& list,
                              const std::vector<engine::RectTransform*>& tabs);
   bool ChapterOpen(int chapter) const;
-  // Neighbours built by other features (results/ProgressStandIns.cpp).
+  // Built by the setlist feature (results/ProgressStandIns.cpp).
   void OpenCustomSetlistBuilder(int chapter);
   void BuildSeasonTab(engine::RectTransform& list);
+  // ---- Trophy and streak pages (results/TrophyPages.cpp) ----
+  struct CareerCounts {
+    int mastered = 0, diamonds = 0;
+  };
+  CareerCounts CountCareer() const;
   void TrophyScreen();
+  void BuildTrophyVitrine(engine::RectTransform& body);
+  void BuildCareerFigures(engine::RectTransform& vitrine);
+  void AchievementRow(engine::RectTransform& list, const TikoAchievement& achievement);
+  void ChapterCrownRow(engine::RectTransform& list, const ChapterMasteryRule& rule);
   void StreakScreen();
+  // Rescues today's broken streak (saved as one transaction) and reports it on the page.
+  void RescueStreak();
   // ---- Weekly page and season tab (results/WeeklyScreen.cpp, results/SeasonTab.cpp) ----
   void WeeklyScreen();
   std::string WeeklyEndText() const;
