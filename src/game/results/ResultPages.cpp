@@ -38,8 +38,6 @@ void TikoGame::CloseConcertPoster() {
   concertPosterTexture.reset();
 }
 
-void TikoGame::AddSeasonNavBadge(engine::RectTransform& tab) { (void)tab; }
-
 TikoVSeal* TikoGame::AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h) {
   engine::RectTransform* rect = engine::RectTransform::Of(*engine::Object::Create("V seal", &parent.Owner()));
   Anchor(*rect, x, y, x + w, y + h);

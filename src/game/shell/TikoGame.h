@@ -85,6 +85,7 @@ class TikoHudGlass;
 class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
+class TikoSeasonNavBadge;
 struct ArtistMark;
 struct ChapterMasteryRule;
 struct TikoSeasonProgress;
@@ -924,7 +925,10 @@ class TikoGame : public engine::Behaviour {
   void CloseBackstage();
   void ChapterScreen();
   void ChapterDetail(int chapter);
+  // The live season ring and tier pill on the navigation's progress button (results/SeasonNavBadge.cpp).
   void AddSeasonNavBadge(engine::RectTransform& tab);
+  TikoSeasonNavBadge* seasonNavBadge = nullptr;
+  engine::Text* seasonNavText = nullptr;
 
   // ---- Settings, graphics and help pages (shell/SettingsPages.cpp, shell/HelpPages.cpp) ----
   void BuildStudioSettings();
