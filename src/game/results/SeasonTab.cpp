@@ -146,7 +146,10 @@ void TikoGame::SeasonTierRow(engine::RectTransform& list, const TikoSeasonProgre
   engine::Color stufe = focal || received ? gold : cream;
   std::string label = SeasonRules::RewardLabel(k);
   if (room) {
-    FixedPanel("Season room frame " + std::to_string(k), *row, {0, 0, 0, 0}, 0.03f, 0.08f, 0.3f, 0.84f);
+    engine::RectTransform* frame =
+        FixedPanel("Season room frame " + std::to_string(k), *row, {0, 0, 0, 0}, 0.03f, 0.08f, 0.3f, 0.84f);
+    std::string id(SeasonRules::RewardRoom(k));
+    RoomPicture(*frame, "Season room " + id, id, 1.25f, 400, 320);
     LibraryCopy("Stufe " + std::to_string(k), *row, 28, 0.36f, 0.6f, 0.3f, 0.3f, true)->SetColor(stufe);
   } else {
     LibraryCopy("Stufe " + std::to_string(k), *row, fifth ? 28 : 25, 0.05f, 0.52f, 0.525f, 0.38f, true)

@@ -97,6 +97,8 @@ TEST_F(WeeklySeason, SeasonTiersFollowThePoints) {
   EXPECT_NEAR(FillWidth("Season tier progress"), 0.99f, 1e-5f);
   EXPECT_EQ(TextOn("Season tier status 30"), "▶ 1 SP fehlen");
   EXPECT_EQ(TextOn("Season tier status 29"), "✓ Erhalten") << "at or below the tier even when not in the list";
+  for (const char* room : {"Season room buehne", "Season room dach"})
+    EXPECT_NE(Find(room), nullptr) << room << " pictured on its tier";
   Frame(90);
   Screenshot("progress-season.png");
   OpenSeason(3000);
