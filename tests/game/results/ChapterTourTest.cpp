@@ -9,20 +9,14 @@
 
 #include "base/Files.h"
 #include "engine/ui/Selectable.h"
+#include "game/TourSong.h"
 #include "game/results/PageTest.h"
 #include "profile/TikoChapterMastery.h"
 
 namespace tiko {
 namespace {
 
-Song Made(const std::string& id, int chapter, int unlockLevel) {
-  Song song;
-  song.id = id;
-  song.title = "Titel " + id;
-  song.chapter = chapter;
-  song.unlockLevel = unlockLevel;
-  return song;
-}
+Song Made(const std::string& id, int chapter, int unlockLevel) { return test::TourSong(id, chapter, unlockLevel); }
 
 class ChapterTour : public test::PageTest {
  protected:
@@ -40,6 +34,20 @@ class ChapterTour : public test::PageTest {
     return rows;
   }
 };
+
+TEST_F(ChapterTour, EveryTourPageBuildsOnTheDemoCatalog) {
+  Boot();
+  game->ChapterScreen();
+  Frame(2);
+  ASSERT_EQ(game->ChapterCount(), 3);
+  for (int k = 1; k <= game->ChapterCount(); ++k) EXPECT_NE(Find("Kapitel " + std::to_string(k)), nullptr) << k;
+  for (int k = 1; k <= game->ChapterCount(); ++k) {
+    game->ChapterDetail(k);
+    Frame(2);
+    EXPECT_EQ(game->shellPage, "chapter");
+    EXPECT_EQ(SongRows().size(), static_cast<std::size_t>(game->ChapterSongCount(k))) << k;
+  }
+}
 
 TEST_F(ChapterTour, TheCountFollowsTheHighestChapterUpToSix) {
   Boot();
