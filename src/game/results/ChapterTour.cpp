@@ -23,4 +23,10 @@ std::string TikoGame::SongGoal(const Song& song) const {
          std::to_string(song.unlockLevel) + " öffnen diesen Song";
 }
 
+bool TikoGame::ChapterOpen(int chapter) const {
+  if (ChapterProgressed(chapter)) return true;
+  return std::any_of(catalog.songs.begin(), catalog.songs.end(),
+                     [&](const Song& song) { return SongChapter(song) == chapter && profile->SongOpen(song.id); });
+}
+
 }  // namespace tiko

@@ -23,8 +23,6 @@ engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::st
   return Shell(title, key, entry != nullptr && entry->nav);
 }
 
-void TikoGame::ProgressScreen() { PlainPage("progress", "Dein Fortschritt"); }
-
 // Stand-ins of the result and progression pages the shell reaches; the full pages come with the
 // results feature.
 
@@ -39,22 +37,6 @@ void TikoGame::CloseConcertPoster() {
   concertPosterOverlay = nullptr;
   concertPosterTexture.reset();
 }
-
-void TikoGame::CloseWeekly() { weeklyOrigin == "home" ? MainMenu() : ProgressScreen(); }
-
-void TikoGame::ChapterScreen() {
-  CaptureTourParent();
-  listChapter = 0;
-  PlainPage("chapter", "Deine Tour");
-}
-
-void TikoGame::ChapterDetail(int chapter) {
-  CaptureTourParent();
-  listChapter = chapter;
-  PlainPage("chapter", ChapterTitle(chapter));
-}
-
-void TikoGame::AddSeasonNavBadge(engine::RectTransform& tab) { (void)tab; }
 
 TikoVSeal* TikoGame::AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h) {
   engine::RectTransform* rect = engine::RectTransform::Of(*engine::Object::Create("V seal", &parent.Owner()));

@@ -12,8 +12,6 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   (void)daily;
   PlainPage("leaderboard", "Spieler · Top 10");
 }
-void TikoGame::OpenWeekly() { PlainPage("weekly", "Deine Wochenziele"); }
-std::string TikoGame::SeasonResultLine() const { return ""; }
 
 std::string TikoGame::GigSongsSubtitle() const {
   if (gigSongs.size() != 3) return "";

@@ -7,6 +7,8 @@ namespace tiko::LateOrder {
 inline constexpr int ScrollViews = 0;
 inline constexpr int DisplaySurface = 10;
 inline constexpr int Game = 20;
+// The season badge polls the points the game's late step may just have credited.
+inline constexpr int SeasonBadge = 25;
 inline constexpr int VirtualCollection = 30;
 // The result page lays its surfaces out for the size the game's late step has just applied.
 inline constexpr int ResultComposition = 35;

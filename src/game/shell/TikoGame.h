@@ -75,6 +75,7 @@ struct ListeningRoom;
 class TikoTurntablePreview;
 class TikoStylePortrait;
 struct ChapterMasteryRule;
+struct TikoAchievement;
 struct StageTheme;
 class PracticeWindow;
 class PlatformClass;
@@ -84,7 +85,11 @@ class TikoHudGlass;
 class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
+class TikoSeasonNavBadge;
 struct ArtistMark;
+struct ChapterMasteryRule;
+struct TikoSeasonProgress;
+class DateTime;
 class TikoArenaClient;
 class TikoAudioClock;
 class TikoAudioFocus;
@@ -960,7 +965,10 @@ class TikoGame : public engine::Behaviour {
   void CloseBackstage();
   void ChapterScreen();
   void ChapterDetail(int chapter);
+  // The live season ring and tier pill on the navigation's progress button (results/SeasonNavBadge.cpp).
   void AddSeasonNavBadge(engine::RectTransform& tab);
+  TikoSeasonNavBadge* seasonNavBadge = nullptr;
+  engine::Text* seasonNavText = nullptr;
 
   // ---- Settings, graphics and help pages (shell/SettingsPages.cpp, shell/HelpPages.cpp) ----
   void BuildStudioSettings();
@@ -1182,6 +1190,30 @@ class TikoGame : public engine::Behaviour {
   int ChapterCount() const { return ChapterCount(catalog); }
   bool ChapterProgressed(int chapter) const;
   std::string SongGoal(const Song& song) const;
+  // ---- Tour pages (results/ChapterPages.cpp) ----
+  static engine::Color BossTone(const ChapterMasteryRule& rule);
+  bool ChapterCrowned(int chapter) const;
+  std::string ChapterUnlockRange(int chapter) const;
+  // The catalog indices of a chapter's songs by unlock level, ties in catalog order.
+  std::vector<int> ChapterSongOrder(int chapter) const;
+  static void ToneEdge(engine::RectTransform& row, engine::Color tone);
+  engine::Text* TourCopy(const std::string& text, engine::RectTransform& parent, int size, Box box, bool strong,
+                         engine::Color colour);
+  void ChapterCard(engine::RectTransform& list, int k);
+  std::string ChapterHint(int k) const;
+  void ChapterShowRow(engine::RectTransform& list, int k);
+  std::string ChapterSongStatus(const Song& song, int k, bool open) const;
+  static std::string ChapterSongTarget(int k);
+  int BestMedal(const Song& song) const;
+  void ChapterSongRow(engine::RectTransform& list, int k, int index);
+  engine::RawImage* ChapterSongCover(engine::RectTransform& row, const Song& song, bool open);
+  void ChapterQuickStart(engine::RectTransform& row, const Song& song, int index, bool open, engine::Text* status,
+                         int k);
+  void BuildChapterMasteryBanner(engine::RectTransform& list, int chapter);
+  void BossStageButton(engine::RectTransform& row, const ChapterMasteryRule& rule, int k);
+  void ActivateBossStage(const std::string& id, int k);
+  // Picks a song of a list page: the collection's own version replaces this (library/ListSongStandIn.cpp).
+  void SelectListSong(std::int32_t index, engine::RawImage* cover);
 
   // ---- Downloads and download buttons (library/Downloads.cpp, library/PackageScreen.cpp) ----
   bool batchDownloading = false;
@@ -1404,6 +1436,66 @@ class TikoGame : public engine::Behaviour {
   // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
   TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
                                    float h, const std::string& name = "Material miniature");
+  // ---- Progress page, records and history (results/Progress*.cpp) ----
+  engine::Text* LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                            float h, bool strong);
+  engine::Button* LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
+                               const std::string& second, std::function<void()> action, float y, float h,
+                               bool selected);
+  void CalmLibrarySurface(engine::RectTransform& row, bool transparent);
+  void SelectClaritySong(int index, engine::RawImage* artwork);
+  static std::string LockedSongContext(const Song& song);
+  std::string SongCardRecord(const Song& song, std::string& context);
+  std::string HistoryTitle(const TikoRun& run) const;
+  void HistoryRow(engine::RectTransform& list, const TikoRun& run);
+  void ProgressHistory();
+  // part / whole clamped to 0..1; 0 for a whole that is not positive.
+  static double ShareOf(double part, double whole);
+  int ShownProgressTab() const;
+  void FillBar(engine::RectTransform& parent, const std::string& track, const std::string& fill,
+               engine::Color trackColour, float x, float y, float w, float h, double fraction);
+  engine::RectTransform* BuildLevelCard(engine::RectTransform& body);
+  std::vector<engine::RectTransform*> BuildProgressTabs(engine::RectTransform& body);
+  int ProgressGoalIndex();
+  void BuildNextGoalRow(engine::RectTransform& list, int index);
+  void BuildClarityProgressOverview(engine::RectTransform& list);
+  void BuildTourCard(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void BuildClarityProgressTour(engine::RectTransform& list);
+  void BuildEarnedRoutes(engine::RectTransform& list);
+  void BuildMasteryRow(engine::RectTransform& list, int index);
+  void BuildClarityProgressRecords(engine::RectTransform& list);
+  void BuildCareerSummary();
+  void PrepareProgressLayout(engine::RectTransform& body, engine::RectTransform& card, engine::RectTransform& list,
+                             const std::vector<engine::RectTransform*>& tabs);
+  bool ChapterOpen(int chapter) const;
+  // Built by the setlist feature (results/ProgressStandIns.cpp).
+  void OpenCustomSetlistBuilder(int chapter);
+  void BuildSeasonTab(engine::RectTransform& list);
+  // ---- Trophy and streak pages (results/TrophyPages.cpp) ----
+  struct CareerCounts {
+    int mastered = 0, diamonds = 0;
+  };
+  CareerCounts CountCareer() const;
+  void TrophyScreen();
+  void BuildTrophyVitrine(engine::RectTransform& body);
+  void BuildCareerFigures(engine::RectTransform& vitrine);
+  void AchievementRow(engine::RectTransform& list, const TikoAchievement& achievement);
+  void ChapterCrownRow(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void StreakScreen();
+  // Rescues today's broken streak (saved as one transaction) and reports it on the page.
+  void RescueStreak();
+  // ---- Weekly page and season tab (results/WeeklyScreen.cpp, results/SeasonTab.cpp) ----
+  void WeeklyScreen();
+  std::string WeeklyEndText() const;
+  void WeeklyGoalRow(engine::RectTransform& list, int goal);
+  void StartWeeklySuggestion(int goal);
+  static int SeasonPointsInTier(int points);
+  void BuildSeasonCard(engine::RectTransform& list, const TikoSeasonProgress& progress, const DateTime& now);
+  void SeasonWeekTask(engine::RectTransform& card, int task, const std::string& label, bool done,
+                      const std::string& status, double fill, int points);
+  void BuildSeasonWeek(engine::RectTransform& list);
+  void BuildSeasonExplained(engine::RectTransform& list);
+  void SeasonTierRow(engine::RectTransform& list, const TikoSeasonProgress& progress, int k);
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();

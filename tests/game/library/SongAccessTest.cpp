@@ -8,19 +8,13 @@
 
 #include "base/Log.h"
 #include "engine/ui/RectTransform.h"
+#include "game/TourSong.h"
 #include "game/library/LibraryGame.h"
 
 namespace tiko::test {
 namespace {
 
-Song Made(const std::string& id, int chapter, int unlockLevel) {
-  Song song;
-  song.id = id;
-  song.title = "Titel " + id;
-  song.chapter = chapter;
-  song.unlockLevel = unlockLevel;
-  return song;
-}
+Song Made(const std::string& id, int chapter, int unlockLevel) { return TourSong(id, chapter, unlockLevel); }
 
 class SongAccessTest : public LibraryGame {
  protected:

@@ -17,13 +17,14 @@
 #include "game/GameTestApp.h"
 #include "game/RunScript.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/results/PageTest.h"
 #include "game/results/TikoRewardMotion.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-class ResultRoad : public test::GameTest {
+class ResultRoad : public test::PageTest {
  protected:
   void Boot() {
     Start();
@@ -54,17 +55,6 @@ class ResultRoad : public test::GameTest {
                           game->profile->CanPlayFull(run.song), game->profile->CanPlay(run.song, 1),
                           game->profile->CanPlay(run.song, 2), game->profile->SongOpen("nakvedo"));
     Frame(2);
-  }
-  std::string TextOn(const std::string& name) {
-    engine::Object* object = Find(name);
-    if (object == nullptr) return "<" + name + " missing>";
-    auto* text = object->GetComponentInChildren<engine::Text>(true);
-    return text != nullptr ? text->GetText() : "";
-  }
-  bool AnyText(const std::string& value) {
-    for (engine::Text* text : game->menu->Owner().GetComponentsInChildren<engine::Text>(true))
-      if (text->GetText() == value) return true;
-    return false;
   }
   std::string ProfileBytes() {
     std::ifstream in(game->profile->PathName(), std::ios::binary);
