@@ -12,6 +12,7 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
+#include "content/Presentation.h"
 #include "content/RecordArt.h"
 #include "content/ServerContent.h"
 #include "content/StageModels.h"
@@ -41,6 +42,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteSounds(assets);
   WriteStageTextures(assets);
   Append(problems, WriteStageModels(assets));
+  WritePresentation(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
   const std::vector<SongPlan> packagePlans = PackageSongs();
