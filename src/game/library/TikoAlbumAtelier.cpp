@@ -326,7 +326,7 @@ void TikoAlbumAtelier::Draw(bool reduced, bool animate) {
     entered = now;
     dirty = true;
     enterCamera = animate && !reduced;
-  } else if (!dirty && (reduced || !animate || now < nextFrame)) {
+  } else if (!dirty && (reduced || !animate || now + kFrameSlack < nextFrame)) {
     return;
   }
   float entrance = 1;

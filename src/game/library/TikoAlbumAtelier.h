@@ -30,6 +30,9 @@ class TikoAlbumAtelier : public engine::Behaviour {
   static constexpr int kWidth = 1000;
   static constexpr int kBaseHeight = 800;
   static constexpr double kFrameInterval = 1.0 / 30;
+  // A frame due within this much counts as due: four steps of 1/120 s add up to 1/30 s only up to
+  // rounding, and missing by an ulp would drop the rate to 24 a second.
+  static constexpr double kFrameSlack = 1e-6;
 
   // The baked lighting's description, read from its JSON text.
   struct RoomLighting {

@@ -9,6 +9,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/Object.h"
+#include "game/library/TikoAlbumAtelier.h"
 #include "game/shell/LateOrder.h"
 
 namespace tiko {
@@ -47,7 +48,7 @@ void TikoTurntablePreview::LateUpdate() {
   if (!EnsureMaterial()) return;
   EnsureTarget();
   double now = engine::Time::UnscaledTimeDouble();
-  bool redraw = dirty_ || (spin_ && now >= next_);
+  bool redraw = dirty_ || (spin_ && now + TikoAlbumAtelier::kFrameSlack >= next_);
   if (!loaded_ || loadedFor_ != requested_) {
     if (!LoadRoom()) return;
     redraw = true;

@@ -35,6 +35,7 @@ class TikoTurntablePreview : public engine::Behaviour {
   const std::shared_ptr<engine::Texture>& Cover() const { return cover_; }
   const std::shared_ptr<engine::RenderTexture>& Target() const { return target_; }
   int Frames() const { return frames_; }
+  const std::shared_ptr<engine::Material>& CompositeMaterial() const { return material_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
