@@ -491,10 +491,10 @@ StageModel ListeningRoomModel() {
   b.Box(metal, {-1.33f, 0.82f, 1.32f}, {0.05f, 0.5f, 0.05f});
   b.Box(signal, {-1.43f, 1.28f, 1.22f}, {0.25f, 0.16f, 0.25f});
   b.Node("RecordAxis", {-0.2f, 1.5f, 0.78f});
-  b.Node("MenuOrigin", {0.62f, 1.78f, -1.3f});
-  b.Node("MenuTarget", {0.12f, 0.98f, 0.95f});
-  b.Node("ViewOrigin", {0.4f, 1.65f, -1.55f});
-  b.Node("ViewTarget", {0.05f, 0.97f, 0.9f});
+  b.Node("MenuOrigin", {0.5f, 1.7f, -1.0f});
+  b.Node("MenuTarget", {0.2f, 0.93f, 0.9f});
+  b.Node("ViewOrigin", {0.35f, 1.65f, -1.2f});
+  b.Node("ViewTarget", {0.1f, 0.93f, 0.9f});
   return b.Finish();
 }
 
