@@ -6,6 +6,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "content/Artwork.h"
+#include "content/AwardModels.h"
 #include "content/BuiltInAssets.h"
 #include "content/ComboDigits.h"
 #include "content/ContentChecks.h"
@@ -43,6 +44,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteStageTextures(assets);
   Append(problems, WriteStageModels(assets));
   WritePresentation(assets);
+  WriteAwardAssets(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
   const std::vector<SongPlan> packagePlans = PackageSongs();

@@ -121,6 +121,14 @@ std::vector<float> FileVectors(const std::vector<Vec3>& vectors) {
   return out;
 }
 
+// Tangents mirror like vectors; the mirror also turns the bitangent's side.
+std::vector<float> FileTangents(const std::vector<Tangent>& tangents) {
+  std::vector<float> out;
+  out.reserve(tangents.size() * 4);
+  for (const Tangent& t : tangents) out.insert(out.end(), {t.x, t.y, -t.z, -t.w});
+  return out;
+}
+
 // glTF's v = 0 is the image's top row.
 std::vector<float> FileUvs(const std::vector<Uv>& uvs) {
   std::vector<float> out;
@@ -147,6 +155,11 @@ JsonValue Primitive(const ModelPrimitive& primitive, GlbBuffer& buffer) {
     if (primitive.uv1s.size() != primitive.positions.size())
       throw InvalidData("model primitive with uneven uv1 stream");
     attributes["TEXCOORD_1"] = buffer.Floats(FileUvs(primitive.uv1s), 2, "VEC2");
+  }
+  if (!primitive.tangents.empty()) {
+    if (primitive.tangents.size() != primitive.positions.size())
+      throw InvalidData("model primitive with uneven tangents");
+    attributes["TANGENT"] = buffer.Floats(FileTangents(primitive.tangents), 4, "VEC4");
   }
   const int indices = buffer.Indices(FileTriangles(primitive.triangles), primitive.positions.size());
   return {{"attributes", attributes}, {"indices", indices}, {"material", primitive.material}, {"mode", 4}};

@@ -166,6 +166,7 @@ void TikoGame::Boot() {
     MainMenu();
     TikoNativeBoot::Progress(0.85f);
     shareCard = Owner().AddComponent<TikoShareCard>();
+    shareCard->dataFolder = app.DataPath();
     InitialiseArena();
     InitialiseCompetition();
     InitialiseAppUpdates();
