@@ -13,6 +13,7 @@
 #include "content/ContentFolder.h"
 #include "content/GeneratedSong.h"
 #include "content/Parallel.h"
+#include "content/Presentation.h"
 #include "content/RecordArt.h"
 #include "content/ServerContent.h"
 #include "content/StageModels.h"
@@ -42,6 +43,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteSounds(assets);
   WriteStageTextures(assets);
   Append(problems, WriteStageModels(assets));
+  WritePresentation(assets);
   WriteAwardAssets(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();

@@ -32,6 +32,11 @@ std::uint32_t ModelPrimitive::Vertex(Vec3 position, Vec3 normal, Uv uv) {
   return static_cast<std::uint32_t>(positions.size() - 1);
 }
 
+std::uint32_t ModelPrimitive::Vertex(Vec3 position, Vec3 normal, Uv uv, Uv uv1) {
+  uv1s.push_back(uv1);
+  return Vertex(position, normal, uv);
+}
+
 int StageModel::AddPart(const std::string& name, Vec3 position, std::vector<ModelPrimitive> primitives) {
   meshes.push_back({name, std::move(primitives)});
   ModelNode node;
@@ -146,6 +151,11 @@ JsonValue Primitive(const ModelPrimitive& primitive, GlbBuffer& buffer) {
   attributes["POSITION"] = buffer.Floats(FileVectors(primitive.positions), 3, "VEC3");
   attributes["NORMAL"] = buffer.Floats(FileVectors(primitive.normals), 3, "VEC3");
   attributes["TEXCOORD_0"] = buffer.Floats(FileUvs(primitive.uvs), 2, "VEC2");
+  if (!primitive.uv1s.empty()) {
+    if (primitive.uv1s.size() != primitive.positions.size())
+      throw InvalidData("model primitive with uneven uv1 stream");
+    attributes["TEXCOORD_1"] = buffer.Floats(FileUvs(primitive.uv1s), 2, "VEC2");
+  }
   if (!primitive.tangents.empty()) {
     if (primitive.tangents.size() != primitive.positions.size())
       throw InvalidData("model primitive with uneven tangents");

@@ -35,6 +35,8 @@ struct Tangent {
 struct ModelPrimitive {
   std::vector<Vec3> positions, normals;
   std::vector<Uv> uvs;
+  // A second uv set (lightmaps), written only when every vertex has one.
+  std::vector<Uv> uv1s;
   // Empty, or one per vertex for normal-mapped models.
   std::vector<Tangent> tangents;
   std::vector<std::uint32_t> triangles;
@@ -43,6 +45,7 @@ struct ModelPrimitive {
   // Adds the triangle turned so that its front faces along outward.
   void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, Vec3 outward);
   std::uint32_t Vertex(Vec3 position, Vec3 normal, Uv uv);
+  std::uint32_t Vertex(Vec3 position, Vec3 normal, Uv uv, Uv uv1);
 };
 
 struct ModelMesh {

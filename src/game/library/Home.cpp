@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPlaySetupMotion.h"
 #include "game/shell/TikoBranding.h"
 #include "game/shell/TikoGame.h"
@@ -84,6 +85,7 @@ void TikoGame::BuildHeroCovers(engine::RectTransform& page) {
   heroAlbumVeil = FixedPanel("Warm album veil", *shade, {0.09f, 0.06f, 0.035f, 0.55f}, 0, 0, 1, 1);
   heroCarousel = FixedPanel("Hero carousel", page, {0, 0, 0, 0}, -0.055f, 0.575f, 1.11f, 0.345f);
   heroCarousel->Owner().AddComponent<engine::RectClip>();
+  heroCarousel->Owner().AddComponent<TikoHeroCarousel>();
   for (int step = -1; step <= 1; ++step) BuildCoverMount(*heroCarousel, step);
   // The middle card draws above its neighbours.
   if (heroCards[1] != nullptr) heroCards[1]->Owner().SetAsLastSibling();

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoAlbumDisplay.h"
 #include "game/library/TikoDownloadButton.h"
 #include "game/library/TikoPreview.h"
 #include "game/results/ResultTexts.h"
@@ -55,6 +56,15 @@ void TikoGame::RefreshHero() {
   bool changed = heroSongId != song->id;
   heroSongId = song->id;
   if (changed) RefreshHeroSong(*song);
+  TikoAlbumDisplay::SetRoomVariant(profile->ActiveRoom());
+  int count = static_cast<int>(catalog.songs.size());
+  for (int step = -1; step <= 1; ++step) {
+    engine::RawImage* image = heroArt[static_cast<std::size_t>(step + 1)];
+    int index = CardSongIndex(songIndex, step, count);
+    if (image != nullptr && index >= 0)
+      TikoAlbumDisplay::Bind(*image, SongArtwork(catalog.songs[static_cast<std::size_t>(index)]), reducedEffects(),
+                             step == 0);
+  }
   bool open = SongOpen(*song);
   bool available = HomeSelectionAvailable(song);
   if (homeLinksButton != nullptr) Anchor(*homeLinksButton, 0.015f, 0.08f, 0.82f, 0.92f);

@@ -1,21 +1,75 @@
 #pragma once
-// Stand-in album display recording its calls: no listening room is rendered yet, so the backdrop
-// picture is none; the real display replaces it under the same name.
+// A hero cover image that shows its song inside a rendered listening room with a turning record
+// (or, without the room, as a 3D album card). It borrows an atelier from one shared pool, hands
+// it the cover, lets it draw at most 30 times a second and shows the atelier's picture. The room
+// of the animated middle card is also the backdrop of other pages.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/render/Texture2D.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
+#include "engine/ui/Image.h"
+#include "game/library/TikoAlbumAtelier.h"
+#include "game/library/TikoHeroCarousel.h"
 
 namespace tiko {
 
-struct TikoAlbumDisplay {
-  // The listening-room picture last rendered, read by page backdrops.
-  static inline std::shared_ptr<engine::Texture2D> RoomBackdrop;
-  // The room variants asked for, in order (the home page's turntable shows the last).
-  static inline std::vector<std::string> RoomVariants;
-  static void SetRoomVariant(const std::string& room) { RoomVariants.push_back(room); }
+class TikoAlbumDisplay : public engine::Behaviour {
+ public:
+  static constexpr const char* kRoomModel = "Tiko/Presentation/ZelmRoom";
+
+  // Every atelier made, reused across page rebuilds; destroyed ones (their scene went) drop out.
+  static inline std::vector<engine::Ref<TikoAlbumAtelier>> studios;
+  // The listening room in use.
+  static inline std::string RoomVariant = "studio";
+  // The picture of the last animated room display, kept alive while any page shows it.
+  static inline std::shared_ptr<engine::Texture> roomBackdrop;
+
+  static TikoAlbumDisplay* Bind(engine::RawImage& image, std::shared_ptr<engine::Texture> cover, bool reducedEffects,
+                                bool animated);
+  static void SetRoomVariant(const std::string& id);
+
+  float DesiredAspect() const;
+  void Refresh();
+
+  // Reports.
+  const std::shared_ptr<engine::Texture>& Artwork() const { return artwork; }
+  int Frames() const { return studio ? studio->RenderedFrames : 0; }
+  std::shared_ptr<engine::RenderTexture> RenderedTexture() const { return studio ? studio->Target : nullptr; }
+  bool IsRoom() const { return room; }
+  int AuthoredMeshCount() const { return studio ? studio->AuthoredMeshCount() : 0; }
+  int AuthoredLayers() const { return studio && studio->Composite() ? 1 : 0; }
+  std::string LoadedVariant() const { return studio ? studio->LoadedVariant() : std::string(); }
+  float RecordAngle() const { return studio ? studio->RecordAngle() : 0; }
+  bool HasAuthoredLighting() const { return studio && studio->HasAuthoredLighting; }
+  TikoAlbumAtelier* Studio() const { return studio.Get(); }
+  static const std::shared_ptr<engine::Texture>& RoomBackdrop() { return roomBackdrop; }
+  static int RenderedFrames();
+  static bool IsRendering();
+  static int StudioCount();
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void LateUpdate() override;
+
+ private:
+  static void Prune();
+  TikoAlbumAtelier* ChooseStudio();
+  bool CarouselMoving() const { return carousel && carousel->InMotion(); }
+
+  engine::Ref<TikoAlbumAtelier> studio;
+  engine::Ref<TikoHeroCarousel> carousel;
+  engine::Ref<engine::RawImage> view;
+  std::shared_ptr<engine::Texture> artwork;
+  bool quiet = false;
+  bool animated = true;
+  bool room = false;
 };
 
 }  // namespace tiko

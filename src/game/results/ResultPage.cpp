@@ -16,6 +16,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/library/TikoTurntablePreview.h"
 #include "game/platform/TikoHaptics.h"
 #include "game/results/ResultParts.h"
 #include "game/results/ResultTexts.h"
@@ -221,8 +222,14 @@ void TikoGame::ResultScreen() {
   Anchor(*sleeve, 0, 0, 1, 1);
   auto* sleeveImage = sleeve->Owner().AddComponent<engine::RawImage>();
   sleeveImage->raycastTarget = false;
-  // The turntable comes with the listening rooms; until then the sleeve shows the cover.
-  if (song) BindSongArtwork(*sleeveImage, *song);
+  // The active listening room's turntable with the song's cover; the flat cover stays where the
+  // room cannot be drawn.
+  std::shared_ptr<engine::Texture2D> cover = song ? SongArtwork(*song) : nullptr;
+  sleeveImage->SetTexture(cover);
+  auto* turntable = sleeve->Owner().AddComponent<TikoTurntablePreview>();
+  turntable->Size(1280, 800);
+  turntable->Spin(!reducedEffects());
+  turntable->Show(profile->ActiveRoom(), cover);
   auto* sleeveFit = sleeve->Owner().AddComponent<engine::AspectRatioFitter>();
   sleeveFit->SetAspectMode(engine::AspectMode::FitInParent);
   sleeveFit->SetAspectRatio(1.6f);

@@ -30,6 +30,7 @@
 #include "game/audio/TikoAudioFocus.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/library/TikoAlbumAtelier.h"
 #include "game/library/TikoPackages.h"
 #include "game/library/TikoPreview.h"
 #include "game/online/TikoArenaClient.h"
@@ -125,6 +126,8 @@ void TikoGame::Boot() {
     engine::Object* cameraObject = engine::Object::Create("TIKO Camera");
     sceneCamera = cameraObject->AddComponent<engine::Camera>();
     sceneCamera->isMain = true;
+    // The hero's ateliers keep their models on their own layer, drawn by their own cameras only.
+    sceneCamera->cullingMask = ~(1u << TikoAlbumAtelier::kLayer);
     sceneCamera->clearMode = engine::ClearMode::Color;
     sceneCamera->backgroundColor = kCameraClear;
     stage = Owner().AddComponent<TikoStage>();

@@ -9,6 +9,9 @@ inline constexpr int DisplaySurface = 10;
 inline constexpr int Game = 20;
 // The season badge polls the points the game's late step may just have credited.
 inline constexpr int SeasonBadge = 25;
+// The hero's rendered rooms and the turntable previews draw after the game has moved the pages
+// (their carousel) and the cover pipeline has set its textures.
+inline constexpr int Presentation = 26;
 inline constexpr int VirtualCollection = 30;
 // The result page lays its surfaces out for the size the game's late step has just applied.
 inline constexpr int ResultComposition = 35;

@@ -147,7 +147,7 @@ void TikoGame::AddBackdrop(RectTransform& parent, const Song* song, float alpha)
   RectTransform* art = Stretched("Backdrop artwork", clip->Owner());
   auto* image = art->Owner().AddComponent<engine::RawImage>();
   auto* fitter = art->Owner().AddComponent<engine::AspectRatioFitter>();
-  std::shared_ptr<engine::Texture2D> picture = TikoAlbumDisplay::RoomBackdrop;
+  std::shared_ptr<engine::Texture> picture = TikoAlbumDisplay::RoomBackdrop();
   if (!picture) picture = engine::Resources::LoadTexture("Tiko/studio");
   if (!picture) {
     const Song* shown = song;

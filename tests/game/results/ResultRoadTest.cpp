@@ -17,6 +17,7 @@
 #include "game/GameTestApp.h"
 #include "game/RunScript.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/library/TikoTurntablePreview.h"
 #include "game/results/PageTest.h"
 #include "game/results/TikoRewardMotion.h"
 #include "profile/TikoProfile.h"
@@ -103,6 +104,27 @@ TEST_F(ResultRoad, FlawlessEasyRunIsCreditedAndShownWithItsDiamond) {
   EXPECT_TRUE(game->rewardMotion->Complete());
   EXPECT_EQ(game->celebration->LastCue, "");
   EXPECT_EQ(TextOn("Result accuracy"), "100,0 %");
+}
+
+TEST_F(ResultRoad, TheSleeveTurnsTheActiveRoomWithTheSongsCover) {
+  Boot();
+  Finish(FlawlessRun());
+  auto* sleeve = Find("Result sleeve")->GetComponent<TikoTurntablePreview>();
+  ASSERT_NE(sleeve, nullptr);
+  EXPECT_EQ(sleeve->Requested(), game->profile->ActiveRoom());
+  EXPECT_TRUE(sleeve->Spinning());
+  EXPECT_NE(sleeve->Cover(), nullptr);
+  Frame(2);
+  int frames = sleeve->Frames();
+  Frame(60);
+  EXPECT_NEAR(sleeve->Frames() - frames, 15, 1) << "half a second at 30 a second";
+  ASSERT_NE(sleeve->Target(), nullptr);
+  EXPECT_EQ(sleeve->Target()->Width(), 1280);
+  EXPECT_EQ(sleeve->Target()->Height(), 800);
+  EXPECT_EQ(sleeve->Owner().GetComponent<engine::RawImage>()->GetTexture(), sleeve->Target());
+  game->rewardMotion->Skip();
+  Frame(90);  // the boot screen fades on real time
+  Screenshot("result-sleeve.png");
 }
 
 // The whole road: the flawless easy play of the first starter song ends on its credited page.

@@ -155,15 +155,14 @@ TEST_F(StudioShop, TheWeeklyOfferCountsItsDaysAndRoomsAreBoughtThenEquipped) {
   EXPECT_EQ(game->backstageMessage, "Freigeschaltet · jetzt auswählen.");
   EXPECT_TRUE(game->profile->OwnsRoom(room->Id));
   EXPECT_NE(game->profile->ActiveRoom(), room->Id);
-  TikoAlbumDisplay::RoomVariants.clear();
   Press("Room action " + room->Id);
   EXPECT_EQ(game->backstageMessage, "Hörraum ist aktiv · du siehst ihn auf der Startseite.");
   EXPECT_EQ(game->profile->ActiveRoom(), room->Id);
-  EXPECT_EQ(TikoAlbumDisplay::RoomVariants, std::vector<std::string>{room->Id});
+  EXPECT_EQ(TikoAlbumDisplay::RoomVariant, room->Id);
   EXPECT_EQ(TextOf("Room action " + room->Id), "✓ Aktiv");
   EXPECT_FALSE(ButtonOf("Room action " + room->Id)->Interactable());
   ASSERT_NE(game->roomStudioPreview, nullptr);
-  EXPECT_EQ(game->roomStudioPreview->Room(), room->Id);
+  EXPECT_EQ(game->roomStudioPreview->Requested(), room->Id);
 }
 
 }  // namespace
