@@ -29,11 +29,6 @@ void TikoGame::CloseArena() {
   CloseRadioPicker();
 }
 
-void TikoGame::ClearDailyGig() {
-  gigActive = false;
-  gigResult = false;
-}
-
 void TikoGame::PauseLiveLounge() {}
 void TikoGame::CancelLiveLounge() { lounge.reset(); }
 void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }

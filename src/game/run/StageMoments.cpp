@@ -254,7 +254,7 @@ void TikoGame::Finish() {
   stage->SetVisible(false);
   menu->Owner().SetActive(true);
   if (!abortedRun) RecordReach(chart->duration);
-  if (gigActive) return;  // the daily gig finishes as a gig once it lands
+  if (gigActive) return FinishDailyGig();
   const Song* song = SelectedSong();
   for (const NoteData& note : chart->notes.value_or(std::vector<NoteData>{})) {
     if (TextOf(note.kind) == "slide") profile->seenSlides = true;
