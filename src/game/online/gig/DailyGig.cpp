@@ -131,6 +131,9 @@ engine::Routine TikoGame::DailyGigStart(bool fromLobby) {
       }
     }
     if (gigLoading != nullptr) gigLoading->SetText("Bühne vorbereiten · " + std::to_string(s + 1) + " / 3");
+    // One frame per song at least, so the loading page draws its progress even when decodes are done.
+    co_await engine::NextFrame{};
+    if (token != prepareToken) co_return;
     for (int part = 0; part < 2; ++part) {
       GigStem& stem = stems[static_cast<std::size_t>(2 * s + part)];
       if (stem.requestFailed) {

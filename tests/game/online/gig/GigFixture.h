@@ -1,0 +1,66 @@
+#pragma once
+// The real headless game against the stand-in server for daily gigs: booted at a chosen fixed step
+// with the profile's clock standing at a chosen UTC moment, today's setlist served as a test
+// names it, and helpers to read and tap the texts of the page shown.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Json.h"
+#include "core/online/ArenaRadioCatalog.h"
+#include "engine/ui/Text.h"
+#include "game/online/ArenaFixture.h"
+
+namespace tiko::test {
+
+class GigFixture : public ArenaFixture {
+ protected:
+  static constexpr const char* kPlan = "ABCDEFGHIJKLMNOPQRSTUVWX";
+
+  void BootGig(const std::string& step = "1/120",
+               DateTime now = DateTime::FromParts(2026, 12, 27, 12, 0, 0, DateTimeKind::Utc)) {
+    Start({"--fixed-step", step, "--server-host", "127.0.0.1", "--server-port", std::to_string(port), "--ca-file",
+           server->CaFile()});
+    Frame(3);
+    app->SetRenderFrameInterval(1 << 20);
+    clock = std::make_shared<ManualClock>(now);
+    game->profile->UseClock(clock);
+    client().timeouts.action = 1;
+    Await([this] { return !client().refreshing; });
+    client().Daily.reset();
+    game->difficulty = 0;
+  }
+
+  // The server's answer for the day's setlist from now on, fetched once.
+  void ServeDaily(const std::string& day, const std::vector<std::string>& songs) {
+    server->SetFault("/api/arena/daily", {.body = JsonWrite(DailySetlist{true, day, kPlan, songs})});
+    Run(client().RefreshDaily());
+  }
+
+  static std::vector<std::string> Ids(const std::vector<Song>& songs) {
+    std::vector<std::string> ids;
+    for (const Song& song : songs) ids.push_back(song.id);
+    return ids;
+  }
+
+  // The first text on the menu that equals `text`, or null.
+  engine::Text* Shown(const std::string& text) const {
+    for (engine::Text* t : game->menu->Owner().GetComponentsInChildren<engine::Text>())
+      if (t->GetText() == text) return t;
+    return nullptr;
+  }
+
+  // Taps the button whose caption is `text`; false when none shows it.
+  bool TapText(const std::string& text) {
+    engine::Text* caption = Shown(text);
+    if (caption == nullptr || caption->Owner().Parent() == nullptr) return false;
+    Tap(*caption->Owner().Parent());
+    return true;
+  }
+
+  std::shared_ptr<ManualClock> clock;
+};
+
+}  // namespace tiko::test
