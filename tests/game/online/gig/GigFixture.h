@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/Json.h"
 #include "core/online/ArenaRadioCatalog.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/online/ArenaFixture.h"
 
@@ -52,11 +53,14 @@ class GigFixture : public ArenaFixture {
     return nullptr;
   }
 
-  // Taps the button whose caption is `text`; false when none shows it.
-  bool TapText(const std::string& text) {
+  // Presses the button whose caption is `text`; false when none shows it.
+  bool PressText(const std::string& text) {
     engine::Text* caption = Shown(text);
     if (caption == nullptr || caption->Owner().Parent() == nullptr) return false;
-    Tap(*caption->Owner().Parent());
+    auto* button = caption->Owner().Parent()->GetComponent<engine::Button>();
+    if (button == nullptr || !button->Interactable()) return false;
+    button->onClick.Raise();
+    Frame();
     return true;
   }
 

@@ -26,6 +26,7 @@ const std::vector<std::string> kStarters{"ketra-lom", "vind-rost", "samo-tirel-e
 class GigLobbyTest : public test::GigFixture {
  protected:
   void Screen(const std::string& name) {
+    Frame(120);  // the boot screen has left
     app->SetRenderFrameInterval(1);
     Frame(3);
     Screenshot(name);
