@@ -22,6 +22,9 @@ class GigFixture : public ArenaFixture {
 
   void BootGig(const std::string& step = "1/120",
                DateTime now = DateTime::FromParts(2026, 12, 27, 12, 0, 0, DateTimeKind::Utc)) {
+    // Until a test serves a setlist the server has none: a late answer to the boot's own request
+    // must not land after the test's.
+    server->SetFault("/api/arena/daily", {.body = R"({"ok":false})"});
     Start({"--fixed-step", step, "--server-host", "127.0.0.1", "--server-port", std::to_string(port), "--ca-file",
            server->CaFile()});
     Frame(3);
