@@ -270,10 +270,10 @@ void TikoGame::UpdateDailyGig() {
   const double t = audioClock->AudioNow();
   const int n = gigPlan->SegmentAt(t);
   if (n != gigSegment) EnterGigSegment(n);
-  if (n == 0) return;
   const double a = t - gigPlan->Starts()[static_cast<std::size_t>(n)];
-  stage->BlendArtwork(static_cast<float>(a / kBannerSeconds));
-  const bool shown = a >= 0 && a < kBannerSeconds;
+  if (n > 0) stage->BlendArtwork(static_cast<float>(a / kBannerSeconds));
+  // The first song has no banner; a rewind back into it ends a banner that was showing.
+  const bool shown = n > 0 && a >= 0 && a < kBannerSeconds;
   // The banner gives the stage moment back once its own time is over: other moments may follow.
   if (!shown && !gigBanner) return;
   gigBanner = shown;

@@ -300,11 +300,12 @@ engine::Routine TikoGame::DownloadDailySetlist() {
     if (lobbyInfo != nullptr) lobbyInfo->SetText("Setlist laden · " + std::to_string(i + 1) + " / 3 · " + song.title);
     if (SongReady(song)) continue;
     engine::RoutineHandle install = StartRoutine(InstallSong(song));
+    // The song's line shows for a frame before the progress takes it over.
     while (install.IsRunning()) {
+      co_await engine::NextFrame{};
       if (packages->Busy && lobbyInfo != nullptr && shellPage == "gig-lobby")
         lobbyInfo->SetText(song.title + " · " +
                            std::to_string(static_cast<long long>(std::nearbyint(packages->Progress * 100))) + " %");
-      co_await engine::NextFrame{};
     }
     if (SongReady(song)) continue;
     if (shellPage != "gig-lobby") co_return;

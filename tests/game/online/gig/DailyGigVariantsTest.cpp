@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/chart/MedleyPlan.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
@@ -134,6 +137,62 @@ TEST_F(DailyGigVariantsTest, TheSecondSongsBannerFadesInOnTheStage) {
   Frame();
   Screenshot("gig-banner.png");
   app->SetRenderFrameInterval(1 << 20);
+}
+
+// The lag (in output samples, within ±range) at which the captured left channel best matches the
+// clip's left channel read at `source(k)` seconds for output sample k.
+template <class Source>
+int BestLag(const std::vector<float>& left, const engine::AudioClip& clip, Source source, int range) {
+  const int channels = clip.Channels();
+  auto sampleAt = [&](double seconds) {
+    double at = seconds * clip.Rate();
+    auto i = static_cast<std::int64_t>(std::floor(at));
+    std::vector<float> two(static_cast<std::size_t>(2 * channels));
+    if (clip.ReadFrames(i, two.data(), 2) < 2) return 0.0;
+    double f = at - static_cast<double>(i);
+    return (1 - f) * two[0] + f * two[static_cast<std::size_t>(channels)];
+  };
+  int best = 0;
+  double bestScore = -1e300;
+  for (int lag = -range; lag <= range; ++lag) {
+    double score = 0;
+    for (std::size_t k = 0; k < left.size(); ++k) score += left[k] * sampleAt(source(static_cast<double>(k) + lag));
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+TEST_F(DailyGigVariantsTest, EachSegmentSoundsItsOwnDrumsCuedAtItsHookAfterItsFadeIn) {
+  BootToday();
+  profile().freeRun = true;
+  ASSERT_EQ(StartOutsideLobby(), "");
+  auto* output = dynamic_cast<engine::NullAudioOutput*>(&app->Audio());
+  ASSERT_NE(output, nullptr);
+  const MedleyPlan plan = *game->gigPlan;
+  ASSERT_EQ(game->gigOwnedClips.size(), 6u);
+  for (std::size_t n = 1; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const double after = plan.Starts()[n] + plan.FadeIns()[n] + 0.05;
+    ASSERT_TRUE(RunUntil([&] { return game->audioClock->AudioNow() >= after; }, 120 * 120));
+    EXPECT_FALSE(game->audioClock->MedleySourcePlaying(static_cast<int>(n) - 1)) << "silent from its end";
+    output->SetCapture(true);
+    output->TakeCaptured();
+    const double dsp = output->DspNow();
+    Frame(12);
+    std::vector<float> stereo = output->TakeCaptured();
+    output->SetCapture(false);
+    std::vector<float> left;
+    for (std::size_t k = 0; k < stereo.size(); k += 2) left.push_back(stereo[k]);
+    ASSERT_GT(left.size(), 2000u);
+    const SongClock& clock = game->audioClock->Clock;
+    auto source = [&](double k) {
+      return clock.AudioTime(dsp + k / 48000) - plan.Starts()[n] + plan.SourceStarts()[n];
+    };
+    EXPECT_LE(std::abs(BestLag(left, *game->gigOwnedClips[2 * n + 1], source, 12)), 1);
+  }
 }
 
 }  // namespace

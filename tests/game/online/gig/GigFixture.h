@@ -56,14 +56,15 @@ class GigFixture : public ArenaFixture {
     return nullptr;
   }
 
-  // Presses the button whose caption is `text`; false when none shows it.
-  bool PressText(const std::string& text) {
+  // Presses the button whose caption is `text` (then runs a frame unless told not to); false when
+  // none shows it.
+  bool PressText(const std::string& text, bool frame = true) {
     engine::Text* caption = Shown(text);
     if (caption == nullptr || caption->Owner().Parent() == nullptr) return false;
     auto* button = caption->Owner().Parent()->GetComponent<engine::Button>();
     if (button == nullptr || !button->Interactable()) return false;
     button->onClick.Raise();
-    Frame();
+    if (frame) Frame();
     return true;
   }
 
