@@ -31,6 +31,7 @@
 #include "game/library/TikoPreview.h"
 #include "game/online/TikoArenaClient.h"
 #include "game/results/TikoShareCard.h"
+#include "game/run/RunCounts.h"
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
@@ -225,6 +226,7 @@ void TikoGame::StartGigRun(const std::vector<Song>& songs) {
     stage->HoldTick(lane);
     Haptic(4);
   });
+  // The medley's sections are its songs: a clean one is announced as a hook.
   session->SectionCompleted.Subscribe([this](int section, int bonus) { CelebrateCleanSection(section, bonus, true); });
   stage->ChordStruck.Unsubscribe(chordToken_);
   chordToken_ = stage->ChordStruck.Subscribe([this] { ChordHaptic(); });
@@ -316,21 +318,7 @@ TikoRun TikoGame::GigRunRecord(const TikoRecord* best) const {
   run.aborted = abortedRun;
   run.revives = revivesUsed;
   run.goldFinale = GoldFinaleWon();
-  run.score = session->Score();
-  run.maxScore = session->MaxPossibleScore();
-  run.accuracy = std::isfinite(session->Accuracy()) ? session->Accuracy() : 0;
-  run.combo = session->BestCombo();
-  run.peakMultiplier = session->PeakMultiplier();
-  run.previousCombo = best != nullptr ? best->combo : 0;
-  run.previousScore = best != nullptr ? best->score : 0;
-  run.perfectPlus = plusCount;
-  run.perfect = perfectCount;
-  run.good = goodCount;
-  run.misses = session->Misses();
-  run.early = earlyCount;
-  run.late = lateCount;
-  const double mean = errorSamples > 0 ? sumError / errorSamples : 0;
-  run.meanError = std::isfinite(mean) ? mean : 0;  // the profile refuses to save a non-finite number
+  CountRun(*this, run, best);
   return run;
 }
 
