@@ -64,14 +64,14 @@ Problems CheckRefined(const std::string& name, const ChartData& chart, bool audi
   return problems;
 }
 
-Problems CheckMedleys(const std::vector<GeneratedSong>& songs) {
+Problems CheckMedleys(const std::vector<const GeneratedSong*>& songs) {
   Problems problems;
   for (std::size_t first = 0; first + 2 < songs.size(); ++first) {
     for (int level = 0; level < 3; ++level) {
       const std::string key = std::string("full-") + kDifficultyKeys[level];
       std::vector<ChartData> sources;
-      for (std::size_t k = first; k < first + 3; ++k) sources.push_back(songs[k].charts.at(key));
-      const std::string name = "medley from " + songs[first].plan.id + " " + kDifficultyKeys[level];
+      for (std::size_t k = first; k < first + 3; ++k) sources.push_back(songs[k]->charts.at(key));
+      const std::string name = "medley from " + songs[first]->plan.id + " " + kDifficultyKeys[level];
       try {
         MedleyPlan plan(sources, "2026-12-26", kDifficultyKeys[level]);
         Append(problems, CheckSession(name, plan.Chart()));

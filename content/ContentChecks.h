@@ -28,9 +28,9 @@ Problems CheckStems(const GeneratedSong& song);
 // The run start re-lanes every chart before it plays: the refined chart must still play, and pass
 // the audit when the original did.
 Problems CheckRefined(const std::string& name, const ChartData& chart, bool audited);
-// The daily gig makes medleys of three songs' full charts: every run of three neighbouring
-// built-in songs must give one at every level.
-Problems CheckMedleys(const std::vector<GeneratedSong>& songs);
+// The daily gig makes medleys of three songs' full charts: every run of three neighbouring songs,
+// downloadable ones included, must give one at every level.
+Problems CheckMedleys(const std::vector<const GeneratedSong*>& songs);
 // The feed the stand-in server publishes passes the app's feed rules against the built-in catalog,
 // with the server address the packages point at.
 Problems CheckFeed(const SongFeed& feed, const Catalog& catalog, const GameServer& server);

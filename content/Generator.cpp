@@ -68,7 +68,11 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
         std::move(song);
   });
 
-  Append(problems, CheckMedleys(builtIn));
+  // A daily setlist may name downloadable songs as well: every song's full charts make hooks.
+  std::vector<const GeneratedSong*> medleySongs;
+  for (const auto* list : {&builtIn, &packages})
+    for (const GeneratedSong& song : *list) medleySongs.push_back(&song);
+  Append(problems, CheckMedleys(medleySongs));
   const Catalog catalog = WriteCatalog(assets, builtIn);
   WriteTexts(assets, builtIn, packages, options.server.Origin());
   WriteArtistMarks(assets, builtIn, packages);

@@ -118,7 +118,7 @@ void TikoGame::BuildMoreModes(engine::RectTransform& sheet) {
                               {0.045f, 0.58f, 0.91f, 0.19f});
   auto gig = [this] {
     ClosePlaySetupIfOpen();
-    PlainPage("gig-lobby", "Dein heutiger Tages-Gig");
+    DailyGigLobbyScreen();
   };
   homeGig =
       PlaySetupChoice("Mode Daily Gig", "Tages-Gig", GigModeLine(), false, true, gig, {0.045f, 0.36f, 0.91f, 0.19f});

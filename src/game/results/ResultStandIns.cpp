@@ -1,5 +1,5 @@
 // The result page's neighbours as far as it needs them now: the leaderboard queue and pages
-// it opens, the season line and the gig titles. Their features replace them under the same
+// it opens and the season line. Their features replace them under the same
 // names.
 
 #include "game/shell/TikoGame.h"
@@ -11,11 +11,6 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   (void)fromResult;
   (void)daily;
   PlainPage("leaderboard", "Spieler · Top 10");
-}
-
-std::string TikoGame::GigSongsSubtitle() const {
-  if (gigSongs.size() != 3) return "";
-  return gigSongs[0].title + " · " + gigSongs[1].title + " · " + gigSongs[2].title;
 }
 
 }  // namespace tiko

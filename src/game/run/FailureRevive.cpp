@@ -123,10 +123,7 @@ std::pair<double, double> TikoGame::SpotWindow(double source, double length) {
 }
 
 void TikoGame::RestartFailedRun() {
-  if (gigActive) {
-    BeginDailyGig(false);
-    return;
-  }
+  if (gigActive) return RestartDailyGig();
   RequestSelectedStart(false, false);
 }
 

@@ -84,6 +84,7 @@ void TikoGame::DriveRun(double judgement, double visual) {
     return;
   }
   UpdateStageMoments();
+  UpdateDailyGig();
   if (resuming) {
     stage->HideSettled = true;
     stage->Render(*session, visual);
@@ -372,7 +373,12 @@ void TikoGame::PauseScreen(const std::string& message) {
   ActionButton(
       "Weiter", *page, [this] { TogglePause(); }, 0, 0.166f, 1, 0.07f, true);
   ActionButton(
-      "Neu starten", *page, [this] { StartRoutine(Begin(practice, calibrationRun)); }, 0, 0.073f, 0.32f, 0.062f, false);
+      "Neu starten", *page,
+      [this] {
+        if (gigActive) return RestartDailyGig();
+        StartRoutine(Begin(practice, calibrationRun));
+      },
+      0, 0.073f, 0.32f, 0.062f, false);
   ActionButton(
       "So spielst du", *page, [this] { OpenHelp("pause"); }, 0.34f, 0.073f, 0.32f, 0.062f, false)
       ->Owner()
@@ -387,7 +393,8 @@ void TikoGame::PauseScreen(const std::string& message) {
   if (!practice && section != nullptr) {
     engine::Button* practiceSection = ActionButton(
         "Diesen Abschnitt üben · " + title + " (" + span + ")", *page,
-        [this] {
+        [this, section] {
+          if (gigActive) return PracticeGigSection(*section);
           practiceFrom = pauseSelection.from;
           practiceUntil = pauseSelection.to;
           RequestSelectedStart(true, false);

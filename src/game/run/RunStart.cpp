@@ -90,7 +90,7 @@ std::int32_t TikoGame::ModeMedal(const std::string& song, std::int32_t level) {
 }
 
 void TikoGame::RetryResult() {
-  if (gigResult) return;  // the daily gig restarts itself once it lands
+  if (gigResult) return RestartDailyGig();
   RequestSelectedStart(practice, calibrationRun);
 }
 

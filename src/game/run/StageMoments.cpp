@@ -22,6 +22,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/results/TikoRewardMotion.h"
+#include "game/run/RunCounts.h"
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
@@ -254,7 +255,7 @@ void TikoGame::Finish() {
   stage->SetVisible(false);
   menu->Owner().SetActive(true);
   if (!abortedRun) RecordReach(chart->duration);
-  if (gigActive) return;  // the daily gig finishes as a gig once it lands
+  if (gigActive) return FinishDailyGig();
   const Song* song = SelectedSong();
   for (const NoteData& note : chart->notes.value_or(std::vector<NoteData>{})) {
     if (TextOf(note.kind) == "slide") profile->seenSlides = true;
@@ -289,23 +290,7 @@ void TikoGame::Finish() {
   run.hitEffect = profile->equippedHitEffect;
   run.finish = profile->equippedFinish;
   run.theme = profile->stageTheme;
-  run.score = RunScore();
-  run.maxScore = RunMaximum();
-  run.accuracy = session->Accuracy();
-  run.combo = session->BestCombo();
-  run.peakMultiplier = session->PeakMultiplier();
-  run.previousCombo = record ? record->combo : 0;
-  run.previousScore = record ? record->score : 0;
-  run.perfectPlus = plusCount;
-  run.perfect = perfectCount;
-  run.good = goodCount;
-  run.misses = session->Misses();
-  run.early = earlyCount;
-  run.late = lateCount;
-  // The profile refuses to save a non-finite number.
-  double mean = errorSamples > 0 ? sumError / errorSamples : 0;
-  run.meanError = std::isfinite(mean) ? mean : 0;
-  if (!std::isfinite(run.accuracy)) run.accuracy = 0;
+  CountRun(*this, run, record ? &*record : nullptr);
   lastRun = run;
   bool hadChapter = profile->SongOpen("nakvedo");
   rankImproved = chapterJustOpened = openedNormal = openedHard = openedFullSong = openedExtreme = false;

@@ -70,6 +70,8 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+class MedleyPlan;
+struct TikoRecord;
 struct BackstageItem;
 struct ListeningRoom;
 class TikoTurntablePreview;
@@ -375,12 +377,78 @@ class TikoGame : public engine::Behaviour {
   std::vector<double> radioBeats, radioKicks;
   std::string radioSummary;
 
-  // ---- Daily gig and setlists ----
-  std::vector<std::string> gigOwnedClips;
+  // ---- Daily gig and setlists (online/gig/DailyGig*.cpp, online/gig/GigLobby.cpp, online/gig/CustomSetlist.cpp) ----
+  // The running gig; gigSongs lives with the result save, which credits it.
+  std::shared_ptr<const MedleyPlan> gigPlan;
+  std::vector<std::shared_ptr<engine::AudioClip>> gigOwnedClips;
+  std::int32_t gigSegment = 0;
+  bool gigBanner = false;  // the segment banner holds the stage moment
+  std::string gigDay;
+  std::string gigCompetitionPlan;  // empty: none
+  engine::Text* gigLoading = nullptr;
+  // What the lobby prepared; it outlives the page, the gig reads it at its start.
+  std::vector<Song> lobbySongs;
+  std::vector<ChartData> lobbyCharts;  // three, or empty for none
+  std::shared_ptr<const MedleyPlan> lobbyPlan;
+  std::string lobbyDay;
+  std::int32_t lobbyDifficulty = 0;
+  std::string lobbyCompetitionPlan;  // empty: none
+  engine::Text *lobbyInfo = nullptr, *lobbyBest = nullptr;
   std::array<engine::Text*, 3> lobbyHooks{};
   std::array<TikoSongMap*, 3> lobbyWaves{};
   std::array<engine::Button*, 3> lobbyLevels{};
+  engine::Button* lobbyStart = nullptr;
   std::array<std::int32_t, 3> customSetlistSlots{0, 1, 2};
+  std::int32_t activeSetlistSlot = 0;
+  std::int32_t customSetlistChapter = 0;
+  // Starts the gig's step-wise start (the routine is kept by the game).
+  void BeginDailyGig(bool fromLobby);
+  engine::Routine DailyGigStart(bool fromLobby);
+  void GigLoadingPage(const std::vector<Song>& songs);
+  // Waits for one stem clip that the start already began decoding; false after a Fail or a cancel.
+  engine::Routine AwaitGigStem(std::shared_ptr<engine::AudioClip> clip, std::int32_t token, bool& ready);
+  void StartGigRun(const std::vector<Song>& songs);
+  void UpdateDailyGig();
+  void EnterGigSegment(int n);
+  void FinishDailyGig();
+  TikoRun GigRunRecord(const TikoRecord* best) const;
+  void ClearDailyGig();
+  void PracticeGigSection(const SongSection& section);
+  // Restarts the gig that played last: a custom gig from the lobby's copies, a daily one afresh.
+  void RestartDailyGig();
+  std::vector<Song> DailySongs() const;
+  void DailyGigLobbyScreen();
+  void RenderGigLobby();
+  void GigLobbySong(engine::RectTransform& poster, const Song& song, int i);
+  void GigLobbyLevels(engine::RectTransform& page);
+  bool LobbyLevelOpen(std::int32_t level) const;
+  void ChooseLobbyLevel(std::int32_t level);
+  void ShowLobbyLevel();
+  std::string LobbyBonusLine() const;
+  std::string LobbyBestLine() const;
+  void StartLobbyGig();
+  engine::Routine ReloadDailySetlist();
+  engine::Routine DownloadDailySetlist();
+  void ReopenGigLobby();
+  std::string GigSongsSubtitle() const;
+  TikoSongMap* SongWaveStrip(engine::RectTransform& parent, const std::string& name, const Song* song, float x, float y,
+                             float w, float h, double winStart, double winEnd);
+  std::vector<std::int32_t> CustomSetlistCandidates(std::int32_t chapter);
+  std::vector<std::int32_t> UnlockedChapterSongs(std::int32_t chapter);
+  void OpenCustomSetlistBuilder(std::int32_t chapter);
+  void EnsureCustomSetlistValid(std::int32_t chapter);
+  void SaveCustomSetlistChoice();
+  void CustomSetlistScreen();
+  void CustomSetlistSlot(engine::RectTransform& frame, int i);
+  void CustomSetlistRow(engine::RectTransform& list, std::int32_t index);
+  void BuildCustomSetlistPresetRow(engine::RectTransform& list);
+  void PickCustomSetlistSong(std::int32_t index);
+  void ApplyCustomSetlistPreset(const std::string& kind);
+  std::int32_t PresetScore(const std::string& kind, const Song& song, const std::set<std::string>& genres) const;
+  void RandomizeCustomSetlist();
+  void OpenCustomSetlistLobby();
+  // The modes page until the radio pages bring it (online/gig/GigStandIns.cpp).
+  void ModesScreen();
 
   // ---- Discovery and explore ----
   std::string discoveryGenre = "Alle Genres";
@@ -632,9 +700,6 @@ class TikoGame : public engine::Behaviour {
   void ModeIcon(engine::Button* choice, const std::string& glyph);
   void SelectHomeSong(std::int32_t index);
   void StartHomeSong();
-  // The songs of today's daily gig; none until the daily gig lands.
-  std::vector<std::string> DailySongs() const;
-  // (library/HomeStandIns.cpp)
 
   // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
   void LoadSavedCatalog();
@@ -671,7 +736,6 @@ class TikoGame : public engine::Behaviour {
   void InitialiseCompetition();
   void OpenArenaTab();
   void CloseArena();
-  void ClearDailyGig();
   void CloseRadioPicker();
   void CloseResultBroadcast();
   void CloseCompetitionReward();
@@ -714,9 +778,10 @@ class TikoGame : public engine::Behaviour {
   void ReadLoungeData(const Song& song);
   void LoungeTapCaption(const std::string& text, bool reacts);
   bool UnmuteLounge();
-  // The daily gig's part of a revive lounge: the failed segment's song and source position, until
-  // the daily gig lands (online/OnlineStandIns.cpp).
+  // The daily gig's part of a revive lounge: the failed segment's song and the source second where
+  // the run broke off (online/lounge/LoungeGig.cpp).
   bool GigLoungeChoice(Song& song, double& start) const;
+  // The gig song of the segment the run stands in; none outside a gig.
   const Song* GigSegmentSong() const;
   // The arena overlay over the lounge; until it lands the lounge's arena button only pauses
   // (online/OnlineStandIns.cpp).
@@ -861,10 +926,9 @@ class TikoGame : public engine::Behaviour {
   bool LoungeReviveReady() const;
   bool ReachTracked() const;
   std::string LoungeContext() const;
-  // The revive stand-ins of neighbours still to come: the radio jam and the daily gig
+  // The revive stand-ins of neighbours still to come: the radio jam
   // (run/FailureStandIns.cpp).
   void EndRadio();
-  void BeginDailyGig(bool fromLobby);
 
   // ---- Revive page and failed-run result (run/RevivePage.cpp, run/FailedResult.cpp) ----
   static constexpr float SketchW = 1080, SketchH = 2400, PxToUnits = 0.8f;
@@ -1312,8 +1376,6 @@ class TikoGame : public engine::Behaviour {
   void PractiseResultSeek(const std::optional<WeakPassage>& weak, double duration, double time);
   std::int32_t ChapterSongCount(std::int32_t chapter) const;
   std::int32_t ChapterGoldDone(std::int32_t chapter) const;
-  // The gig titles until the daily gig lands (results/ResultStandIns.cpp).
-  std::string GigSongsSubtitle() const;
 
   // ---- Artist challenge (results/ArtistChallenge.cpp) ----
   struct ArtistRow {
