@@ -1530,8 +1530,6 @@ class TikoGame : public engine::Behaviour {
   void PrepareProgressLayout(engine::RectTransform& body, engine::RectTransform& card, engine::RectTransform& list,
                              const std::vector<engine::RectTransform*>& tabs);
   bool ChapterOpen(int chapter) const;
-  // Built by the setlist feature (results/ProgressStandIns.cpp).
-  void OpenCustomSetlistBuilder(int chapter);
   void BuildSeasonTab(engine::RectTransform& list);
   // ---- Trophy and streak pages (results/TrophyPages.cpp) ----
   struct CareerCounts {
