@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "base/CommandLine.h"
 #include "base/Log.h"
 #include "server/ArenaStandIn.h"
+#include "server/RadioProgramme.h"
 #include "server/StandInServer.h"
 
 namespace {
 
 using tiko::server::ArenaStandIn;
+using tiko::server::RadioProgramme;
 using tiko::server::StandInServer;
 
 struct ServeOptions {
@@ -49,6 +52,9 @@ int Serve(const ServeOptions& options) {
     std::unique_ptr<ArenaStandIn> arena;
     if (!options.arenaFolder.empty())
       arena = std::make_unique<ArenaStandIn>(server, options.arenaFolder, ArenaStandIn::LoadSeed(options.arenaFolder));
+    // The radio programme of the content folder, when it has one.
+    std::optional<RadioProgramme> radio = RadioProgramme::Load(options.server.contentFolder);
+    if (radio) radio->Attach(server);
     int port = server.Start();
     tiko::LogTagged("TIKO_SERVER", "port=" + std::to_string(port) + " ca=" + server.CaFile());
     std::signal(SIGINT, RequestStop);
