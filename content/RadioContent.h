@@ -15,7 +15,4 @@ namespace tiko::content {
 
 void WriteRadioProgramme(ContentFolder& server, const std::vector<GeneratedSong>& builtIn, Problems& problems);
 
-// Mono 22,050 Hz of interleaved PCM: the channel mean, linearly resampled (no delay).
-std::vector<float> RadioMono(const Pcm& pcm);
-
 }  // namespace tiko::content

@@ -123,10 +123,10 @@ class RadioProgramme::Listener {
   double loopBase_ = 0;
 };
 
-std::optional<RadioProgramme> RadioProgramme::Load(const std::string& contentFolder) {
+std::unique_ptr<RadioProgramme> RadioProgramme::Load(const std::string& contentFolder) {
   namespace fs = std::filesystem;
   fs::path folder = fs::path(contentFolder) / "radio";
-  if (contentFolder.empty() || !fs::exists(folder / "programme.json")) return std::nullopt;
+  if (contentFolder.empty() || !fs::exists(folder / "programme.json")) return nullptr;
   auto list = JsonRead<RadioProgrammeList>(ReadText((folder / "programme.json").string(), kProgrammeBytes));
   std::vector<std::string> links;
   for (const RadioProgrammeSong& song : list.songs) {
@@ -135,7 +135,7 @@ std::optional<RadioProgramme> RadioProgramme::Load(const std::string& contentFol
     std::vector<std::uint8_t> bytes = ReadBytes((folder / song.link).string(), kLinkBytes);
     links.emplace_back(bytes.begin(), bytes.end());
   }
-  return RadioProgramme(std::move(list), std::move(links));
+  return std::make_unique<RadioProgramme>(std::move(list), std::move(links));
 }
 
 RadioProgramme::RadioProgramme(RadioProgrammeList list, std::vector<std::string> links)
@@ -146,17 +146,6 @@ RadioProgramme::RadioProgramme(RadioProgrammeList list, std::vector<std::string>
   for (const RadioProgrammeSong& song : list_.songs) length_ = std::max(length_, song.start + song.duration);
   offset_ = -clock_();
 }
-
-RadioProgramme::RadioProgramme(RadioProgramme&& other) noexcept
-    : list_(std::move(other.list_)),
-      links_(std::move(other.links_)),
-      length_(other.length_),
-      clock_(std::move(other.clock_)),
-      offset_(other.offset_),
-      unpaced_(other.unpaced_.load()),
-      garble_(other.garble_.load()),
-      stallAt_(other.stallAt_),
-      dropAt_(other.dropAt_) {}
 
 void RadioProgramme::Attach(StandInServer& server) {
   server.StreamRoute("/radio/live.ogg", [this](const Request&) {

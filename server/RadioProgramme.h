@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,10 +43,11 @@ class RadioProgramme {
   };
 
   // Reads "radio/programme.json" and its links below the server's content folder; none when the
-  // folder holds no programme.
-  static std::optional<RadioProgramme> Load(const std::string& contentFolder);
+  // folder holds no programme. Attached routes keep the programme's address: it stays put.
+  static std::unique_ptr<RadioProgramme> Load(const std::string& contentFolder);
   RadioProgramme(RadioProgrammeList list, std::vector<std::string> links);
-  RadioProgramme(RadioProgramme&& other) noexcept;
+  RadioProgramme(const RadioProgramme&) = delete;
+  RadioProgramme& operator=(const RadioProgramme&) = delete;
 
   // The routes of the stream and the status answers.
   void Attach(StandInServer& server);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +52,7 @@ int Serve(const ServeOptions& options) {
     if (!options.arenaFolder.empty())
       arena = std::make_unique<ArenaStandIn>(server, options.arenaFolder, ArenaStandIn::LoadSeed(options.arenaFolder));
     // The radio programme of the content folder, when it has one.
-    std::optional<RadioProgramme> radio = RadioProgramme::Load(options.server.contentFolder);
+    std::unique_ptr<RadioProgramme> radio = RadioProgramme::Load(options.server.contentFolder);
     if (radio) radio->Attach(server);
     int port = server.Start();
     tiko::LogTagged("TIKO_SERVER", "port=" + std::to_string(port) + " ca=" + server.CaFile());
