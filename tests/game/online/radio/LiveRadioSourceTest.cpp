@@ -54,6 +54,19 @@ class LiveRadioSourceTest : public test::GameTest {
     app->SetRenderFrameInterval(1 << 20);
   }
 
+  // A fresh server, programme and game for the next row of a table.
+  void Restart() {
+    TearDown();
+    SetUp();
+    heardFrom.reset();
+    heard.clear();
+  }
+  static bool Logged(const LogCapture& log, std::string_view start) {
+    for (const auto& line : log.Lines())
+      if (line.text.starts_with(start)) return true;
+    return false;
+  }
+
   RadioTrack Track(const std::string& id) const {
     RadioTrack track;
     for (const Song& song : game->catalog.songs)
@@ -177,10 +190,7 @@ TEST_F(LiveRadioSourceTest, EveryStreamFailureEndsOnTheLocalMix) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    heardFrom.reset();
-    heard.clear();
+    Restart();
     int closed = 0;
     if (c.closedPort) {
       StandInServer gone(StandInServer::Options{"", (fs::path(serverFolder.Path()) / "gone").string(), 0});
@@ -199,11 +209,7 @@ TEST_F(LiveRadioSourceTest, EveryStreamFailureEndsOnTheLocalMix) {
         },
         40));
     EXPECT_LT(aheadBefore, 4.0 + 1.0 / 120) << "nothing switches while 4 s are buffered";
-    if (c.warning) {
-      bool warned = false;
-      for (const auto& line : log.Lines()) warned |= line.text == c.warning;
-      EXPECT_TRUE(warned);
-    }
+    EXPECT_TRUE(!c.warning || Logged(log, c.warning));
     double written = radio->WrittenSeconds();
     StepUntil([&] { return radio->WrittenSeconds() > written + 2; }, 3);
     EXPECT_GT(radio->WrittenSeconds(), written + 2) << "the local mix plays on";
@@ -232,10 +238,7 @@ TEST_F(LiveRadioSourceTest, UnreadableOrLateStatusAnswersChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    heardFrom.reset();
-    heard.clear();
+    Restart();
     LogCapture log;
     Boot(port);
     server->SetFault("/api/", c.fault);
@@ -257,11 +260,7 @@ TEST_F(LiveRadioSourceTest, UnreadableOrLateStatusAnswersChangeNothing) {
     EXPECT_EQ(radio->Title(), TikoLiveRadio::ConnectingTitle);
     EXPECT_TRUE(radio->ChartCues.empty());
     EXPECT_FALSE(radio->Local());
-    if (c.warning) {
-      bool warned = false;
-      for (const auto& line : log.Lines()) warned |= line.text.starts_with(c.warning);
-      EXPECT_TRUE(warned);
-    }
+    EXPECT_TRUE(!c.warning || Logged(log, c.warning));
     radio->StopRadio();
   }
 }
