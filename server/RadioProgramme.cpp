@@ -207,6 +207,17 @@ const RadioProgrammeLine* RadioProgramme::LineAt(const OnAir& onAir) const {
   return nullptr;
 }
 
+std::string RadioProgramme::PlainTitle(int song) const {
+  const std::string& title = list_.songs[static_cast<std::size_t>(song)].title;
+  const std::string prefix = std::string(kArtist) + " - ";
+  return title.starts_with(prefix) ? title.substr(prefix.size()) : title;
+}
+
+std::pair<std::string, std::string> RadioProgramme::NowAndNext() const {
+  const int song = Now().song;
+  return {PlainTitle(song), PlainTitle((song + 1) % static_cast<int>(list_.songs.size()))};
+}
+
 Response RadioProgramme::Status() const {
   OnAir onAir = Now();
   const RadioProgrammeSong& song = list_.songs[static_cast<std::size_t>(onAir.song)];
@@ -224,11 +235,9 @@ Response RadioProgramme::Status() const {
 
 Response RadioProgramme::NowPlaying() const {
   OnAir onAir = Now();
-  const RadioProgrammeSong& song = list_.songs[static_cast<std::size_t>(onAir.song)];
   const RadioProgrammeLine* line = LineAt(onAir);
   RadioStatus now;
-  const std::string prefix = std::string(kArtist) + " - ";
-  now.title = song.title.starts_with(prefix) ? song.title.substr(prefix.size()) : song.title;
+  now.title = PlainTitle(onAir.song);
   now.lyrics = line ? line->text : std::string();
   now.artist = kArtist;
   return {200, JsonWrite(now)};

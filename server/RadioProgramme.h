@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/radio/RadioProgrammeList.h"
@@ -71,6 +72,8 @@ class RadioProgramme {
   const Link& LinkOf(int song) const { return links_.at(static_cast<std::size_t>(song)); }
   double Length() const noexcept { return length_; }
 
+  // The titles (without the artist) on air at the live edge and of the song after it.
+  std::pair<std::string, std::string> NowAndNext() const;
   Response Status() const;
   Response NowPlaying() const;
 
@@ -78,6 +81,7 @@ class RadioProgramme {
   class Listener;
   OnAir At(double position) const;
   const RadioProgrammeLine* LineAt(const OnAir& onAir) const;
+  std::string PlainTitle(int song) const;
 
   RadioProgrammeList list_;
   std::vector<Link> links_;
