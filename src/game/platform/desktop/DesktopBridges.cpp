@@ -1,5 +1,7 @@
 #include "game/platform/desktop/DesktopBridges.h"
 
+#include "game/platform/desktop/DesktopShare.h"
+
 #include <algorithm>
 #include <charconv>
 #include <thread>
@@ -229,6 +231,8 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   RegisterShared(PlatformClasses::Transfer, bridges->transfer);
   bridges->radio = std::make_shared<DesktopRadio>(PlatformClasses::Radio, settings.radioUrl, settings.caFile);
   RegisterShared(PlatformClasses::Radio, bridges->radio);
+  bridges->share = std::make_shared<DesktopShare>(PlatformClasses::Share, settings.dataDir, settings.shareFault);
+  RegisterShared(PlatformClasses::Share, bridges->share);
   Installed() = std::move(bridges);
   return *Installed();
 }
@@ -251,6 +255,8 @@ DesktopSettings DesktopBridges::SettingsOf(const engine::App& app) {
   const engine::AppSettings& server = app.Settings();
   settings.radioUrl = GameServer{server.serverHost, server.serverPort}.Origin() + "/radio/live.ogg";
   settings.caFile = server.trustedCaFile;
+  settings.dataDir = app.DataPath();
+  settings.shareFault = app.Options().Extra("--share-fault").value_or("");
   return settings;
 }
 

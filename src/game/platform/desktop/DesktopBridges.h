@@ -62,7 +62,11 @@ struct DesktopSettings {
   bool transferCancel = false, transferFailWrite = false;
   std::string radioUrl;  // the stand-in server's live stream
   std::string caFile;    // the trusted CA of the game's server ("" = the system's)
+  // The app's data folder (where the share stand-in writes its cards) and the --share-fault flag.
+  std::string dataDir, shareFault;
 };
+
+struct DesktopShare;
 
 class DesktopBridges {
  public:
@@ -171,6 +175,7 @@ class DesktopBridges {
   std::shared_ptr<AudioFocus> audioFocus;
   std::shared_ptr<Transfer> transfer;
   std::shared_ptr<DesktopRadio> radio;
+  std::shared_ptr<DesktopShare> share;
 };
 
 }  // namespace tiko
