@@ -163,4 +163,26 @@ Pcm DecodeOgg(const std::vector<std::uint8_t>& bytes) {
   return pcm;
 }
 
+constexpr int kRadioRate = 22'050;
+
+std::vector<float> RadioMono(const Pcm& pcm) {
+  const std::size_t frames = pcm.Frames();
+  const double step = static_cast<double>(pcm.rate) / kRadioRate;
+  std::vector<float> mono;
+  auto mean = [&](std::size_t frame) {
+    float sum = 0;
+    for (int c = 0; c < pcm.channels; ++c)
+      sum += pcm.samples[frame * static_cast<std::size_t>(pcm.channels) + static_cast<std::size_t>(c)];
+    return sum / static_cast<float>(pcm.channels);
+  };
+  for (std::size_t i = 0;; ++i) {
+    double at = static_cast<double>(i) * step;
+    auto whole = static_cast<std::size_t>(at);
+    if (whole + 1 >= frames) break;
+    auto part = static_cast<float>(at - static_cast<double>(whole));
+    mono.push_back(mean(whole) * (1 - part) + mean(whole + 1) * part);
+  }
+  return mono;
+}
+
 }  // namespace tiko::content

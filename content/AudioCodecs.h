@@ -23,6 +23,9 @@ struct Pcm {
 std::vector<std::uint8_t> EncodeOgg(const Pcm& pcm, float quality, std::string_view name);
 // MP3 at a constant bit rate in kbit/s.
 std::vector<std::uint8_t> EncodeMp3(const Pcm& pcm, int kbps);
+// Mono 22,050 Hz, as the radio plays it: the channel mean, linearly resampled without delay
+// (sample i from position i × rate / 22,050).
+std::vector<float> RadioMono(const Pcm& pcm);
 // Decodes an Ogg Vorbis file in memory (used by the checks of what was written).
 Pcm DecodeOgg(const std::vector<std::uint8_t>& bytes);
 

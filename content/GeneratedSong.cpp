@@ -6,6 +6,7 @@
 #include "base/Errors.h"
 #include "base/Sha256.h"
 #include "content/ChartMaker.h"
+#include "content/SeededRandom.h"
 #include "core/radio/RadioEnvelope.h"
 
 namespace tiko::content {
@@ -101,6 +102,38 @@ Pcm Mix(const Pcm& a, const Pcm& b, std::size_t from, std::size_t frames, float 
   return mix;
 }
 
+// A player's dynamics: every drum eighth and every bar of the backing a little softer or louder
+// than the one before (10-ms ramps between), so repeated bars differ and the song's loudness curve
+// is its own all along: the radio recognises a song by the shape of three seconds of it.
+void Accent(Pcm& stem, const std::vector<double>& marks, SeededRandom& random, float softest) {
+  if (marks.empty()) return;
+  std::vector<float> gains(marks.size());
+  for (float& g : gains) g = softest + (1.0f - softest) * static_cast<float>(random.Below(1000)) / 1000.0f;
+  const double ramp = 0.01;
+  std::size_t mark = 0;
+  const auto channels = static_cast<std::size_t>(stem.channels);
+  for (std::size_t i = 0; i < stem.Frames(); ++i) {
+    const double t = static_cast<double>(i) / stem.rate;
+    while (mark + 1 < marks.size() && marks[mark + 1] <= t) ++mark;
+    float g = gains[mark];
+    if (mark > 0 && t - marks[mark] < ramp)
+      g = gains[mark - 1] + (g - gains[mark - 1]) * static_cast<float>((t - marks[mark]) / ramp);
+    for (std::size_t c = 0; c < channels; ++c) stem.samples[i * channels + c] *= g;
+  }
+}
+
+void AddDynamics(RenderedSong& rendered, const std::string& id) {
+  SeededRandom random(id + "/dynamics");
+  std::vector<double> eighths;
+  const std::vector<double>& beats = rendered.facts.beats;
+  for (std::size_t b = 0; b < beats.size(); ++b) {
+    eighths.push_back(beats[b]);
+    if (b + 1 < beats.size()) eighths.push_back((beats[b] + beats[b + 1]) / 2);
+  }
+  Accent(rendered.drums, eighths, random, 0.35f);
+  Accent(rendered.backing, rendered.facts.downbeats, random, 0.6f);
+}
+
 void MakePreview(GeneratedSong& song, const RenderedSong& rendered) {
   PreviewClip clip = MakePreviewClip(rendered);
   song.preview = std::move(clip.pcm);
@@ -149,6 +182,7 @@ GeneratedSong GenerateSong(const SongPlan& plan, bool package) {
   GeneratedSong song;
   song.plan = plan;
   RenderedSong rendered = RenderSong(plan);
+  AddDynamics(rendered, plan.id);
   song.facts = rendered.facts;
   song.backingOgg = EncodeOgg(rendered.backing, 0.1f, plan.id + "/backing");
   song.drumsOgg = EncodeOgg(rendered.drums, 0.1f, plan.id + "/drums");

@@ -15,6 +15,7 @@
 #include "content/Parallel.h"
 #include "content/Presentation.h"
 #include "content/RecordArt.h"
+#include "content/RadioContent.h"
 #include "content/ServerContent.h"
 #include "content/StageModels.h"
 #include "content/StageTextures.h"
@@ -77,6 +78,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteTexts(assets, builtIn, packages, options.server.Origin());
   WriteArtistMarks(assets, builtIn, packages);
   WriteServerContent(server, assets, builtIn, packages, options.server, titles, problems);
+  WriteRadioProgramme(server, builtIn, problems);
   // What the server serves, read back as the app reads it.
   const SongFeed feed = JsonRead<SongFeed>(ReadText(server.PathOf(kFeedPath), kFeedBytes));
   Append(problems, CheckFeed(feed, catalog, options.server));

@@ -199,9 +199,7 @@ std::optional<std::string> ArenaStandIn::ActionRefusal(const std::string& kind, 
     if (WishHeld()) return "wish_queue_full";
     auto today = wishesToday_.find(client + ":" + DayKey(Now()));
     if (today != wishesToday_.end() && today->second >= DailyWishes) return "wish_daily_limit";
-    const std::size_t slot = seed_.programme.empty() ? 0 : static_cast<std::size_t>(Now() / SlotSeconds);
-    if (!seed_.programme.empty() && seed_.programme[slot % seed_.programme.size()] == Track(action.song)->title)
-      return "song_already_playing";
+    if (auto onAir = OnAir(); onAir && onAir->first == Track(action.song)->title) return "song_already_playing";
     return std::nullopt;
   }
   if (action.score <= 0) return "invalid_score";
@@ -391,6 +389,20 @@ Response ArenaStandIn::Session(const Request& request) {
   return Json(200, R"({"ok":true})");
 }
 
+void ArenaStandIn::TakeRadioFrom(RadioNowNext source) {
+  std::lock_guard lock(mutex_);
+  radio_ = std::move(source);
+}
+
+// The titles on air and next: the stand-in radio's when it runs, else the seed's slots.
+std::optional<std::pair<std::string, std::string>> ArenaStandIn::OnAir() const {
+  if (radio_) return radio_();
+  if (seed_.programme.empty()) return std::nullopt;
+  const std::size_t slot = static_cast<std::size_t>(Now() / SlotSeconds);
+  return std::pair{seed_.programme[slot % seed_.programme.size()],
+                   seed_.programme[(slot + 1) % seed_.programme.size()]};
+}
+
 Response ArenaStandIn::State(const Request&) const {
   std::lock_guard lock(mutex_);
   ArenaState state{.ok = true,
@@ -398,11 +410,7 @@ Response ArenaStandIn::State(const Request&) const {
                    .competitionVersion = competitionVersion_,
                    .watchtime = seed_.watchtime};
   const std::int64_t now = Now();
-  if (!seed_.programme.empty()) {
-    const std::size_t slot = static_cast<std::size_t>(now / SlotSeconds);
-    state.radio.now = seed_.programme[slot % seed_.programme.size()];
-    state.radio.next = seed_.programme[(slot + 1) % seed_.programme.size()];
-  }
+  if (auto onAir = OnAir()) std::tie(state.radio.now, state.radio.next) = *onAir;
   if (WishHeld()) {
     const std::int64_t playsFrom = (wishAt_ / SlotSeconds + 1) * SlotSeconds;
     {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/online/ArenaRadioCatalog.h"
@@ -77,6 +78,9 @@ class ArenaStandIn {
   // ---- Controls ----
   void SetUtcNow(std::int64_t unixSeconds);  // the server clock; unset: the system clock
   void SetVersions(std::int32_t radioReport, std::int32_t competition);
+  // The titles on air and next from the stand-in radio's programme instead of the seed's slots.
+  using RadioNowNext = std::function<std::pair<std::string, std::string>()>;
+  void TakeRadioFrom(RadioNowNext source);
   void SetChat(ArenaChatStatus chat);
   void SetBounty(ArenaBounty bounty);
   void RefuseNext(int count);  // the next actions get 429 "too_many_requests"
@@ -132,6 +136,7 @@ class ArenaStandIn {
   Response StatsPost(const Request& request);
 
   std::int64_t Now() const;
+  std::optional<std::pair<std::string, std::string>> OnAir() const;
   bool WishHeld() const;
   bool TopsBounty(const CompetitionSubmission& record) const;
   const ArenaTrack* Track(const std::string& song) const;
@@ -145,6 +150,7 @@ class ArenaStandIn {
   std::string journalPath_;
   std::optional<std::int64_t> now_;
   std::int32_t radioReportVersion_ = 1;
+  RadioNowNext radio_;
   std::int32_t competitionVersion_ = 1;
   ArenaChatStatus chat_{.state = "ready"};
   std::int64_t chatFreeAt_ = 0;

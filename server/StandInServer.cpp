@@ -209,6 +209,7 @@ int StandInServer::Start() {
   auto handle = [this](const httplib::Request& raw, httplib::Response& out) {
     Request request = Convert(raw);
     auto fault = FaultFor(request.path);
+    if (AnswerStream(request, fault, out)) return;
     Response answer = Shaped(request, fault);
     if (fault && fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault && fault->redirectTo) {
@@ -236,6 +237,51 @@ int StandInServer::Start() {
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
+}
+
+void StandInServer::StreamRoute(const std::string& path, StreamHandler handler) {
+  std::lock_guard lock(mutex_);
+  streams_[path] = std::move(handler);
+}
+
+bool StandInServer::AnswerStream(const Request& request, const std::optional<Fault>& fault, httplib::Response& out) {
+  StreamHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = streams_.find(request.path);
+    if (request.method != "GET" || it == streams_.end()) return false;
+    handler = it->second;
+    Remember(request);
+  }
+  if (fault && fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+  if (fault && fault->status) {
+    out.status = *fault->status;
+    return true;
+  }
+  StreamAnswer answer = handler(request);
+  if (!answer.provider) {
+    out.status = answer.refusal.status;
+    out.set_content(answer.refusal.body, answer.refusal.contentType);
+    return true;
+  }
+  out.status = 200;
+  openStreams_->fetch_add(1);
+  out.set_chunked_content_provider(
+      answer.contentType,
+      [provider = std::move(answer.provider), stopping = stopping_](std::size_t, httplib::DataSink& sink) {
+        std::string piece;
+        if (stopping->load()) return false;
+        bool more = provider(piece);
+        if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+        if (!more) {
+          sink.done();
+          return true;
+        }
+        if (piece.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+      },
+      [open = openStreams_](bool) { open->fetch_sub(1); });
+  return true;
 }
 
 int StandInServer::Bind() {

@@ -18,7 +18,8 @@
 
 namespace httplib {
 class SSLServer;
-}
+struct Response;
+}  // namespace httplib
 
 namespace tiko::server {
 
@@ -57,6 +58,18 @@ struct Fault {
 
 using Handler = std::function<Response(const Request&)>;
 
+// One connection's endless body: appends its next bytes to `out` and answers whether more follow;
+// an empty append that answers true is asked again a moment later.
+using StreamProvider = std::function<bool(std::string& out)>;
+// A stream route's answer to a request: a provider for a chunked 200 stream, or, without one, the
+// plain response.
+struct StreamAnswer {
+  StreamProvider provider;
+  std::string contentType = "application/octet-stream";
+  Response refusal;
+};
+using StreamHandler = std::function<StreamAnswer(const Request&)>;
+
 // What the server takes from a client and keeps of it; a server that runs for days stays small.
 struct ServerLimits {
   std::size_t headerCount = 100;             // more header fields: 431
@@ -93,6 +106,11 @@ class StandInServer {
 
   // A route answers one method and exact path; later registrations replace earlier ones.
   void Route(const std::string& method, const std::string& path, Handler handler);
+  // A GET route whose answer is a chunked stream, one provider per connection. Fault switches of
+  // delay and status apply before the route runs.
+  void StreamRoute(const std::string& path, StreamHandler handler);
+  // Stream connections still open (their provider not yet released).
+  int OpenStreams() const noexcept { return openStreams_->load(); }
   // Scripted answers: the next requests to the path get these, in order, before the route does.
   void Script(const std::string& path, Response response);
   // Faults apply to every path that starts with the prefix ("" for all); Clear removes them all.
@@ -110,6 +128,7 @@ class StandInServer {
   int Bind();
   Response Answer(const Request& request);
   void Remember(const Request& request);
+  bool AnswerStream(const Request& request, const std::optional<Fault>& fault, httplib::Response& out);
   std::optional<Response> ServeFile(const Request& request) const;
   std::optional<Fault> FaultFor(const std::string& path);
   Response Shaped(const Request& request, const std::optional<Fault>& fault);
@@ -122,6 +141,8 @@ class StandInServer {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   std::map<std::string, std::deque<Response>> scripts_;
+  std::map<std::string, StreamHandler> streams_;
+  std::shared_ptr<std::atomic<int>> openStreams_ = std::make_shared<std::atomic<int>>(0);
   std::vector<std::pair<std::string, Fault>> faults_;
   std::deque<Request> requests_;
   std::size_t requestCount_ = 0;

@@ -11,11 +11,13 @@
 #include "base/CommandLine.h"
 #include "base/Log.h"
 #include "server/ArenaStandIn.h"
+#include "server/RadioProgramme.h"
 #include "server/StandInServer.h"
 
 namespace {
 
 using tiko::server::ArenaStandIn;
+using tiko::server::RadioProgramme;
 using tiko::server::StandInServer;
 
 struct ServeOptions {
@@ -49,11 +51,16 @@ int Serve(const ServeOptions& options) {
     std::unique_ptr<ArenaStandIn> arena;
     if (!options.arenaFolder.empty())
       arena = std::make_unique<ArenaStandIn>(server, options.arenaFolder, ArenaStandIn::LoadSeed(options.arenaFolder));
+    // The radio programme of the content folder, when it has one.
+    std::unique_ptr<RadioProgramme> radio = RadioProgramme::Load(options.server.contentFolder);
+    if (radio) radio->Attach(server);
+    if (radio && arena) arena->TakeRadioFrom([&radio] { return radio->NowAndNext(); });
     int port = server.Start();
     tiko::LogTagged("TIKO_SERVER", "port=" + std::to_string(port) + " ca=" + server.CaFile());
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();  // before the routes' arena and radio are gone
   } catch (const std::exception& error) {
     tiko::LogError(std::string("tiko-server stopped: ") + error.what());
     return 1;

@@ -60,6 +60,55 @@ std::vector<double> RadioEnvelope::Decode(const std::vector<std::uint8_t>& bytes
   return values;
 }
 
+namespace {
+
+// Pearson correlation of a with b[0 .. a.size() − 1]; −1 when either side is flat.
+double Correlation(const std::vector<double>& a, const double* b) {
+  const double n = static_cast<double>(a.size());
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sa += a[i];
+    sb += b[i];
+    saa += a[i] * a[i];
+    sbb += b[i] * b[i];
+    sab += a[i] * b[i];
+  }
+  double v = (sbb - sb * sb / n) * (saa - sa * sa / n);
+  return v > 1e-9 ? (sab - sb * sa / n) / std::sqrt(v) : -1.0;
+}
+
+}  // namespace
+
+double RadioMatch::MatchedEnd() const noexcept {
+  return start / static_cast<double>(RadioEnvelope::Rate) + (offset + 150) * 0.02;
+}
+
+RadioMatch RadioEnvelope::Match(const std::vector<double>& live, const std::vector<double>& envelope,
+                                double estimatedEnd) {
+  RadioMatch match;
+  const auto size = static_cast<std::int64_t>(envelope.size());
+  const auto width = static_cast<std::int64_t>(live.size());
+  auto start = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((estimatedEnd - 28) * Rate)));
+  match.start = static_cast<int>(std::min<std::int64_t>(start, size));
+  if (width == 0 || start >= size) return match;
+  auto reach = static_cast<std::int64_t>((estimatedEnd + 24 - static_cast<double>(start) / Rate) * Rate);
+  std::int64_t length = std::max<std::int64_t>(0, std::min(size - start, reach));
+  std::vector<double> scores;
+  for (std::int64_t j = 0; j + width < length; ++j) {
+    double r = Correlation(live, envelope.data() + start + j);
+    scores.push_back(r);
+    if (r > match.best) {
+      match.best = r;
+      match.offset = static_cast<int>(j);
+    }
+  }
+  if (match.offset < 0) return match;
+  for (std::size_t j = 0; j < scores.size(); ++j)
+    if (std::abs(static_cast<int>(j) - match.offset) > RadioMatch::Apart)
+      match.runnerUp = std::max(match.runnerUp, scores[j]);
+  return match;
+}
+
 bool RadioReportRules::Valid(double seconds, double active, int score, int combo, int hits, int misses,
                              double accuracy) {
   if (!std::isfinite(seconds) || !std::isfinite(active) || !std::isfinite(accuracy)) return false;

@@ -18,7 +18,9 @@ namespace {
 
 constexpr double kFractionOne = 4294967296.0;  // 2^32
 constexpr float kMaxPitch = 4.0f;
-constexpr int kStreamCapacity = 64;  // frames; a block step never needs more than pitch + 2
+// Frames a streamed voice holds: one block's worth is pulled at its start (an output block of
+// 4,096 frames at twice the clip's rate); a longer block pulls the rest as it goes.
+constexpr int kStreamCapacity = 8192;
 
 std::uint64_t StepFor(int clipRate, float pitch, int outputRate) {
   double ratio = static_cast<double>(clipRate) * static_cast<double>(pitch) / outputRate;
@@ -118,6 +120,8 @@ struct AudioMixer::AudioSide {
   void ChangeRate(int newRate) noexcept;
   void RenderOneShots(float* out, int frames) noexcept;
   void Publish() noexcept;
+  static void PullStream(Voice& voice, std::int64_t needEnd) noexcept;
+  static void PrefetchStream(Voice& voice, int samples, std::uint64_t step) noexcept;
   static void ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept;
   static void ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right) noexcept;
 
@@ -640,31 +644,43 @@ void AudioMixer::AudioSide::ReadPcm(const PcmData& data, const Voice& voice, flo
   right = data.channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
 }
 
+// Makes the voice hold its clip frames up to needEnd (exclusive): what was read before the voice's
+// position is dropped, the rest pulled from the reader in one call.
+void AudioMixer::AudioSide::PullStream(Voice& voice, std::int64_t needEnd) noexcept {
+  int channels = std::clamp(voice.clip->Channels(), 1, kChannels);
+  std::int64_t haveEnd = voice.streamBase + voice.streamCount;
+  if (needEnd <= haveEnd) return;
+  std::int64_t drop = std::clamp<std::int64_t>(voice.frame - voice.streamBase, 0, voice.streamCount);
+  if (drop > 0) {
+    std::memmove(voice.stream.data(), voice.stream.data() + drop * channels,
+                 sizeof(float) * (voice.streamCount - drop) * channels);
+    voice.streamBase += drop;
+    voice.streamCount -= static_cast<int>(drop);
+  }
+  if (voice.frame > voice.streamBase + voice.streamCount) {  // jumped ahead: skip by pulling
+    voice.streamBase = voice.frame;
+    voice.streamCount = 0;
+  }
+  int pull = static_cast<int>(
+      std::min<std::int64_t>(needEnd - (voice.streamBase + voice.streamCount), kStreamCapacity - voice.streamCount));
+  if (pull <= 0) return;
+  float* into = voice.stream.data() + voice.streamCount * channels;
+  std::fill(into, into + pull * channels, 0.0f);
+  voice.clip->Reader()(into, pull);
+  voice.streamCount += pull;
+}
+
+// One reader call for a whole block: every frame its samples will read (each position and the
+// next one, for interpolation).
+void AudioMixer::AudioSide::PrefetchStream(Voice& voice, int samples, std::uint64_t step) noexcept {
+  if (samples <= 0) return;
+  std::uint64_t reach = static_cast<std::uint64_t>(voice.fraction) + step * static_cast<std::uint64_t>(samples - 1);
+  PullStream(voice, voice.frame + static_cast<std::int64_t>(reach >> 32) + 2);
+}
+
 void AudioMixer::AudioSide::ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept {
   int channels = std::clamp(voice.clip->Channels(), 1, kChannels);
-  std::int64_t needEnd = voice.frame + 2;  // this frame and the next, for interpolation
-  std::int64_t haveEnd = voice.streamBase + voice.streamCount;
-  if (needEnd > haveEnd) {
-    std::int64_t drop = std::clamp<std::int64_t>(voice.frame - voice.streamBase, 0, voice.streamCount);
-    if (drop > 0) {
-      std::memmove(voice.stream.data(), voice.stream.data() + drop * channels,
-                   sizeof(float) * (voice.streamCount - drop) * channels);
-      voice.streamBase += drop;
-      voice.streamCount -= static_cast<int>(drop);
-    }
-    if (voice.frame > voice.streamBase + voice.streamCount) {  // jumped ahead: skip by pulling
-      voice.streamBase = voice.frame;
-      voice.streamCount = 0;
-    }
-    int pull = static_cast<int>(
-        std::min<std::int64_t>(needEnd - (voice.streamBase + voice.streamCount), kStreamCapacity - voice.streamCount));
-    if (pull > 0) {
-      float* into = voice.stream.data() + voice.streamCount * channels;
-      std::fill(into, into + pull * channels, 0.0f);
-      voice.clip->Reader()(into, pull);
-      voice.streamCount += pull;
-    }
-  }
+  PullStream(voice, voice.frame + 2);  // only when the block outgrew what was prefetched
   std::int64_t offset = voice.frame - voice.streamBase;
   const float* a = voice.stream.data() + offset * channels;
   const float* b = offset + 1 < voice.streamCount ? a + channels : a;
@@ -724,6 +740,7 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
   std::array<std::atomic<float>, kSpectrumSize>& history = reports[index].history;
   float startGain = v.gain;
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
+  if (streamed) PrefetchStream(v, pitchAt > begin && pitchAt < end ? pitchAt - begin : end - begin, step);
   for (int i = begin; i < end; ++i) {
     if (i == pitchAt) {
       v.pitch = v.nextPitch;

@@ -7,13 +7,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/web/SecureTransfer.h"
+
 namespace engine {
 namespace {
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
@@ -75,7 +72,7 @@ std::size_t WebRequest::OnData(char* data, std::size_t size, std::size_t count, 
 }
 
 WebClient::WebClient(std::string caFile) : caFile_(std::move(caFile)) {
-  GlobalInit();
+  InitialiseTransfers();
   multi_ = curl_multi_init();
 }
 
@@ -105,12 +102,7 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
   }
   CURL* easy = curl_easy_init();
   request->easy_ = easy;
-  curl_easy_setopt(easy, CURLOPT_URL, o.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+  ConfigureSecureTransfer(easy, o.url, caFile_);
   if (o.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *timeoutMs);
   if (o.connectSeconds > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, WebTimeoutMilliseconds(o.connectSeconds).value_or(1));
@@ -119,7 +111,6 @@ std::shared_ptr<WebRequest> WebClient::Send(WebRequestOptions options) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(std::min(o.stallSeconds, 2.0e6))));
   }
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
   if (o.maxBytes > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));

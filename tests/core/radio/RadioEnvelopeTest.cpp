@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/Errors.h"
@@ -82,6 +83,93 @@ TEST(RadioReportRules, PlausibleJamsOnly) {
        })
     EXPECT_EQ(RadioReportRules::Valid(c.seconds, c.active, c.score, c.combo, c.hits, c.misses, c.accuracy), c.valid)
         << c.name;
+}
+
+}  // namespace
+}  // namespace tiko
+
+namespace tiko {
+namespace {
+
+// A song-like loudness curve: a deterministic walk, 50 values a second.
+std::vector<double> Walk(int count, std::uint32_t seed) {
+  std::vector<double> values(static_cast<std::size_t>(count));
+  double level = 0.5;
+  for (double& v : values) {
+    seed = seed * 1'664'525u + 1'013'904'223u;
+    level = std::clamp(level + (static_cast<double>(seed >> 8) / 16'777'216.0 - 0.5) * 0.2, 0.05, 1.5);
+    v = level;
+  }
+  return values;
+}
+
+std::vector<double> Slice(const std::vector<double>& values, int from, int count) {
+  return {values.begin() + from, values.begin() + from + count};
+}
+
+TEST(RadioEnvelopeMatch, FindsTheLastThreeSecondsOfTheStreamInTheSong) {
+  std::vector<double> song = Walk(3000, 7);  // 60 s
+  std::vector<double> live = Slice(song, 1000, 150);
+  RadioMatch match = RadioEnvelope::Match(live, song, 23.5);  // the status guessed half a second late
+  EXPECT_EQ(match.start, 0);
+  EXPECT_EQ(match.offset, 1000);
+  EXPECT_DOUBLE_EQ(match.best, 1.0);
+  EXPECT_LT(match.runnerUp, 0.9);
+  EXPECT_TRUE(match.Accepted());
+  EXPECT_DOUBLE_EQ(match.MatchedEnd(), 23.0);
+  // Later in the song the window starts 28 s before the estimate.
+  RadioMatch late = RadioEnvelope::Match(Slice(song, 2500, 150), song, 53.0);
+  EXPECT_EQ(late.start, 1250);
+  EXPECT_EQ(late.offset, 2500 - 1250);
+  EXPECT_DOUBLE_EQ(late.MatchedEnd(), 53.0);
+}
+
+TEST(RadioEnvelopeMatch, EdgeCases) {
+  // Three-value windows over a silent envelope with peaks: a window holding a peak in its middle
+  // scores 1, one with the peak at an edge −0.5, a silent one −1.
+  auto peaks = [](std::initializer_list<int> at) {
+    std::vector<double> values(40, 0.0);
+    double height = 1.0;
+    for (int i : at) values[static_cast<std::size_t>(i)] = height, height *= 0.5;
+    return values;
+  };
+  const std::vector<double> live = {0.0, 1.0, 0.0};
+  struct Case {
+    const char* name;
+    std::vector<double> live, envelope;
+    double estimatedEnd;
+    int offset;
+    double best, runnerUp;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"tie: the earlier offset wins, and one 16 away counts", live, peaks({1, 17}), 1, 0, 1, 1, false},
+      {"a runner-up 15 away does not count", live, peaks({1, 16}), 1, 0, 1, -0.5, true},
+      {"a flat live stretch scores -1 everywhere", {0.4, 0.4, 0.4}, peaks({1}), 1, -1, -1, -1, false},
+      {"a window beyond the envelope is empty", live, peaks({1}), 100, -1, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadioMatch match = RadioEnvelope::Match(c.live, c.envelope, c.estimatedEnd);
+    EXPECT_EQ(match.offset, c.offset);
+    EXPECT_NEAR(match.best, c.best, 1e-12);
+    EXPECT_NEAR(match.runnerUp, c.runnerUp, 1e-12);
+    EXPECT_EQ(match.Accepted(), c.accepted);
+  }
+}
+
+TEST(RadioEnvelopeMatch, AcceptanceNeedsPointNineAndALeadOfPointZeroTwoFive) {
+  const struct {
+    double best, runnerUp;
+    bool accepted;
+  } cases[] = {{0.9, 0.875, true}, {0.9, 0.876, false}, {0.8999, 0.0, false}, {1.0, 0.975, true}};
+  for (const auto& c : cases) {
+    RadioMatch match;
+    match.offset = 0;
+    match.best = c.best;
+    match.runnerUp = c.runnerUp;
+    EXPECT_EQ(match.Accepted(), c.accepted) << c.best << " over " << c.runnerUp;
+  }
 }
 
 }  // namespace

@@ -188,6 +188,34 @@ TEST(AudioMixer, StreamedClipsArePulledExactlyAtTheirRateFromTheStart) {
   EXPECT_EQ(pulled, 44101);
 }
 
+TEST(AudioMixer, AStreamedVoicePullsItsReaderOncePerBlockAndSoundsAsTheSameSamples) {
+  constexpr int kFrames = 200'000;
+  MixerRig streamed, decoded;
+  int calls = 0;
+  std::int64_t next = 0;
+  auto stream = AudioClip::Streamed("radio", 1, 22050, 1 << 30, [&](float* out, int frames) {
+    ++calls;
+    for (int i = 0; i < frames; ++i) out[i] = static_cast<float>(next++ + 1) / 1000.0f;
+  });
+  streamed.mixer.SetClip(streamed.voice, stream);
+  decoded.mixer.SetClip(decoded.voice, RampClip(kFrames, 22050));
+  for (MixerRig* rig : {&streamed, &decoded}) rig->mixer.PlayAt(rig->voice, 0.01);
+  std::vector<float> heard, expected;
+  for (int block = 0; block < 40; ++block) {
+    auto a = streamed.Render(256), b = decoded.Render(256);
+    heard.insert(heard.end(), a.begin(), a.end());
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(calls, 40 - 1) << "one call a block, from the block the voice starts in";
+  // A new position drops what was pulled ahead; the reader goes on from where it was.
+  std::int64_t pulledBefore = next;
+  streamed.mixer.SetPosition(streamed.voice, 0);
+  streamed.Render(256);
+  EXPECT_EQ(calls, 40);
+  EXPECT_GT(next, pulledBefore);
+}
+
 TEST(AudioMixer, SpectrumPeaksAtTheToneAndTapHoldsTheLatestOutput) {
   MixerRig rig;
   PcmData tone{1, kRate, {}};

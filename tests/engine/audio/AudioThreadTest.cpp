@@ -99,7 +99,7 @@ TEST(AudioThread, HitSoundsNeitherAllocateNorFreeOnTheAudioThread) {
     if (frame == 1200) rig.mixer.SetClip(musicVoice, Tone(4800, 0.1f));
     if (frame == 1500) rig.mixer.DestroyVoice(musicVoice);
   });
-  ASSERT_GT(probe.reads.load(), 1000) << "the audio thread hardly ran";
+  ASSERT_GT(probe.reads.load(), 200) << "the audio thread hardly ran (the probe is read once a block)";
   EXPECT_EQ(probe.Allocations(), 0);
   EXPECT_EQ(probe.Frees(), 0);
   // What the audio thread let go of was freed here, in the mixer's poll.

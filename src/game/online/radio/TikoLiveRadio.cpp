@@ -10,6 +10,7 @@
 #include "engine/app/Time.h"
 #include "engine/app/Workers.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/web/WebClient.h"
 #include "game/platform/Bridge.h"
 
 namespace tiko {
@@ -100,10 +101,11 @@ void TikoLiveRadio::Tick(double heardTime) {
   double now = Now();
   ApplyTitleCues(heardTime);
   AdvanceLoading();
+  AdvanceMetadata();
   if (!local_) {
     TopUpLive(now);
     TestLiveFailure(now);
-    if (!local_) return;
+    if (!local_) return PollMetadata(now);
   }
   MixLocal();
 }
@@ -112,7 +114,8 @@ void TikoLiveRadio::ApplyTitleCues(double heardTime) {
   while (!titles_.empty() && titles_.front().At <= heardTime + 0.05) {
     TitleCue cue = std::move(titles_.front());
     titles_.pop_front();
-    title_ = std::move(cue.Value);
+    // The now-playing name of the song on air ("Titel A" after "OSTRABEL - Titel A") keeps its title.
+    if (!SameTitle(cue.Value, title_)) title_ = std::move(cue.Value);
     liveLine_ = cue.Line.value_or(std::string());
     if (cue.Cover && !cue.Cover->empty()) cover_ = *cue.Cover;
   }
@@ -164,6 +167,14 @@ void TikoLiveRadio::SwitchToLocal() {
     const RadioTrack& current = tracks_[((nextTrack_ - 1) % count + count) % count];
     titles_.push_back({WrittenSeconds(), current.Song.title, std::nullopt, std::nullopt});
   }
+}
+
+// At most every 5 s, and only after 4 s of new samples; the first poll starts at once.
+void TikoLiveRadio::PollMetadata(double now) {
+  if (now < nextMetadata_ || ring_->Written() - metadataSample_ <= 4 * Rate) return;
+  metadataSample_ = ring_->Written();
+  nextMetadata_ = now + 5.0;
+  StartMetadata();
 }
 
 void TikoLiveRadio::StopDecoder() {
@@ -297,6 +308,8 @@ void TikoLiveRadio::StopRadio() {
   pendingBed_.reset();
   pendingDrums_.reset();
   loading_ = false;
+  for (auto* request : {&statusRequest_, &nowRequest_})  // an answer still out does nothing now
+    if (auto out = std::exchange(*request, nullptr)) out->Abort();
   output_.reset();
 }
 

@@ -31,11 +31,13 @@
 #include "core/catalog/Song.h"
 #include "core/chart/ChartData.h"
 #include "core/radio/RadioOnsets.h"
+#include "core/radio/RadioStatus.h"
 #include "game/online/radio/RadioRing.h"
 
 namespace engine {
 class AudioClip;
-}
+class WebRequest;
+}  // namespace engine
 
 namespace tiko {
 
@@ -66,6 +68,8 @@ struct RadioChartCue {
 class TikoLiveRadio {
  public:
   static constexpr int Rate = 22'050;
+  static constexpr const char* ConnectingTitle = "Verbindung zum OSTRABEL-Radio …";
+  using RadioStatus = tiko::RadioStatus;
 
   struct TitleCue {
     double At = 0;
@@ -113,6 +117,9 @@ class TikoLiveRadio {
   // How far into a song the server is: its elapsed seconds, or duration − remaining when that
   // lies inside the song, or the middle of a song longer than 10 s; 0 when nothing is usable.
   static double ElapsedOf(double elapsed, const std::string& remaining, double duration);
+  // A radio title without the artist prefix ("OSTRABEL - " or with an en dash, any case), trimmed.
+  static std::string CleanTitle(std::string_view title);
+  static bool SameTitle(std::string_view a, std::string_view b);
 
   // Test switch: stems decode on the calling thread (runs under a virtual clock stay identical).
   bool LoadStemsNow = false;
@@ -139,13 +146,28 @@ class TikoLiveRadio {
   void ReleaseLocal();
   std::string DecoderError();
   void StopDecoder();
+  void PollMetadata(double now);
+
+  // Now playing and recognition.
+  std::shared_ptr<engine::WebRequest> AskServer(const std::string& path);
+  void StartMetadata();
+  void AdvanceMetadata();
+  std::int64_t Queued();
+  void OnStatus(const std::string& body);
+  void OnNowPlaying(const std::string& body);
+  void ReleaseChart();
+  const RadioTrack* TrackTitled(const std::string& cleanTitle) const;
+  static std::optional<std::vector<double>> StoredEnvelope(const RadioTrack& track);
+  double LiveLoudness(std::vector<double>& live);
+  void MatchKnownTrack(const RadioTrack& track, double estimatedEnd);
+  void AcceptMatch(const RadioTrack& track, double at);
 
   // Shared with Output's reader, so a voice that still holds the clip reads a live ring.
   std::shared_ptr<RadioRing> ring_;
   std::vector<float> localA_, localB_, mono_;
   std::mutex gate;
   bool local_ = false;
-  std::string title_ = "Verbindung zum OSTRABEL-Radio …";
+  std::string title_ = ConnectingTitle;
   std::string cover_;
   std::string message_ = "Radio wird gepuffert …";
   std::int64_t liveSamples_ = 0;
@@ -168,6 +190,11 @@ class TikoLiveRadio {
   std::deque<TitleCue> titles_;
   std::shared_ptr<PlatformClass> bridge_;
   double matchConfidence_ = 0;
+  double nextMetadata_ = 0;
+  std::int64_t metadataSample_ = -999'999;
+  std::shared_ptr<engine::WebRequest> statusRequest_, nowRequest_;
+  bool matching_ = false;
+  std::string matchedSong_;
 
   // The fallback track being loaded and its clips, while loading_.
   RadioTrack pending_;

@@ -8,6 +8,7 @@
 
 #include "base/Errors.h"
 #include "base/Json.h"
+#include "core/catalog/GameServer.h"
 #include "engine/app/App.h"
 
 namespace tiko {
@@ -228,6 +229,8 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   bridges->transfer->failWrite = settings.transferFailWrite;
   RegisterShared(PlatformClasses::AudioFocus, bridges->audioFocus);
   RegisterShared(PlatformClasses::Transfer, bridges->transfer);
+  bridges->radio = std::make_shared<DesktopRadio>(PlatformClasses::Radio, settings.radioUrl, settings.caFile);
+  RegisterShared(PlatformClasses::Radio, bridges->radio);
   bridges->share = std::make_shared<DesktopShare>(PlatformClasses::Share, settings.dataDir, settings.shareFault);
   RegisterShared(PlatformClasses::Share, bridges->share);
   Installed() = std::move(bridges);
@@ -249,6 +252,9 @@ DesktopSettings DesktopBridges::SettingsOf(const engine::App& app) {
   settings.transferDir = app.Options().Extra("--transfer-dir").value_or(app.DataPath() + "/transfer");
   settings.transferCancel = app.Options().HasExtra("--transfer-cancel");
   settings.transferFailWrite = app.Options().HasExtra("--transfer-fail-write");
+  const engine::AppSettings& server = app.Settings();
+  settings.radioUrl = GameServer{server.serverHost, server.serverPort}.Origin() + "/radio/live.ogg";
+  settings.caFile = server.trustedCaFile;
   settings.dataDir = app.DataPath();
   settings.shareFault = app.Options().Extra("--share-fault").value_or("");
   return settings;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/platform/Bridge.h"
+#include "game/platform/desktop/DesktopRadio.h"
 
 namespace engine {
 class App;
@@ -46,6 +47,8 @@ inline constexpr const char* AudioFocus = "android.media.AudioManager";
 // class checks the picked file's size before reading it and refuses one longer than the backup
 // limit + 1 byte unread, so no file of any size is read into memory whole.
 inline constexpr const char* Transfer = "de.ostrabel.tiko.TikoTransferActivity";
+// The radio decoder (the live radio's contract is in game/online/radio/TikoLiveRadio.h).
+inline constexpr const char* Radio = "de.ostrabel.tiko.TikoRadio";
 }  // namespace PlatformClasses
 
 struct DesktopSettings {
@@ -57,6 +60,8 @@ struct DesktopSettings {
   std::int32_t installedCode = 1;
   std::string transferDir;  // where the save transfer stand-in writes and reads its file
   bool transferCancel = false, transferFailWrite = false;
+  std::string radioUrl;  // the stand-in server's live stream
+  std::string caFile;    // the trusted CA of the game's server ("" = the system's)
   // The app's data folder (where the share stand-in writes its cards) and the --share-fault flag.
   std::string dataDir, shareFault;
 };
@@ -169,6 +174,7 @@ class DesktopBridges {
   std::shared_ptr<Context> context;
   std::shared_ptr<AudioFocus> audioFocus;
   std::shared_ptr<Transfer> transfer;
+  std::shared_ptr<DesktopRadio> radio;
   std::shared_ptr<DesktopShare> share;
 };
 
