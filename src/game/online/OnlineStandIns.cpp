@@ -1,5 +1,5 @@
-// Online play as far as the shell and the back key need it now: the arena tab as a plain page, no
-// competitions yet, and every overlay query false. The online
+// Online play as far as the shell and the back key need it now: the arena tab as a plain page and
+// every overlay query false. The online
 // features replace them under the same names.
 
 #include "core/online/LiveLoungeSession.h"
@@ -16,8 +16,6 @@ void DestroyOverlay(engine::RectTransform*& overlay) {
 }
 
 }  // namespace
-
-void TikoGame::InitialiseCompetition() {}
 
 void TikoGame::OpenArenaTab() {
   CloseArena();
@@ -38,7 +36,5 @@ void TikoGame::PauseLiveLounge() {}
 void TikoGame::CancelLiveLounge() { lounge.reset(); }
 void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }
 void TikoGame::CloseResultBroadcast() { DestroyOverlay(resultBroadcast); }
-void TikoGame::CloseCompetitionReward() { DestroyOverlay(competitionReward); }
-void TikoGame::BackFromPlayerBoard() { ReturnToSongOrigin(); }
 
 }  // namespace tiko

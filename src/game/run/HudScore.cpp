@@ -213,8 +213,6 @@ const ArtistMark* TikoGame::ArtistMarkFor() {
   return FindArtistMark(song->id, std::clamp(difficulty, 0, 3), profile->arcadeMode);
 }
 
-bool TikoGame::ShowBountyPace() { return false; }
-
 void TikoGame::BuildSectionMarkers() {
   for (RectTransform* mark : sectionMarkers)
     if (mark != nullptr) engine::Object::Destroy(&mark->Owner());

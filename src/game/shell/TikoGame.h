@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,10 @@
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
+#include "core/online/ArenaState.h"
+#include "core/online/CompetitionBoard.h"
+#include "core/online/CompetitionReceipt.h"
+#include "core/online/CompetitionSubmission.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
 #include "core/practice/PracticeReview.h"
@@ -661,6 +666,35 @@ class TikoGame : public engine::Behaviour {
   engine::Routine PostPlayStats(std::string record);
   void MaybeAskPlayStats();
   void AnswerPlayStats(std::int32_t consent);
+
+  // ---- Competitions, leaderboards and bounty (online/Competition.cpp, online/PlayerBoard.cpp) ----
+  // Also here: InitialiseCompetition, TickCompetition, ResetCompetitionTrace, QueueCompetition,
+  // PlayerLeaderboard, BackFromPlayerBoard, CloseCompetitionReward and ShowBountyPace.
+  double nextTrace = 0;  // audio time of the next score-trace sample
+  double nextCompetitionRefresh = 0, nextCompetitionRetry = 0, nextHuntRefresh = 0;  // real time
+  std::int32_t waitingBountyReward = 0;                                              // V won by records, not shown yet
+  std::int32_t boardToken = 0;  // raised for every leaderboard page built
+  bool boardReturnResult = false, boardIsDaily = false;
+  // The day's server plan of the daily gig (set by the gig); a gig without one is never queued.
+  std::optional<std::string> gigCompetitionPlan;
+  void BookBountyReward(const CompetitionReceipt& receipt);
+  void TickCompetitionIdle();
+  // Seconds between two score-trace samples of a run ending at `runEnd`: at most 47 points.
+  static double TraceSpacing(double runEnd);
+  bool CompetitionEligible(const TikoRun& run) const;
+  std::optional<CompetitionSubmission> CompetitionRecord(const TikoRun& run);
+  void ShowCompetitionReward(std::int32_t earned);
+  // The live bounty when it is set for exactly the chart being played, else null.
+  const ArenaBounty* ChartBounty() const;
+  void WidenSongBoard(engine::RectTransform& body);
+  void ShowBoard(engine::Text& status, engine::RectTransform& list, const std::string& songId,
+                 const std::optional<CompetitionBoard>& board);
+  void PodiumRow(engine::RectTransform& list, const CompetitionEntry& entry);
+  void SongBoardRows(engine::RectTransform& list, std::span<const CompetitionEntry> entries, const ArtistMark* mark,
+                     std::int32_t best);
+  engine::RectTransform* BoardRow(engine::RectTransform& list, const std::string& name, const std::string& place,
+                                  const std::string& title, const std::string& tag, std::int32_t score, bool artist);
+  void OpenGigLobbyPage();
 
   // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
