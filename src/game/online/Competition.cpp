@@ -49,6 +49,8 @@ std::string Signed(int delta) {
 
 void TikoGame::InitialiseCompetition() {
   arenaClient->CompetitionSettled.Subscribe([this](const CompetitionReceipt& receipt) { BookBountyReward(receipt); });
+  arenaClient->Settled.Subscribe(
+      [this](const ArenaReceipt& receipt, std::int32_t before) { ArenaSettled(receipt, before); });
   StartRoutine(arenaClient->RefreshDaily());
 }
 

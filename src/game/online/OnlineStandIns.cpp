@@ -35,6 +35,5 @@ void TikoGame::ClearDailyGig() {
 void TikoGame::PauseLiveLounge() {}
 void TikoGame::CancelLiveLounge() { lounge.reset(); }
 void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }
-void TikoGame::CloseResultBroadcast() { DestroyOverlay(resultBroadcast); }
 
 }  // namespace tiko

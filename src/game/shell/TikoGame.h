@@ -26,7 +26,9 @@
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
+#include "core/online/ArenaReceipt.h"
 #include "core/online/ArenaState.h"
+#include "core/online/ArenaSubmission.h"
 #include "core/online/CompetitionBoard.h"
 #include "core/online/CompetitionReceipt.h"
 #include "core/online/CompetitionSubmission.h"
@@ -695,6 +697,40 @@ class TikoGame : public engine::Behaviour {
   engine::RectTransform* BoardRow(engine::RectTransform& list, const std::string& name, const std::string& place,
                                   const std::string& title, const std::string& tag, std::int32_t score, bool artist);
   void OpenGigLobbyPage();
+
+  // ---- Result broadcast and arena submissions (online/ResultBroadcast.cpp) ----
+  // Also here: CloseResultBroadcast. `resultBroadcast` is the open overlay.
+  static constexpr const char* RadioBlocked =
+      "Radio-Berichte sind am Server noch nicht freigegeben. Dein Ergebnis bleibt gespeichert.";
+  engine::RectTransform* resultBroadcastSafe = nullptr;
+  engine::Text *broadcastStatus = nullptr, *broadcastReward = nullptr;
+  engine::Button* broadcastSend = nullptr;
+  engine::InputField* broadcastAlias = nullptr;
+  bool broadcastAttempted = false, broadcastReturnArena = false;
+  double broadcastNextRefresh = 0;  // real time
+  // The name field was edited until this unscaled time: the back key that ended the edit may
+  // arrive after it (the field handles the key first).
+  float broadcastEditingUntil = -1;
+  bool BroadcastNameEdited() const;
+  bool RadioReportEligible() const;
+  bool RadioReportsSupported() const;
+  bool ArenaResultEligible() const;
+  bool PendingResultBroadcast() const;
+  ArenaSubmission ShoutSubmission() const;
+  void SubmitArena(const std::string& kind);
+  void SubmitArenaResult();
+  void ShareArenaResult();
+  void ConfirmResultBroadcast();
+  bool ResultBroadcastOpen() const;
+  void OpenResultBroadcast();
+  void FollowMenu(engine::RectTransform& layer) const;
+  std::string BroadcastStatusLine(bool shared, bool pending, bool nameOk, bool radioBlocked) const;
+  void RefreshResultBroadcast();
+  void UpdateResultBroadcast();
+  void BuildResultArena(engine::RectTransform& body);
+  void ArenaSettled(const ArenaReceipt& receipt, std::int32_t before);
+  std::string ChatReadiness() const;
+  std::string ChatPreview() const;
 
   // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();

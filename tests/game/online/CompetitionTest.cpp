@@ -13,33 +13,17 @@
 
 #include "base/Files.h"
 #include "engine/ui/Text.h"
-#include "game/online/ArenaFixture.h"
+#include "game/audio/TikoAudioClock.h"
+#include "game/online/ArenaRunFixture.h"
 #include "game/results/TikoRewardMotion.h"
-#include "game/run/FlawlessPlayer.h"
 
 namespace tiko {
 namespace {
 
 using engine::Object;
 
-class CompetitionTest : public test::ArenaFixture {
+class CompetitionTest : public test::ArenaRunFixture {
  protected:
-  void Boot() {
-    ArenaFixture::Boot();
-    for (std::size_t i = 0; i < game->catalog.songs.size(); ++i)
-      if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
-    game->difficulty = 0;
-    game->profile->arcadeMode = true;
-    game->profile->legacyDifficulties = true;
-  }
-  void PlayFlawless() {
-    game->RequestSelectedStart(false, false);
-    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
-    app->SetRenderFrameInterval(1 << 20);
-    test::FlawlessPlayer{*app, *game}.Notes(-1, 1e9);
-    ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 200 * 60));
-    ASSERT_EQ(game->shellPage, "result");
-  }
   // A finished run as the result save leaves it, ready to be queued.
   TikoRun FinishedRun(int score = 120000) {
     TikoRun run;
@@ -71,12 +55,6 @@ class CompetitionTest : public test::ArenaFixture {
     if (Object* row = Find("Player rank " + name))
       for (engine::Text* text : row->GetComponentsInChildren<engine::Text>()) texts.push_back(text->GetText());
     return texts;
-  }
-  void Shot(const std::string& name) {
-    app->SetRenderFrameInterval(1);
-    Frame(40);
-    Screenshot(name);
-    app->SetRenderFrameInterval(1 << 20);
   }
 };
 
@@ -326,6 +304,41 @@ TEST_F(CompetitionTest, ALostRecordAnswerIsPaidOnceByTheMinutesRetry) {
   game->nextCompetitionRetry = 0;
   Frame(10);
   EXPECT_EQ(profile().vBalance, before + 30);
+}
+
+}  // namespace
+}  // namespace tiko
+
+namespace tiko {
+namespace {
+
+class BountyPace : public test::ArenaRunFixture {};
+
+TEST_F(BountyPace, ABountyOnThisChartReplacesTheArtistRace) {
+  Boot();
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  test::FlawlessPlayer{*app, *game}.Notes(-1, 1e9);
+  ArenaBounty bounty{.song = "ketra-lom",
+                     .alias = "Nox",
+                     .difficulty = "easy",
+                     .mode = "arcade",
+                     .revision = std::string(TextOf(game->chart->chart_revision)),
+                     .score = 1000};
+  arena->SetBounty(bounty);
+  Run(client().Refresh());
+  ASSERT_TRUE(RunUntil([&] { return game->audioClock->AudioNow() > 3; }, 120 * 20));
+  EXPECT_EQ(game->artistPace->GetText(), "Kopfgeld +30 V · Ziel 1.000");
+  bounty.trace = {{0, 0}, {1, 1000000}};
+  arena->SetBounty(bounty);
+  Run(client().Refresh());
+  Frame(6);
+  EXPECT_TRUE(game->artistPace->GetText().starts_with("Jagd auf Nox · −")) << game->artistPace->GetText();
+  bounty.revision = "other";
+  arena->SetBounty(bounty);
+  Run(client().Refresh());
+  Frame(6);
+  EXPECT_FALSE(game->ShowBountyPace()) << "another revision is no hunt on this chart";
 }
 
 }  // namespace
