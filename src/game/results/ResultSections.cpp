@@ -188,8 +188,8 @@ void TikoGame::BuildResultNextStep(RectTransform& body) {
   PlayerGoalKind goal = plainWording || current == nullptr ? PlayerGoalKind::Record : GoalForSong(*current);
   if (goal != PlayerGoalKind::Record) {
     engine::Button* play = ActionButton(
-        ReplayFocusLabel(goal), body, [this, goal] { PlayResultFocus(static_cast<std::int32_t>(goal)); }, offered < 0 ? 0 : 0.34f, 0.065f,
-        offered < 0 ? 1 : 0.66f, 0.06f, true);
+        ReplayFocusLabel(goal), body, [this, goal] { PlayResultFocus(static_cast<std::int32_t>(goal)); },
+        offered < 0 ? 0 : 0.34f, 0.065f, offered < 0 ? 1 : 0.66f, 0.06f, true);
     play->Owner().SetName("Result retry");
     TextOf(*play)->SetFontSize(25);
     if (offered < 0) return;

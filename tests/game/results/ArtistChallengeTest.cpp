@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/Log.h"
+#include "core/session/ArtistChallenge.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/library/LibraryGame.h"
 #include "game/results/BootedGameTest.h"
 #include "game/results/ResultTexts.h"
 #include "profile/TikoProfile.h"
@@ -65,6 +67,34 @@ TEST_F(ArtistChallengePage, AnUnreadableChartGivesNoMarkWarnedOnce) {
   int warnings = 0;
   for (const auto& line : log.Lines()) warnings += line.text.find("Künstlerziel fehlt") != std::string::npos ? 1 : 0;
   EXPECT_EQ(warnings, 1);
+}
+
+using InstalledArtistMark = test::LibraryGame;
+
+// An installed chart newer than the built-in marks gives its own mark, built on the first ask and
+// kept for the next.
+TEST_F(InstalledArtistMark, AnInstalledSongsMarkIsRebuiltOnce) {
+  BootWithOpenFeedSongs();
+  Select("lumo-tares");
+  const Song song = game->catalog.songs[static_cast<std::size_t>(game->songIndex)];
+  InstallNow(song);
+  ASSERT_TRUE(game->SongReady(song));
+  ASSERT_NE(game->ArtistMarkFor(song), nullptr);
+  EXPECT_TRUE(game->updatedArtistMarks.empty()) << "the built-in mark names the installed chart";
+  Song& installed = game->installedSongs.at("lumo-tares");
+  ASSERT_TRUE(installed.chartRevisions && !installed.chartRevisions->empty());
+  (*installed.chartRevisions)[0] = "lumo-tares-easy-r9";
+  const ArtistMark* mark = game->ArtistMarkFor(song);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(game->updatedArtistMarks.size(), 1u);
+  EXPECT_EQ(mark->song, "lumo-tares");
+  EXPECT_EQ(mark->mode, "arcade");
+  EXPECT_EQ(mark->difficulty, "easy");
+  EXPECT_EQ(mark->revision, "lumo-tares-easy-r9");
+  EXPECT_GT(mark->maximum, 0);
+  EXPECT_EQ(mark->target, ArtistChallenge::Target(mark->maximum, 0));
+  EXPECT_EQ(game->ArtistMarkFor(song), mark) << "asked again, the kept mark answers";
+  EXPECT_EQ(game->updatedArtistMarks.size(), 1u);
 }
 
 }  // namespace
