@@ -1,6 +1,6 @@
 // Online play as far as the shell and the back key need it now: the arena tab as a plain page (the
-// lounge's arena button only pauses the lounge), no competitions yet and every overlay query
-// false. The online features replace them under the same names.
+// lounge's arena button only pauses the lounge) and every overlay query false. The online features
+// replace them under the same names.
 
 #include "core/online/LiveLoungeSession.h"
 #include "engine/scene/Object.h"
@@ -17,8 +17,6 @@ void DestroyOverlay(engine::RectTransform*& overlay) {
 
 }  // namespace
 
-void TikoGame::InitialiseCompetition() {}
-
 void TikoGame::OpenArenaTab() {
   CloseArena();
   PlainPage("arena", "Live-Arena");
@@ -31,8 +29,5 @@ void TikoGame::CloseArena() {
 
 void TikoGame::OpenArena() { PauseLiveLounge(); }
 void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }
-void TikoGame::CloseResultBroadcast() { DestroyOverlay(resultBroadcast); }
-void TikoGame::CloseCompetitionReward() { DestroyOverlay(competitionReward); }
-void TikoGame::BackFromPlayerBoard() { ReturnToSongOrigin(); }
 
 }  // namespace tiko

@@ -192,6 +192,7 @@ void TikoGame::ResultScreen() {
   engine::Button* share = BuildResultShare(*body, song ? &*song : nullptr, *lastRun);
   QuietResultButton(*share, 26);
   Anchor(*RectTransform::Of(share->Owner()), 0.34f, 0.002f, 0.66f, 0.05f);
+  BuildResultArena(*body);
   int rank = practice ? 0 : run.medal;
   engine::Color accent = TikoRankStyle::Accent(rank);
 

@@ -1,5 +1,5 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, song access and start requests. Each is replaced under the same name
+// medal badge, song access and start requests. Each is replaced under the same name
 // by the feature that owns it.
 
 #include "base/Log.h"
@@ -15,18 +15,6 @@
 
 namespace tiko {
 
-void TikoGame::TickCompetition() {
-  // The clock reads 0 in the completion moment: nothing to sample then.
-  if (!playing || paused || practice || radioActive || encoreActive || completionUntil > 0) return;
-  TickGoldFinale(audioClock->AudioNow());
-}
-
 void TikoGame::UpdateArena() {}
-
-void TikoGame::ResetCompetitionTrace() {
-  runTrace.clear();
-  finaleEntered = false;
-  finaleBroken = false;
-}
 
 }  // namespace tiko

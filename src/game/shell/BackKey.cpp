@@ -114,6 +114,8 @@ void TikoGame::BackFromShell() {
     case 4:
       return CloseAppUpdate();
     case 5:
+      // A phone's back first closes the keyboard: an edit of the name only ends.
+      if (BroadcastNameEdited()) return broadcastAlias->DeactivateInputField();
       return CloseResultBroadcast();
     case 6:
       return CloseSpendConfirmation();

@@ -215,6 +215,7 @@ void TikoGame::Navigation(engine::RectTransform& parent, const std::string& page
 
 void TikoGame::UpdateShell() {
   UpdatePackage();
+  UpdateResultBroadcast();
   float now = engine::Time::UnscaledTime();
   if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
     collectionEditingUntil = now + 0.35f;

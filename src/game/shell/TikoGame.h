@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,12 @@
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
+#include "core/online/ArenaReceipt.h"
+#include "core/online/ArenaState.h"
+#include "core/online/ArenaSubmission.h"
+#include "core/online/CompetitionBoard.h"
+#include "core/online/CompetitionReceipt.h"
+#include "core/online/CompetitionSubmission.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
 #include "core/practice/PracticeReview.h"
@@ -731,6 +738,65 @@ class TikoGame : public engine::Behaviour {
   engine::Routine PostPlayStats(std::string record);
   void MaybeAskPlayStats();
   void AnswerPlayStats(std::int32_t consent);
+
+  // ---- Competitions, leaderboards and bounty (online/Competition.cpp, online/PlayerBoard.cpp) ----
+  // Also here: InitialiseCompetition, TickCompetition, ResetCompetitionTrace, QueueCompetition,
+  // PlayerLeaderboard, BackFromPlayerBoard, CloseCompetitionReward and ShowBountyPace.
+  double nextTrace = 0;  // audio time of the next score-trace sample
+  double nextCompetitionRefresh = 0, nextCompetitionRetry = 0, nextHuntRefresh = 0;  // real time
+  std::int32_t waitingBountyReward = 0;                                              // V won by records, not shown yet
+  std::int32_t boardToken = 0;  // raised for every leaderboard page built
+  bool boardReturnResult = false, boardIsDaily = false;
+  void BookBountyReward(const CompetitionReceipt& receipt);
+  void TickCompetitionIdle();
+  // Seconds between two score-trace samples of a run ending at `runEnd`: at most 47 points.
+  static double TraceSpacing(double runEnd);
+  bool CompetitionEligible(const TikoRun& run) const;
+  std::optional<CompetitionSubmission> CompetitionRecord(const TikoRun& run);
+  void ShowCompetitionReward(std::int32_t earned);
+  void WidenSongBoard(engine::RectTransform& body);
+  void ShowBoard(engine::Text& status, engine::RectTransform& list, const std::string& songId,
+                 const std::optional<CompetitionBoard>& board);
+  void PodiumRow(engine::RectTransform& list, const CompetitionEntry& entry);
+  void SongBoardRows(engine::RectTransform& list, std::span<const CompetitionEntry> entries, const ArtistMark* mark,
+                     std::int32_t best);
+  engine::RectTransform* BoardRow(engine::RectTransform& list, const std::string& name, const std::string& place,
+                                  const std::string& title, const std::string& tag, std::int32_t score, bool artist);
+  void OpenGigLobbyPage();
+
+  // ---- Result broadcast and arena submissions (online/ResultBroadcast.cpp) ----
+  // Also here: CloseResultBroadcast. `resultBroadcast` is the open overlay.
+  static constexpr const char* RadioBlocked =
+      "Radio-Berichte sind am Server noch nicht freigegeben. Dein Ergebnis bleibt gespeichert.";
+  engine::RectTransform* resultBroadcastSafe = nullptr;
+  engine::Text *broadcastStatus = nullptr, *broadcastReward = nullptr;
+  engine::Button* broadcastSend = nullptr;
+  engine::InputField* broadcastAlias = nullptr;
+  bool broadcastAttempted = false, broadcastReturnArena = false;
+  double broadcastNextRefresh = 0;  // real time
+  // The name field was edited until this unscaled time: the back key that ended the edit may
+  // arrive after it (the field handles the key first).
+  float broadcastEditingUntil = -1;
+  bool BroadcastNameEdited() const;
+  bool RadioReportEligible() const;
+  bool RadioReportsSupported() const;
+  bool ArenaResultEligible() const;
+  bool PendingResultBroadcast() const;
+  ArenaSubmission ShoutSubmission() const;
+  void SubmitArena(const std::string& kind);
+  void SubmitArenaResult();
+  void ShareArenaResult();
+  void ConfirmResultBroadcast();
+  bool ResultBroadcastOpen() const;
+  void OpenResultBroadcast();
+  void FollowMenu(engine::RectTransform& layer) const;
+  std::string BroadcastStatusLine(bool shared, bool pending, bool nameOk, bool radioBlocked) const;
+  void RefreshResultBroadcast();
+  void UpdateResultBroadcast();
+  void BuildResultArena(engine::RectTransform& body);
+  void ArenaSettled(const ArenaReceipt& receipt, std::int32_t before);
+  std::string ChatReadiness() const;
+  std::string ChatPreview() const;
 
   // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
