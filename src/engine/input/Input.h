@@ -19,7 +19,7 @@ union SDL_Event;
 namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
-enum class Key { None, D, F, J, K, Escape };
+enum class Key { None, D, F, J, K, Escape, Backspace, Return };
 enum class InputKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, KeyDown, KeyUp };
 
 // One platform event, the form both SDL and scripts produce.

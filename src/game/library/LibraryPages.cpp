@@ -73,7 +73,6 @@ void TikoGame::Welcome() {
       "Los geht's", *content, [this] { MainMenu(); }, 0.1f, 0.3f, 0.8f, 0.08f, true);
 }
 
-void TikoGame::Collection() { PlainPage("collection", "Deine Sammlung"); }
 void TikoGame::CloseExplore() { exploreOrigin == "collection" ? Collection() : MainMenu(); }
 void TikoGame::SongDetails(bool fromResult) {
   songDetailsFromResult = fromResult;

@@ -137,7 +137,7 @@ void TikoGame::BackFromShell() {
     case 13:
       return CloseExplore();
     case 14:
-      collectionSearch->Owner().SetActive(false);
+      // Only the edit ends (the search stays on the page); the field keeps the typed query.
       if (auto* events = engine::EventSystem::Current()) events->SetSelected(nullptr);
       collectionEditingUntil = engine::Time::UnscaledTime() + 0.15f;
       return;

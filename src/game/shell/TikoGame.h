@@ -94,6 +94,7 @@ class TikoShareCard;
 class TikoSongMap;
 class TikoStage;
 class TikoVSeal;
+class TikoVirtualCollection;
 
 class TikoGame : public engine::Behaviour {
  public:
@@ -378,11 +379,53 @@ class TikoGame : public engine::Behaviour {
   // ---- Collection ----
   std::string collectionFilter = "Alle";
   std::string collectionQuery;
-  std::vector<engine::RectTransform*> collectionRows;
+  std::vector<std::pair<std::string, engine::RectTransform*>> collectionRows;  // song id, bound card
   std::array<engine::Button*, 4> collectionFilters{};
   std::string collectionGenre;
-  std::map<std::string, engine::RectTransform*> pooledCards;
   std::map<std::string, engine::RawImage*> songListCovers;
+  // ---- Collection page, filters and cards (library/Collection*.cpp) ----
+  // One pooled card of the collection list; the pool rebinds it to other songs as the list moves.
+  struct CollectionCard {
+    std::int32_t Index = -1;
+    engine::RawImage* Art = nullptr;
+    engine::Text *Title = nullptr, *Genre = nullptr, *Record = nullptr, *Goal = nullptr;
+    engine::RectTransform* LockBadge = nullptr;
+    engine::Button* Play = nullptr;
+  };
+  std::map<engine::RectTransform*, CollectionCard> pooledCards;
+  std::int32_t collectionChapter = 0;
+  engine::Text* collectionCount = nullptr;
+  engine::Text* collectionEmpty = nullptr;
+  TikoVirtualCollection* virtualCollection = nullptr;
+  void CollectionFilterScreen();
+  void ApplyCollectionFilter();
+  std::vector<std::int32_t> FilterCollection();
+  std::string CollectionSummary() const;
+  std::string CollectionGoalCaption(const Song& song);
+  std::string SongCardRecord(const Song& song, bool open) const;
+  void BuildVirtualCollection(engine::RectTransform& list, engine::RectTransform& empty, engine::RectTransform& footer);
+  engine::RectTransform* CreateCollectionCard(engine::RectTransform& list);
+  void BindCollectionCard(engine::RectTransform& row, std::int32_t index);
+  void CollectionCopyInset(engine::Text& text, float bottom, float top, float right);
+  void CollectionSearchPanel(engine::RectTransform& page);
+  void CollectionChapters();
+  void CollectionGenres();
+  void ChooseCollectionFilters(std::function<void()> change);
+  void SelectSong(std::int32_t index);
+  void SelectListSong(std::int32_t index, engine::RawImage* cover);
+  void SelectClaritySong(std::int32_t index, engine::RawImage* cover);
+  void QueueListCover(engine::RawImage* cover);
+  engine::Text* LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                            float h, bool emphasis);
+  engine::Button* LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
+                               const std::string& description, std::function<void()> action, float y, float h,
+                               bool selected);
+  static void CalmLibrarySurface(engine::RectTransform& surface, bool transparent);
+  // How many songs the artist's whole catalogue holds (read once from "Tiko/discovery").
+  std::int32_t DiscoveryCount();
+  std::optional<std::int32_t> discoveryCount;
+  // The genre a song is listed and filtered under.
+  static std::string ListedGenre(const Song& song);
 
   // ---- Songbook ----
   std::vector<engine::RectTransform*> bookRows;
