@@ -79,7 +79,7 @@ class Input {
   std::vector<Touch> touches_;
   std::vector<InputEvent> frameEvents_;
   bool multiTouch_ = true;
-  static constexpr int kKeys = 6;
+  static constexpr int kKeys = static_cast<int>(Key::Return) + 1;
   static constexpr int kButtons = 3;
   bool keyHeld_[kKeys] = {}, keyPressed_[kKeys] = {}, keyReleased_[kKeys] = {};
   bool mouseHeld_[kButtons] = {}, mousePressed_[kButtons] = {}, mouseReleased_[kButtons] = {};

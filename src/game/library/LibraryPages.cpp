@@ -74,10 +74,6 @@ void TikoGame::Welcome() {
 }
 
 void TikoGame::CloseExplore() { exploreOrigin == "collection" ? Collection() : MainMenu(); }
-void TikoGame::SongDetails(bool fromResult) {
-  songDetailsFromResult = fromResult;
-  PlainPage("song", "Dein Song");
-}
 void TikoGame::Discovery() { PlainPage("discovery", "Musik entdecken"); }
 void TikoGame::ExploreScreen() { PlainPage("explore", "Entdecken & Meistern"); }
 void TikoGame::PauseSongbook() {}

@@ -421,6 +421,20 @@ class TikoGame : public engine::Behaviour {
                                const std::string& description, std::function<void()> action, float y, float h,
                                bool selected);
   static void CalmLibrarySurface(engine::RectTransform& surface, bool transparent);
+  // ---- Song page and outside links (library/SongDetails.cpp) ----
+  engine::Text* externalStatus = nullptr;
+  void ShowSongDetails(const Song& song, bool fromResult);
+  SongConnection ConnectionOf(const Song& song) const;
+  void SongLinkButtons(engine::RectTransform& page, const Song& song, const SongConnection& link);
+  engine::Text* LinkButton(engine::RectTransform& page, const std::string& name, const std::string& caption,
+                           const std::string& address, float y);
+  void OpenSongLink(const std::string& url);
+  void RankBackdrop(engine::RectTransform& body, std::int32_t rank);
+  void BuildDualRecords(engine::RectTransform& parent, const std::string& song, float y, float height);
+  void MedalCell(engine::RectTransform& panel, const std::string& song, int level, bool arcade, bool playable);
+  // Points below 1000 in full, from 1000 on as whole thousands and "k".
+  static std::string MedalPoints(std::int32_t points);
+  void SoundCredits();
   // How many songs the artist's whole catalogue holds (read once from "Tiko/discovery").
   std::int32_t DiscoveryCount();
   std::optional<std::int32_t> discoveryCount;
