@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "base/Errors.h"
+#include "base/Json.h"
 #include "base/Log.h"
+#include "base/Sha256.h"
 #include "server/Certificates.h"
 #include "server/LimitedTlsServer.h"
 
@@ -128,6 +130,42 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// Merges the keys of the patch object into the answer's object; an answer that is no object stays.
+void Patch(std::string& body, const std::string& patch) {
+  try {
+    JsonValue answer = JsonParse(body);
+    if (!answer.is_object()) return;
+    const JsonValue keys = JsonParse(patch);
+    if (!keys.is_object()) return;
+    for (auto it = keys.begin(); it != keys.end(); ++it) answer[it.key()] = it.value();
+    body = JsonDump(answer);
+  } catch (const std::exception&) {
+  }
+}
+
+// The log keeps whether and which secret was sent, never the secret itself.
+std::multimap<std::string, std::string> LoggedHeaders(const std::multimap<std::string, std::string>& headers) {
+  std::multimap<std::string, std::string> logged;
+  for (const auto& [name, value] : headers)
+    logged.emplace(name, EqualsIgnoreCase(name, "Authorization") ? "sha256:" + Sha256Hex(value) : value);
+  return logged;
+}
+
+// A JSON body's "token" field (an arena registration) is logged as its SHA-256 as well.
+std::string LoggedBody(const std::string& body, std::size_t limit) {
+  if (body.find("\"token\"") != std::string::npos) {
+    try {
+      JsonValue record = JsonParse(body);
+      if (record.is_object() && record.contains("token") && record["token"].is_string()) {
+        record["token"] = "sha256:" + Sha256Hex(record["token"].get<std::string>());
+        return JsonDump(record).substr(0, limit);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return body.substr(0, limit);
+}
+
 void Corrupt(std::string& body) {
   for (auto& byte : body) byte = static_cast<char>(byte ^ 0x5A);
 }
@@ -170,8 +208,8 @@ int StandInServer::Start() {
   });
   auto handle = [this](const httplib::Request& raw, httplib::Response& out) {
     Request request = Convert(raw);
-    Response answer = Answer(request);
     auto fault = FaultFor(request.path);
+    Response answer = Shaped(request, fault);
     if (fault && fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault && fault->redirectTo) {
       out.status = 302;
@@ -179,6 +217,8 @@ int StandInServer::Start() {
       return;
     }
     if (fault && fault->status) answer.status = *fault->status;
+    if (fault && fault->body) answer.body = *fault->body;
+    if (fault && fault->patch) Patch(answer.body, *fault->patch);
     if (fault && fault->corrupt) Corrupt(answer.body);
     out.status = answer.status;
     for (const auto& [name, value] : answer.headers) out.set_header(name.c_str(), value);
@@ -263,16 +303,28 @@ void StandInServer::Remember(const Request& request) {
   ++requestCount_;
   if (limits.loggedRequests == 0) return;
   if (requests_.size() == limits.loggedRequests) requests_.pop_front();
-  requests_.push_back(
-      {request.method, request.path, request.query, request.headers, request.body.substr(0, limits.loggedBodyBytes)});
+  requests_.push_back({request.method, request.path, request.query, LoggedHeaders(request.headers),
+                       LoggedBody(request.body, limits.loggedBodyBytes)});
 }
 
-std::optional<Fault> StandInServer::FaultFor(const std::string& path) const {
+std::optional<Fault> StandInServer::FaultFor(const std::string& path) {
   std::lock_guard lock(mutex_);
-  // The newest matching switch wins, so a test can narrow an earlier, wider one.
-  for (auto it = faults_.rbegin(); it != faults_.rend(); ++it)
-    if (path.rfind(it->first, 0) == 0) return it->second;
+  // The newest matching switch wins, so a test can narrow an earlier, wider one. A counted switch
+  // is used up by the requests it shaped.
+  for (auto it = faults_.rbegin(); it != faults_.rend(); ++it) {
+    if (path.rfind(it->first, 0) != 0) continue;
+    Fault fault = it->second;
+    if (fault.times > 0 && --it->second.times == 0) faults_.erase(std::next(it).base());
+    return fault;
+  }
   return std::nullopt;
+}
+
+Response StandInServer::Shaped(const Request& request, const std::optional<Fault>& fault) {
+  if (!fault || !fault->skipRoute) return Answer(request);
+  std::lock_guard lock(mutex_);
+  Remember(request);
+  return WithStatus(fault->status.value_or(503));
 }
 
 Response StandInServer::Answer(const Request& request) {

@@ -49,6 +49,10 @@ struct Fault {
   std::optional<std::string> redirectTo;     // answer 302 to this location
   std::size_t bytesPerSecond = 0;            // pace the body to this rate (whole length announced); 0: at once
   std::optional<std::size_t> stallAfter;     // announce the whole length, send this many bytes, then silence
+  std::optional<std::string> body;           // answer this body instead (empty, malformed, wrong types)
+  std::optional<std::string> patch;          // a JSON object whose keys are merged into the answer's object
+  bool skipRoute = false;                    // answer without running the route (with status: as if it failed first)
+  int times = 0;                             // the switch applies to the next n matching requests; 0: to all
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -95,7 +99,8 @@ class StandInServer {
   void SetFault(const std::string& pathPrefix, Fault fault);
   void ClearFaults();
 
-  // The newest requests, oldest first, bodies cut to the limit (handlers see the whole request).
+  // The newest requests, oldest first, bodies cut to the limit (handlers see the whole request). A
+  // logged Authorization header holds only the SHA-256 of its value: the log never keeps a secret.
   std::vector<Request> Requests() const;
   // Every request since the start or the last ClearRequests, also those the log no longer holds.
   std::size_t RequestCount() const;
@@ -106,7 +111,8 @@ class StandInServer {
   Response Answer(const Request& request);
   void Remember(const Request& request);
   std::optional<Response> ServeFile(const Request& request) const;
-  std::optional<Fault> FaultFor(const std::string& path) const;
+  std::optional<Fault> FaultFor(const std::string& path);
+  Response Shaped(const Request& request, const std::optional<Fault>& fault);
 
   Options options_;
   std::string caFile_;

@@ -3,37 +3,52 @@
 // Prints "TIKO_SERVER port=<n> ca=<file>" once it listens, then serves until interrupted.
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/CommandLine.h"
 #include "base/Log.h"
+#include "server/ArenaStandIn.h"
 #include "server/StandInServer.h"
 
 namespace {
 
+using tiko::server::ArenaStandIn;
 using tiko::server::StandInServer;
+
+struct ServeOptions {
+  StandInServer::Options server;
+  std::string arenaFolder;  // "": no arena routes
+};
 
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 
-StandInServer::Options OptionsFrom(const std::vector<tiko::GivenFlag>& given) {
-  StandInServer::Options options;
+ServeOptions OptionsFrom(const std::vector<tiko::GivenFlag>& given) {
+  ServeOptions options;
   for (const auto& [flag, value] : given) {
     if (flag == "--content")
-      options.contentFolder = value;
+      options.server.contentFolder = value;
     else if (flag == "--certs")
-      options.certificateFolder = value;
+      options.server.certificateFolder = value;
     else if (flag == "--port")
-      options.port = static_cast<int>(tiko::WholeNumber(value, flag, 0, 65535));
+      options.server.port = static_cast<int>(tiko::WholeNumber(value, flag, 0, 65535));
+    else if (flag == "--arena-dir")
+      options.arenaFolder = value;
   }
+  // The arena takes small JSON bodies only; a larger one is refused unread.
+  if (!options.arenaFolder.empty()) options.server.limits.bodyBytes = ArenaStandIn::MaxBodyBytes;
   return options;
 }
 
-int Serve(const StandInServer::Options& options) {
+int Serve(const ServeOptions& options) {
   try {
-    StandInServer server(options);
+    StandInServer server(options.server);
+    std::unique_ptr<ArenaStandIn> arena;
+    if (!options.arenaFolder.empty())
+      arena = std::make_unique<ArenaStandIn>(server, options.arenaFolder, ArenaStandIn::LoadSeed(options.arenaFolder));
     int port = server.Start();
     tiko::LogTagged("TIKO_SERVER", "port=" + std::to_string(port) + " ca=" + server.CaFile());
     std::signal(SIGINT, RequestStop);
@@ -54,6 +69,7 @@ int main(int argc, char** argv) {
                          {"--certs", "DIR", "folder of the CA and server certificate, made there when missing", true},
                          {"--content", "DIR", "folder whose files GET requests are answered from"},
                          {"--port", "N", "port on 127.0.0.1, 0 for any free one (default 0)"},
+                         {"--arena-dir", "DIR", "folder of the arena's seed and journal; serves the arena routes"},
                      });
   return commandLine.Main(argc, argv, OptionsFrom, Serve);
 }

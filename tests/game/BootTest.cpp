@@ -55,7 +55,7 @@ TEST_F(BootTest, OneRecordBootsToHomeAndTheBootScreenFadesAway) {
   Frame(4);
   EXPECT_EQ(BootScreen(), nullptr) << "gone 0.5 s after Leave";
   Screenshot("home-portrait.png");
-  EXPECT_NE(Find("Selected song"), nullptr);
+  EXPECT_NE(Find("Hero cover"), nullptr);
   EXPECT_EQ(Find("Zurück"), nullptr) << "home has no header";
   EXPECT_TRUE(game->stage->MenuPreview) << "the stage shows its menu preview behind home";
 }

@@ -22,6 +22,7 @@ inline bool StartBuiltInRun(engine::App& app, TikoGame& game, const std::string&
     if (game.catalog.songs[i].id == songId) game.songIndex = static_cast<int>(i);
   game.difficulty = difficulty;
   game.profile->arcadeMode = true;
+  if (difficulty > 0) game.profile->legacyDifficulties = true;  // every level of a starter song is open
   game.RequestSelectedStart(false, false);
   for (int i = 0; i < 600 && !game.playing; ++i) app.RunFrame();
   // Frames are drawn only for screenshots: the timing is what matters.

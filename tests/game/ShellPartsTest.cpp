@@ -424,7 +424,8 @@ TEST_F(ShellParts, OneTableReachesEveryBackCaseFirst) {
       {"filters", page("collection-filters"), 11},
       {"weekly", page("weekly"), 12},
       {"explore", page("explore"), 13},
-      {"collection editing", with(page("collection"), &S::collectionEditing), 14},
+      {"collection editing", with(page("collection"), &S::searchEditing), 14},
+      {"discovery editing", with(page("discovery"), &S::searchEditing), 14},
       {"failure presentation on a stale page", with(page("weekly"), &S::failureTransition), 15},
       {"failure under an update notice", with(with(page("loading"), &S::failureTransition), &S::updateNotice), 4},
       {"restore", page("restore-save"), 16},
@@ -468,10 +469,10 @@ TEST_F(ShellParts, BackLeadsWhereTheCasesSay) {
   game->SaveTransferScreen();
   game->BackFromShell();
   EXPECT_EQ(game->shellPage, "settings");
-  game->pendingRestore = true;
+  game->pendingRestore = std::make_unique<TikoProfile>(folder.Path());
   game->PlainPage("restore-save", "Sicherung übernehmen?");
   game->BackFromShell();
-  EXPECT_FALSE(game->pendingRestore);
+  EXPECT_EQ(game->pendingRestore, nullptr) << "back drops a pending restore";
   EXPECT_EQ(game->shellPage, "save-transfer");
   game->PlainPage("package", "Dein neuer Song");
   game->BackFromShell();

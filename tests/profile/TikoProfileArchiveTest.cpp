@@ -3,12 +3,15 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
+#include "profile/BackupEdits.h"
 #include "profile/ProfileTestClock.h"
 #include "profile/ProfileTestData.h"
 #include "profile/TikoProfileArchive.h"
 
 namespace tiko {
 namespace {
+
+using test::WithPayload;
 
 using test::ProfileAt;
 
@@ -34,17 +37,6 @@ std::string Refusal(std::string_view text) {
     return error.what();
   }
   return "accepted";
-}
-
-// A backup whose payload was edited as a JSON value, with the digest made to match.
-std::string WithPayload(const std::string& backup, const std::function<void(JsonValue&)>& edit) {
-  JsonValue envelope = JsonParse(backup);
-  JsonValue payload = JsonParse(envelope["payload"].get<std::string>());
-  edit(payload);
-  std::string text = JsonDump(payload);
-  envelope["payload"] = text;
-  envelope["sha256"] = TikoProfileArchive::Hash(text);
-  return JsonDump(envelope, true);
 }
 
 std::string WithEnvelope(const std::string& backup, const std::function<void(JsonValue&)>& edit) {

@@ -205,6 +205,27 @@ struct Canvas::Batch {
   std::vector<std::uint8_t> drawsTouched;  // by the current patch
   float scale = 0;
   std::vector<const Object*> walk;  // the fingerprint's depth-first stack
+  // Draws of earlier rebuilds kept with their index lists, so a rebuild of the same canvas
+  // allocates nothing once it has been built at its size.
+  std::vector<Draw> spare;
+
+  // A kept draw holds no texture or material: a page that is gone must not stay alive in it.
+  void Keep(Draw&& draw) {
+    draw.texture.reset();
+    draw.material.reset();
+    draw.block.Clear();
+    spare.push_back(std::move(draw));
+  }
+
+  Draw TakeDraw() {
+    if (spare.empty()) return {};
+    Draw draw = std::move(spare.back());
+    spare.pop_back();
+    draw.indices.clear();
+    draw.clipRect = {};
+    draw.clipSoftness = {};
+    return draw;
+  }
 
   // Writes a graphic's vertices, in world space and tinted, from first on.
   void WriteVertices(std::size_t first, const VertexHelper& vh, const Graphic& graphic, float alpha) {
@@ -390,6 +411,7 @@ void Canvas::RebuildBatch() {
   float scale = ScaleFactor();
   bool rescaled = scale != b.scale;
   b.scale = scale;
+  for (Draw& draw : b.draws) b.Keep(std::move(draw));
   b.draws.clear();
   b.positions.clear();
   b.colors.clear();
@@ -425,7 +447,7 @@ void Canvas::RebuildBatch() {
     if (!material) return;
     const auto& indices = vh.Indices();
     ForEachTextureRun(vh, own, [&](const std::shared_ptr<Texture>& texture, std::size_t start, std::size_t end) {
-      Draw draw;
+      Draw draw = b.TakeDraw();
       draw.texture = texture;
       draw.material = material;
       draw.stencil = stencil;
@@ -435,7 +457,10 @@ void Canvas::RebuildBatch() {
         draw.clipRect = ctx.clipRect;
         draw.clipSoftness = {ctx.softness.x, ctx.softness.y, 1, 0};
       }
-      if (b.draws.empty() || !b.draws.back().SameState(draw)) b.draws.push_back(std::move(draw));
+      if (b.draws.empty() || !b.draws.back().SameState(draw))
+        b.draws.push_back(std::move(draw));
+      else
+        b.Keep(std::move(draw));
       auto& out = b.draws.back().indices;
       b.pieces.push_back({static_cast<std::uint32_t>(b.draws.size() - 1), static_cast<std::uint32_t>(out.size()),
                           static_cast<std::uint32_t>(end - start)});
@@ -446,8 +471,9 @@ void Canvas::RebuildBatch() {
 
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
     if (!object.ActiveInHierarchy()) return;
-    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
-      if (group->IsActiveAndEnabled())
+    for (const auto& component : object.Components()) {
+      auto* group = dynamic_cast<CanvasGroup*>(component.get());
+      if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
         ctx.alpha = group->IgnoreParentGroups() ? group->Alpha() : ctx.alpha * group->Alpha();
     }
     RectClip* clip = object.GetComponent<RectClip>();
@@ -494,7 +520,8 @@ void Canvas::RebuildBatch() {
 void Canvas::UploadBatch() {
   Batch& b = *batch_;
   Mesh& mesh = *b.mesh;
-  mesh.Clear();
+  // Every stream and sub-mesh is set anew below; keeping the mesh's storage lets a rebuild of the
+  // same canvas allocate nothing.
   mesh.SetIndexFormat(b.positions.size() > 65535 ? IndexFormat::UInt32 : IndexFormat::UInt16);
   mesh.SetVertices(b.positions);
   mesh.SetColors32(b.colors);

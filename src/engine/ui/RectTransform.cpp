@@ -94,6 +94,7 @@ Vector2 RectTransform::OffsetMin() { return AnchoredPosition() - Vector2::Scale(
 Vector2 RectTransform::OffsetMax() { return AnchoredPosition() + Vector2::Scale(sizeDelta_, Vector2(1, 1) - pivot_); }
 
 void RectTransform::SetOffsetMin(Vector2 value) {
+  if (value == OffsetMin()) return;
   Vector2 offset = value - OffsetMin();
   sizeDelta_ -= offset;
   Vector2 position = AnchoredPosition() + Vector2::Scale(offset, Vector2(1, 1) - pivot_);
@@ -103,6 +104,7 @@ void RectTransform::SetOffsetMin(Vector2 value) {
 }
 
 void RectTransform::SetOffsetMax(Vector2 value) {
+  if (value == OffsetMax()) return;
   Vector2 offset = value - OffsetMax();
   sizeDelta_ += offset;
   anchoredPosition_ = AnchoredPosition() + Vector2::Scale(offset, pivot_);

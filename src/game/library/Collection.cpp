@@ -84,7 +84,7 @@ void TikoGame::CollectionSearchPanel(engine::RectTransform& page) {
       PlainInput(page, "Song search", collectionQuery, "Song oder Genre suchen", 0, 0, 0.805f, 1, 0.071f);
   CalmLibrarySurface(*engine::RectTransform::Of(collectionSearch->Owner()), false);
   collectionSearch->textComponent->SetFontSize(30);
-  engine::InputField* field = collectionSearch;
+  engine::InputField* field = collectionSearch.Get();
   field->onValueChanged.Subscribe([this, field](const std::string& text) {
     if (field != collectionSearch) return;
     collectionQuery = text;

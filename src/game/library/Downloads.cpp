@@ -144,7 +144,7 @@ void TikoGame::UpdateAccessButtons() {
     if (!bound->IsActiveAndEnabled()) continue;
     UpdateAccessButton(*bound);
   }
-  // The explore page's status line joins here once that page is built.
+  UpdateExploreStatus();
   UpdateBatchControls();
   if (shellPage == "home" && homeGoalLine != nullptr && !downloadMessage.empty())
     homeGoalLine->SetText(downloadMessage);

@@ -3,6 +3,8 @@
 // picture is none; the real display replaces it under the same name.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/render/Texture2D.h"
 
@@ -11,6 +13,9 @@ namespace tiko {
 struct TikoAlbumDisplay {
   // The listening-room picture last rendered, read by page backdrops.
   static inline std::shared_ptr<engine::Texture2D> RoomBackdrop;
+  // The room variants asked for, in order (the home page's turntable shows the last).
+  static inline std::vector<std::string> RoomVariants;
+  static void SetRoomVariant(const std::string& room) { RoomVariants.push_back(room); }
 };
 
 }  // namespace tiko

@@ -1,11 +1,10 @@
-// Online play as far as start-up, the shell and the back key need it now: the arena client
-// added, no requests, the arena tab as a plain page, and every overlay query false. The online
+// Online play as far as the shell and the back key need it now: the arena tab as a plain page, no
+// competitions yet, and every overlay query false. The online
 // features replace them under the same names.
 
 #include "core/online/LiveLoungeSession.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"
-#include "game/online/TikoArenaClient.h"
 #include "game/shell/TikoGame.h"
 
 namespace tiko {
@@ -18,7 +17,6 @@ void DestroyOverlay(engine::RectTransform*& overlay) {
 
 }  // namespace
 
-void TikoGame::InitialiseArena() { Owner().AddComponent<TikoArenaClient>(); }
 void TikoGame::InitialiseCompetition() {}
 
 void TikoGame::OpenArenaTab() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tiko {
 
@@ -36,8 +37,9 @@ class PlatformListener {
 };
 
 // A value passed to or returned by a platform call.
-using BridgeValue =
-    std::variant<std::monostate, bool, std::int32_t, float, double, std::string, HostActivity, PlatformListener*>;
+// float[] carries sample blocks (the radio decoder's take()).
+using BridgeValue = std::variant<std::monostate, bool, std::int32_t, float, double, std::string, HostActivity,
+                                 PlatformListener*, std::vector<float>>;
 
 class BridgeError : public std::runtime_error {
  public:

@@ -47,10 +47,13 @@ std::string ReadChartRevision(const Song& song, int level, bool arcade) {
 }  // namespace
 
 std::string TikoGame::ScoreKey(const std::string& songId, int level) {
+  return ScoreKey(songId, level, profile == nullptr || profile->arcadeMode);
+}
+
+std::string TikoGame::ScoreKey(const std::string& songId, int level, bool arcade) {
   const Song* song = FindSong(catalog, songId);
   if (level > 2 && (song == nullptr || !song->HasExtreme())) level = 2;
   level = std::clamp(level, 0, 3);
-  bool arcade = profile == nullptr || profile->arcadeMode;
   const std::string& difficultyKey = difficultyKeys[static_cast<std::size_t>(level)];
   std::string cacheKey = songId + ":" + difficultyKey + (arcade ? ":arcade" : ":full");
   if (auto cached = scoreKeys.find(cacheKey); cached != scoreKeys.end()) return cached->second;

@@ -1,4 +1,4 @@
-// Progression pages as far as the shell needs them now: the plain progress page, the wallet opener, the V seal and the
+// Progression pages as far as the shell needs them now: the plain progress page, the V seal and the
 // settling of chapter mastery. The full pages come with the results feature.
 
 #include "base/Log.h"
@@ -25,12 +25,6 @@ engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::st
 
 void TikoGame::ProgressScreen() { PlainPage("progress", "Dein Fortschritt"); }
 
-void TikoGame::OpenWallet() {
-  if (playing || preparing) return;
-  if (shellPage != "wallet") walletOrigin = shellPage;
-  PlainPage("wallet", "Deine V. Dein Stil.");
-}
-
 // Stand-ins of the result and progression pages the shell reaches; the full pages come with the
 // results feature.
 
@@ -46,8 +40,6 @@ void TikoGame::CloseConcertPoster() {
 }
 
 void TikoGame::CloseWeekly() { weeklyOrigin == "home" ? MainMenu() : ProgressScreen(); }
-void TikoGame::CloseWallet() { walletOrigin == "progress" ? ProgressScreen() : MainMenu(); }
-void TikoGame::CloseBackstage() { backstageOrigin == "progress" ? ProgressScreen() : MainMenu(); }
 
 void TikoGame::ChapterScreen() {
   CaptureTourParent();

@@ -14,9 +14,5 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
 }
 void TikoGame::OpenWeekly() { PlainPage("weekly", "Deine Wochenziele"); }
 std::string TikoGame::SeasonResultLine() const { return ""; }
-std::string TikoGame::FocusDetail(const Song& song) const {
-  (void)song;
-  return "";
-}
 
 }  // namespace tiko

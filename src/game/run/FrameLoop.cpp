@@ -206,11 +206,22 @@ void TikoGame::CountGrade(Grade grade) {
   if (grade == Grade::Good) ++goodCount;
 }
 
+// Each note's timing counts once. A flag per note, kept between runs, so judging allocates
+// nothing once the first run has sized it.
+bool TikoGame::FirstMeasure(int note) {
+  auto index = static_cast<std::size_t>(note);
+  if (index >= measuredStarts.size())
+    measuredStarts.resize(std::max<std::size_t>(index + 1, session ? session->Count() : 0), false);
+  if (measuredStarts[index]) return false;
+  measuredStarts[index] = true;
+  return true;
+}
+
 void TikoGame::TrackJudgement(const Judgement& j) {
   if (sectionPerformance) sectionPerformance->Record(j);
   CountGrade(j.Grade);
   if (!(j.IsHit() || j.Grade == Grade::Started) || j.NoteIndex < 0) return;
-  if (!measuredStarts.insert(j.NoteIndex).second) return;
+  if (!FirstMeasure(j.NoteIndex)) return;
   timingMeasurement.Add(j.Error);
   ++errorSamples;
   sumError += j.Error;
@@ -353,20 +364,17 @@ void TikoGame::PauseScreen(const std::string& message) {
   double to = section != nullptr ? section->end : std::min(duration, from + 24);
   std::string title = section != nullptr ? std::string(TextOf(section->title)) : "Aktuelle Stelle";
   std::string span = Duration(from) + "–" + Duration(to);
-  Copy("Abschnitt: " + title + " [" + span + "]", *card, 16, 0.48f, 0.73f, 0.492f, 0.22f, false,
-       engine::TextAnchor::MiddleRight)
-      ->SetColor(cream);
+  pauseSelection = {from, to, title};
+  pauseSectionHeader = Copy("Abschnitt: " + title + " [" + span + "]", *card, 16, 0.48f, 0.73f, 0.492f, 0.22f, false,
+                            engine::TextAnchor::MiddleRight);
+  pauseSectionHeader->SetColor(cream);
+  PlacePauseTimingMap(*card, song, time, duration);
   ActionButton(
       "Weiter", *page, [this] { TogglePause(); }, 0, 0.166f, 1, 0.07f, true);
   ActionButton(
       "Neu starten", *page, [this] { StartRoutine(Begin(practice, calibrationRun)); }, 0, 0.073f, 0.32f, 0.062f, false);
   ActionButton(
-      "So spielst du", *page,
-      [this] {
-        helpOrigin = "pause";
-        PlainPage("help", "So spielst du");
-      },
-      0.34f, 0.073f, 0.32f, 0.062f, false)
+      "So spielst du", *page, [this] { OpenHelp("pause"); }, 0.34f, 0.073f, 0.32f, 0.062f, false)
       ->Owner()
       .SetName("Pause help");
   ActionButton(
@@ -379,15 +387,16 @@ void TikoGame::PauseScreen(const std::string& message) {
   if (!practice && section != nullptr) {
     engine::Button* practiceSection = ActionButton(
         "Diesen Abschnitt üben · " + title + " (" + span + ")", *page,
-        [this, from, to] {
-          practiceFrom = from;
-          practiceUntil = to;
+        [this] {
+          practiceFrom = pauseSelection.from;
+          practiceUntil = pauseSelection.to;
           RequestSelectedStart(true, false);
         },
         0, 0.002f, 1, 0.055f, false);
     if (auto* caption = practiceSection->Owner().GetComponentInChildren<engine::Text>(true)) {
       caption->SetFontSize(22);
       caption->SetBestFit(true, 17, 23);
+      pausePracticeCaption = caption;
     }
   }
 }

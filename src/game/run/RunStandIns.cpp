@@ -1,6 +1,6 @@
 // The run's neighbours as far as the run needs them before they land: the result save, the
-// medal badge, competitions, play statistics, song access and start requests. Each is replaced
-// under the same name by the feature that owns it.
+// medal badge, competitions, song access and start requests. Each is replaced under the same name
+// by the feature that owns it.
 
 #include "base/Log.h"
 #include "core/session/RhythmSession.h"
@@ -23,19 +23,6 @@ void TikoGame::TickCompetition() {
 
 void TikoGame::UpdateArena() {}
 void TikoGame::UpdateLiveLounge() {}
-
-void TikoGame::SendPlayStats(const std::string& reason) {
-  if (!sentPlayStats.insert(runId).second) return;
-  sentPlayStatReasons.push_back(reason);
-}
-
-void TikoGame::ResetPlayStats(const std::string& run) {
-  statsRun = run;
-  statHits = {};
-  statMisses = {};
-  statsLast = -1;
-  statsFirstMiss = -1;
-}
 
 void TikoGame::ResetCompetitionTrace() {
   runTrace.clear();

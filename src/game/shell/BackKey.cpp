@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
+#include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
@@ -70,7 +71,7 @@ int TikoGame::DecideBack(const BackState& s) {
   if (s.failureTransition) return 15;
   if (s.preparing) return 36;
   if (s.playing) return 37;
-  if (s.page == "collection" && s.collectionEditing) return 14;
+  if ((s.page == "collection" || s.page == "discovery") && s.searchEditing) return 14;
   for (const PageCase& c : kPageCases) {
     if (s.page != c.page) continue;
     if (c.number == 42 && s.songOrigin == "home") continue;
@@ -95,8 +96,8 @@ TikoGame::BackState TikoGame::CurrentBackState() const {
   s.preparing = preparing;
   s.playing = playing;
   s.page = shellPage;
-  s.collectionEditing = collectionSearch != nullptr &&
-                        (collectionSearch->IsFocused() || engine::Time::UnscaledTime() < collectionEditingUntil);
+  const engine::InputField* search = (shellPage == "discovery" ? discoverySearch : collectionSearch).Get();
+  s.searchEditing = search != nullptr && (search->IsFocused() || engine::Time::UnscaledTime() < collectionEditingUntil);
   s.songOrigin = songOrigin;
   s.listChapter = listChapter;
   return s;
@@ -115,9 +116,7 @@ void TikoGame::BackFromShell() {
     case 5:
       return CloseResultBroadcast();
     case 6:
-      engine::Object::Destroy(&spendModal->Owner());
-      spendModal = nullptr;
-      return;
+      return CloseSpendConfirmation();
     case 7:
       return CloseRadioPicker();
     case 8:
@@ -145,7 +144,7 @@ void TikoGame::BackFromShell() {
     case 43:
       return;
     case 16:
-      pendingRestore = false;
+      pendingRestore.reset();
       return SaveTransferScreen();
     case 17:
     case 41:

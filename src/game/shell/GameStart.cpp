@@ -16,9 +16,12 @@ engine::AppIdentity GameIdentity() {
 }
 
 engine::LaunchOptions::ExtraFlags GameFlags() {
-  return {{},
+  return {{{"--transfer-cancel", "", "the save transfer's file picker is closed (test switch)"},
+           {"--transfer-fail-write", "", "the save transfer's chosen place refuses the file (test switch)"}},
           {{"--natural-size", "WxH", "the display's natural size (default: the start window)"},
            {"--files-dir", "DIR", "the files folder of the earlier app (default: none)"},
+           {"--transfer-dir", "DIR",
+            "the folder standing for the save transfer's file picker (default: \"transfer\" in the data folder)"},
            {"--bridge-missing", "CLASS", "a platform class that is missing (test switch)"}}};
 }
 

@@ -123,6 +123,7 @@ void TikoGame::PresentationColumns(engine::RectTransform& body, bool result) {
 }
 
 void TikoGame::ReflowHome() {
+  ReflowPlaySetup();
   if (homeBody == nullptr || heroCarousel == nullptr || shellPage != "home") return;
   bool wide = IsWide(engine::Screen::Width(), engine::Screen::Height());
   for (HomePlacement& p : homePlacements) {

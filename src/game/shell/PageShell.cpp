@@ -125,6 +125,8 @@ engine::RectTransform* TikoGame::Shell(const std::string& title, const std::stri
   batchStatus.Reset();
   batchButton.Reset();
   ClearMenu();
+  // A failed settings save is told on its page only (a slider flushed by the teardown included).
+  if (page != shellPage) settingsMessage.clear();
   shellPage = page;
   LayoutMenuBounds();
   previewLabel = nullptr;
@@ -214,8 +216,12 @@ void TikoGame::Navigation(engine::RectTransform& parent, const std::string& page
 void TikoGame::UpdateShell() {
   UpdatePackage();
   float now = engine::Time::UnscaledTime();
-  if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
+  const engine::InputField* search = (shellPage == "discovery" ? discoverySearch : collectionSearch).Get();
+  if ((shellPage == "collection" || shellPage == "discovery") && search != nullptr && search->IsFocused())
     collectionEditingUntil = now + 0.35f;
+  if (shellPage == "discovery" && discoveryStatus && songPreview != nullptr && !songPreview->Message.empty())
+    discoveryStatus->SetText(songPreview->Message);
+  UpdateSaveTransfer();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"
@@ -246,6 +252,7 @@ void TikoGame::ClearMenu() {
   previewIcon = nullptr;
   homeWavePanel = nullptr;
   homeLinksButton = nullptr;
+  ClearHomeWidgets();
   heroCarousel = nullptr;
   homeBody = nullptr;
   homeCoverColumn = homePlayColumn = homeLowerGlass = nullptr;

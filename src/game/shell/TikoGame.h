@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/Time.h"
 #include "core/catalog/Catalog.h"
+#include "core/catalog/DiscoveryCatalog.h"
+#include "core/catalog/ExploreCandidate.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
@@ -65,7 +68,14 @@ struct Sprite;
 namespace tiko {
 
 class LiveLoungeSession;
+struct BackstageItem;
+struct ListeningRoom;
+class TikoTurntablePreview;
+class TikoStylePortrait;
+struct ChapterMasteryRule;
+struct StageTheme;
 class PracticeWindow;
+class PlatformClass;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoHudGlass;
@@ -73,6 +83,7 @@ class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
 struct ArtistMark;
+class TikoArenaClient;
 class TikoAudioClock;
 class TikoAudioFocus;
 class TikoBootScreen;
@@ -124,7 +135,7 @@ class TikoGame : public engine::Behaviour {
          resultBroadcast = false, spendModal = false, radioPicker = false, arena = false, lounge = false,
          resultSavePending = false, failureTransition = false, preparing = false, playing = false;
     std::string page;
-    bool collectionEditing = false;  // the search field exists and is edited, or was just now
+    bool searchEditing = false;  // the page's search field exists and is edited, or was just now
     std::string songOrigin;
     std::int32_t listChapter = 0;
   };
@@ -229,7 +240,8 @@ class TikoGame : public engine::Behaviour {
   engine::RectTransform* spendModal = nullptr;
   engine::RectTransform* radioPicker = nullptr;
   engine::RectTransform* arenaOverlay = nullptr;
-  engine::InputField* collectionSearch = nullptr;
+  // The search field of the page shown (collection or discovery); null once the page is gone.
+  engine::Ref<engine::InputField> collectionSearch;
   float collectionEditingUntil = 0;
   bool songDetailsFromResult = false, songDetailsFromDiscovery = false;
 
@@ -240,10 +252,38 @@ class TikoGame : public engine::Behaviour {
   std::string songOrigin = "home", tourParent = "home", helpOrigin = "settings";
   std::int32_t listChapter = 0, originChapter = 0, progressTab = 0, originProgressTab = 0;
 
-  // ---- Save transfer ----
+  // ---- Save transfer (shell/SaveTransfer.cpp) ----
   std::string saveTransferMessage;
-  bool pendingRestore = false;
-  std::string pendingRestoreDate;
+  // A decoded backup waiting for the player's confirmation, and when it was made (UTC).
+  std::unique_ptr<TikoProfile> pendingRestore;
+  DateTime pendingRestoreDate;
+  std::shared_ptr<PlatformClass> transferBridge;
+  void SaveTransferScreen();
+  void BeginSaveTransfer(bool exporting);
+  void UpdateSaveTransfer();
+  void ReviewRecovery();
+  void ConfirmRestoreScreen();
+  void RestoreSave();
+  // The restored profile's settings into the services that hold copies of them.
+  void ApplyRestoredSettings();
+  static std::string RecordCount(std::int32_t count);
+  std::string RecoveryPath() const;
+
+  // ---- Pause timing map (ui/PauseTimingMap.cpp) ----
+  // The stretch the pause page offers to practise; a seek on its map chooses another.
+  struct PauseSelection {
+    double from = 0, to = 0;
+    std::string title;
+  };
+  PauseSelection pauseSelection;
+  double pauseDuration = 1;
+  TikoSongMap* pauseMap = nullptr;
+  engine::Text* pauseSectionHeader = nullptr;
+  engine::Text* pausePracticeCaption = nullptr;
+  void PlacePauseTimingMap(engine::RectTransform& card, const Song* song, double time, double duration);
+  void SeekPauseMap(double seconds);
+  std::string PauseSpan() const;
+  std::string PausePracticeText() const;
 
   // ---- Palette ----
   engine::Color cream{0.96f, 0.93f, 0.86f, 1};
@@ -279,7 +319,8 @@ class TikoGame : public engine::Behaviour {
   float comboMomentAge = -1;
   double practiceFrom = -1, practiceUntil = -1;
   TimingMeasurement timingMeasurement;
-  std::set<int> measuredStarts;
+  std::vector<bool> measuredStarts;
+  bool FirstMeasure(int note);
   std::deque<std::string> headerNotices;
   std::int32_t lastSection = -1;
   std::vector<engine::RectTransform*> sectionMarkers;
@@ -337,6 +378,44 @@ class TikoGame : public engine::Behaviour {
   std::map<std::string, std::shared_ptr<engine::Texture2D>> discoveredCovers;
   std::map<std::string, int> communityStageWishes;
   std::string exploreOrigin = "home";
+  std::int32_t exploreShelf = 0;
+  engine::Text* exploreStatus = nullptr;
+  std::string exploreExplanation;
+  engine::Text *homeWish = nullptr, *homeWishHint = nullptr;
+  // (library/Explore.cpp, library/ExploreCompass.cpp, library/ExploreGoals.cpp)
+  struct ChapterMasteryCount {
+    int mastered = 0, songs = 0;
+  };
+  void OpenExplore();
+  std::vector<ExploreCandidate> ExploreCandidates(std::int32_t shelf);
+  ExploreCandidate ExploreCandidateFor(const Song& song, int index, bool gold);
+  void ReachForGold(const Song& song, ExploreCandidate& candidate);
+  std::string PreferredGenre() const;
+  std::string ExploreReason(const ExploreCandidate& candidate) const;
+  void StartExplore(const ExploreCandidate& candidate);
+  static std::string KeyRevision(const std::string& key);
+  static const ArtistMark* ExploreMark(const std::string& song, int level, bool arcade);
+  int WeeklyGoalsReached();
+  void UpdateExploreStatus();
+  void ExploreWeeklyEntry(engine::RectTransform& page);
+  void ExploreTabs(engine::RectTransform& page);
+  void ExploreEmptyRow(engine::RectTransform& list);
+  void ExploreRow(engine::RectTransform& list, const ExploreCandidate& candidate);
+  ChapterMasteryCount CountChapterMastery(int chapter) const;
+  int CrownTargetSong(int chapter);
+  std::int32_t BestCrownTargetChapter(std::int32_t& songOut);
+  bool CrownsLeftLocked();
+  void BuildExploreCrownCompass(engine::RectTransform& list);
+  void CrownCompassDone(engine::RectTransform& row);
+  PlayerGoalKind GoalForSong(const Song& song);
+  std::string GoalCaption(const Song& song);
+  std::string FirstRunCaption(const Song& song);
+  std::string GoldCaption(const Song& song);
+  void PlayResultFocus(std::int32_t goal);
+  engine::RectTransform* BuildPlayInvitation(engine::RectTransform& body);
+  void RefreshPlayInvitation();
+  void StartFirstPractice();
+  void BuildFirstPracticeNext(engine::RectTransform& body);
 
   // ---- Progress, wallet and weekly ----
   std::string weeklyOrigin = "progress";
@@ -365,9 +444,33 @@ class TikoGame : public engine::Behaviour {
   std::vector<engine::Image*> waveBars;
   std::vector<engine::Image*> waveImages;
   std::vector<float> waveHeights;
+  // The hero's widgets, cleared with the menu (ClearHomeWidgets).
+  std::optional<std::string> heroSongId;
+  std::int32_t homeMode = 0;
+  std::array<engine::RectTransform*, 3> heroCards{};
+  std::array<engine::CanvasGroup*, 3> heroShades{};
+  engine::Text* heroLevelLabel = nullptr;
+  engine::RectTransform* heroAlbumVeil = nullptr;
+  engine::RectTransform* heroCoverLock = nullptr;
+  engine::Text* heroCoverLockSub = nullptr;
+  TikoGlyph* heroHeart = nullptr;
+  engine::Text* heroTitle = nullptr;
+  engine::Text* heroRecord = nullptr;
+  engine::Text* heroGoal = nullptr;
+  engine::Button* homeSetup = nullptr;
+  engine::Button* heroPlay = nullptr;
+  engine::Button* homePractice = nullptr;
+  engine::Button* homeHelp = nullptr;
+  engine::Button* homeStudio = nullptr;
+  engine::Button* homeMore = nullptr;
+  engine::Text* homeSongLabel = nullptr;
+  engine::Button* homeRadioTeaser = nullptr;
 
   // ---- Arena ----
   std::string arenaShownMessage;
+  TikoArenaClient* arenaClient = nullptr;
+  std::int32_t communityTotalWishes = 0;
+  bool stageWishesSyncing = false, stageWishesSyncedOnce = false;
 
   // ---- Lounge ----
   std::int32_t loungePhrase = -2, loungeWord = -2;
@@ -375,6 +478,11 @@ class TikoGame : public engine::Behaviour {
   // ---- Play statistics ----
   std::array<std::int32_t, 5> statHits{}, statMisses{};
   double statsFirstMiss = -1, statsLast = -1;
+  std::string statsRun, statsSent;
+  engine::RectTransform* statsModal = nullptr;
+  // The end each run reported first (once per run, whatever the consent).
+  std::set<std::string> sentPlayStats;
+  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Collection ----
   std::string collectionFilter = "Alle";
@@ -435,9 +543,38 @@ class TikoGame : public engine::Behaviour {
   // Points below 1000 in full, from 1000 on as whole thousands and "k".
   static std::string MedalPoints(std::int32_t points);
   void SoundCredits();
-  // How many songs the artist's whole catalogue holds (read once from "Tiko/discovery").
+  // ---- Discovery: the artist's whole catalogue (library/Discovery.cpp; covers in library/Artwork.cpp) ----
+  // The list, read once from "Tiko/discovery" on first use (an unreadable one: no tracks).
+  std::optional<DiscoveryCatalog> discovery;
+  std::int32_t discoveryPage = 0;
+  bool discoveryOnlyWished = false, discoverySortTopWishes = false;
+  engine::Ref<engine::Text> discoveryStatus;
+  engine::Ref<engine::InputField> discoverySearch;
+  // The cover image of each track on the page now, for covers that land after a rebuild.
+  std::map<std::string, engine::Ref<engine::RawImage>> discoveryCoverTargets;
+  std::set<std::string> discoveryCoverLoads;
+  std::map<std::string, double> discoveryCoverFailedAt;
+  // How many songs the artist's whole catalogue holds.
   std::int32_t DiscoveryCount();
-  std::optional<std::int32_t> discoveryCount;
+  std::int32_t CommunityWishCount(const std::string& id) const;
+  std::vector<const DiscoveryTrack*> FilterDiscovery() const;
+  std::string DiscoveryStatusLine() const;
+  // The catalog index of the song a track plays, or -1 when it is not playable.
+  std::int32_t PlayableTrack(const std::string& id) const;
+  void DiscoverySearchPanel(engine::RectTransform& page);
+  void DiscoveryFilterButtons(engine::RectTransform& page);
+  void DiscoveryRow(engine::RectTransform& list, const DiscoveryTrack& track);
+  void DiscoveryWishButton(engine::RectTransform& row, const DiscoveryTrack& track);
+  void DiscoveryPager(engine::RectTransform& page, std::size_t passing, std::int32_t pages);
+  void DiscoveryLinks(engine::RectTransform& page);
+  // Applies a change of query, filter or page and rebuilds the page from its top.
+  void ChangeDiscovery(const std::function<void()>& change);
+  void ToggleStageWish(const std::string& id);
+  void GenrePicker();
+  std::vector<std::string> DiscoveryGenres() const;
+  static bool DiscoveryCoverAllowed(const std::string& path);
+  void ShowDiscoveryCover(engine::RawImage& image, const DiscoveryTrack& track);
+  engine::Routine DiscoveryCover(DiscoveryTrack track);
   // The genre a song is listed and filtered under.
   static std::string ListedGenre(const Song& song);
 
@@ -516,14 +653,71 @@ class TikoGame : public engine::Behaviour {
   void BackFromSong();
   double PlayDuration(const Song& song) const;
 
+  // ---- Home page (library/Home.cpp, library/HomeHero.cpp) ----
+  void MainMenu();
+  void Welcome();
+  void ClearHomeWidgets();
+  void BuildHomeHeader(engine::RectTransform& page);
+  void BuildHeroCovers(engine::RectTransform& page);
+  void BuildCoverMount(engine::RectTransform& carousel, int step);
+  void BuildCoverControls(engine::RectTransform& page);
+  void BuildCoverBadges();
+  void BuildHeroActions(engine::RectTransform& page);
+  void BuildHomeLinks(engine::RectTransform& page);
+  engine::Button* QuietAction(const std::string& name, const std::string& text, engine::RectTransform& page,
+                              std::function<void()> action, Box box, int size);
+  void QuietHomeButton(engine::Button& button, int size);
+  bool HomeSelectionAvailable(const Song* song) const;
+  void PrepareHomeLayout(engine::RectTransform& body);
+  void UpdateHomeRadioTeaser();
+  std::string RadioTeaserLine() const;
+  void ToggleFavourite();
+  // The catalog index card `step` (-1, 0, 1) shows; -1 for an empty catalog.
+  static int CardSongIndex(int selected, int step, int count);
+  // The selected song: songIndex when it lies in the catalog, else the first song; none when empty.
+  const Song* HeroSong() const;
+  void SelectHeroStep(int step);
+  void HeroCoverTap(int step);
+  void RefreshHero();
+  void RefreshHeroSong(const Song& song);
+  void RefreshHeroPlay(const Song& song, bool open, bool available);
+  std::string HeroRecordText();
+  std::string HeroLockLine(const Song& song) const;
+  std::optional<std::string> NewNoteKinds(const Song& song) const;
+  std::string HomeSetupCaption() const;
+  void RefreshPlaySetupSummary();
+  static float NormalizedWaveBar(const std::vector<float>* waveform, int index);
+  std::shared_ptr<const std::vector<double>> MenuBeats(const Song& song) const;
+  // ---- Play setup sheet (library/PlaySetup.cpp) ----
+  engine::RectTransform* playSetupSheet = nullptr;
+  bool playSetupShowsMore = false;
+  engine::Button* homeRadio = nullptr;
+  engine::Button* homeGig = nullptr;
+  void OpenPlaySetup();
+  void OpenMorePlayModes();
+  void OpenPlaySheet(bool more);
+  void ReflowPlaySetup();
+  void BuildPlaySetupContent();
+  void BuildMoreModes(engine::RectTransform& sheet);
+  void BuildPlayChoices(engine::RectTransform& sheet, const Song& song, bool open);
+  engine::Button* PlaySetupChoice(const std::string& name, const std::string& title, const std::string& explanation,
+                                  bool selected, bool available, std::function<void()> choose, Box box);
+  void SelectPlayMode(bool arcade);
+  void SelectPlayDifficulty(std::int32_t level);
+  std::string RadioModeLine() const;
+  std::string GigModeLine() const;
+  void ModeIcon(engine::Button* choice, const std::string& glyph);
+  void SelectHomeSong(std::int32_t index);
+  void StartHomeSong();
+  // The songs of today's daily gig; none until the daily gig lands.
+  std::vector<std::string> DailySongs() const;
+  // (library/HomeStandIns.cpp)
+
   // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
   void LoadSavedCatalog();
   void LoadInstalledSongs();
   void RememberPlayableSongs();
   engine::Routine RefreshCatalog(bool quiet, std::optional<std::string> address);
-  void MainMenu();
-  void HeroPlay(const Song& song);
-  void Welcome();
   void Collection();
   void CloseExplore();
   void SongDetails(bool fromResult);
@@ -537,8 +731,20 @@ class TikoGame : public engine::Behaviour {
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
 
-  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
+  // ---- Arena client and stage wishes (online/Arena.cpp) ----
   void InitialiseArena();
+  engine::Routine SyncStageWishes(bool postCurrent);
+  void ApplyStageWishResponse(const std::string& json);
+
+  // ---- Play statistics (online/PlayStatistics.cpp) ----
+  void ResetPlayStats(const std::string& run);
+  void SendPlayStats(const std::string& reason);
+  std::string PlayStatsJson(const std::string& end) const;
+  engine::Routine PostPlayStats(std::string record);
+  void MaybeAskPlayStats();
+  void AnswerPlayStats(std::int32_t consent);
+
+  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
   void InitialiseCompetition();
   void OpenArenaTab();
   void CloseArena();
@@ -642,14 +848,9 @@ class TikoGame : public engine::Behaviour {
   void TickCompetition();
   void UpdateArena();
   void UpdateLiveLounge();
-  void SendPlayStats(const std::string& reason);
-  void ResetPlayStats(const std::string& run);
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
   void ShowNotice(const std::string& text, float seconds);
-  std::string statsRun;
-  std::set<std::string> sentPlayStats;
-  std::vector<std::string> sentPlayStatReasons;
 
   // ---- Knock-out, failure sequence, revive and rewind (run/Failure*.cpp, run/RewindBanner.cpp) ----
   static constexpr float GatherFrom = 0.9f;
@@ -803,9 +1004,51 @@ class TikoGame : public engine::Behaviour {
   void ChapterDetail(int chapter);
   void AddSeasonNavBadge(engine::RectTransform& tab);
 
-  // ---- Settings, help and app updates as far as the shell needs them ----
+  // ---- Settings, graphics and help pages (shell/SettingsPages.cpp, shell/HelpPages.cpp) ----
   void BuildStudioSettings();
-  void SaveTransferScreen();
+  void BuildUpdateSettings(engine::RectTransform& list);
+  engine::RectTransform* StudioCard(engine::RectTransform& list, const std::string& name, const std::string& number,
+                                    float height);
+  engine::RectTransform* StudioLine(engine::RectTransform& card, const std::string& name, float top, float height);
+  engine::Text* StudioLabel(engine::RectTransform& row, const std::string& text, float width);
+  std::vector<engine::Button*> StudioChoices(engine::RectTransform& row, const std::string& name,
+                                             const std::vector<std::string>& labels, int selected,
+                                             std::function<void(int)> choose);
+  void StudioToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                    std::function<void(bool)> changed);
+  void StudioSlider(engine::RectTransform& row, const std::string& name, float initial,
+                    std::function<void(float)> changed);
+  void BuildSoundCard(engine::RectTransform& list);
+  void BuildStageSoundCard(engine::RectTransform& list);
+  void BuildFeelCard(engine::RectTransform& list);
+  void BuildGraphicsCard(engine::RectTransform& list);
+  void BuildBrandingCard(engine::RectTransform& list);
+  void BuildSaveCard(engine::RectTransform& list);
+  void BuildStudioLinks(engine::RectTransform& list);
+  // A choice row whose pick writes through apply(index) and saves; a failed save re-applies and
+  // re-marks the choice that held before.
+  void SettingChoices(engine::RectTransform& row, const std::string& name, const std::vector<std::string>& labels,
+                      int selected, std::function<void(int)> apply);
+  void SettingToggle(engine::RectTransform& row, const std::string& name, bool initial,
+                     std::function<void(bool)> apply);
+  void StepOffset(double delta);
+  std::string OffsetLabel() const;
+  void TogglePreview();
+  void ChangeOffset(double delta);
+  static float StepVolume(float value);
+  // Saves a settings change; a failed save logs, runs restore (the value before the change back
+  // into the field, its service and its control) and shows the failure in "Settings status".
+  bool CommitSetting(const std::function<void()>& restore);
+  void ShowSettingsMessage();
+  std::string settingsMessage;
+  // Set by a control's change action when its save failed: the choice (a toggle: 0 off, 1 on)
+  // the control shows again instead of the one pressed.
+  std::optional<int> keptChoice;
+  void Setting(engine::RectTransform& list, const std::string& title, const std::string& value,
+               std::function<void()> action);
+  void GraphicsSettings();
+  void OpenHelp(const std::string& origin);
+  void HowToPlay();
   void CloseHelp();
   void CloseAppUpdate();
   // (shell/AppUpdates.cpp)
@@ -923,7 +1166,8 @@ class TikoGame : public engine::Behaviour {
   // ---- Song artwork (library/Artwork.cpp) ----
   // A cover scaled to 512 x 512 RGB, rows bottom first as a texture keeps them.
   struct CoverPixels {
-    std::vector<std::uint8_t> rows;
+    int side = 0;
+    std::vector<std::uint8_t> rows;  // RGB, bottom row first
   };
   // Web ids whose cover download failed, with the real time of the failure.
   std::map<std::string, double> coverFailedAt;
@@ -931,16 +1175,17 @@ class TikoGame : public engine::Behaviour {
   void BindSongArtwork(engine::RawImage& image, const Song& song);
   static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
   engine::Routine LoadSongArtwork(engine::Ref<engine::RawImage> target, Song song);
-  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it;
-  // raises InvalidData. Runs on a worker.
-  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes);
+  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it to
+  // side x side; raises InvalidData. Runs on a worker.
+  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes, int side = 512);
   static std::shared_ptr<engine::Texture2D> CoverTexture(const CoverPixels& cover);
   std::optional<std::string> CoverResource(const Song& song) const;
   std::string CoverCachePath(const std::string& webId) const;
   bool CoverMayLoad(const Song& song) const;
   std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
-  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out);
-  engine::Routine DownloadCover(const std::string& webId, std::vector<std::uint8_t>& out);
+  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out, int side = 512);
+  // GETs a file of the game's server ("assets/covers/..."); out stays empty on any failure.
+  engine::Routine DownloadCover(const std::string& path, std::vector<std::uint8_t>& out);
   void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
                  std::shared_ptr<engine::Texture2D> texture);
   static void StoreCover(const std::string& path, const std::vector<std::uint8_t>& bytes);
@@ -1032,6 +1277,7 @@ class TikoGame : public engine::Behaviour {
   // Songs and levels whose chart could not be read for a record key (warned once each).
   std::set<std::string> unreadableKeyCharts;
   std::string ScoreKey(const std::string& songId, int level);
+  std::string ScoreKey(const std::string& songId, int level, bool arcade);
   // Empties the record-key cache: after a package install or removal, an accepted catalog and a
   // restored save, so every key follows the charts installed now.
   void ClearScoreKeys();
@@ -1081,6 +1327,84 @@ class TikoGame : public engine::Behaviour {
   void EnsureChapterMasterySettled();
   // A plain page with a title, for pages whose full build comes later.
   engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
+
+  // ---- Wallet, spend confirmation and saving goal (results/Wallet*.cpp, results/SpendConfirmation.cpp) ----
+  engine::Button* walletLoungeButton = nullptr;
+  engine::Text* walletLoungeCaption = nullptr;
+  void WalletScreen();
+  bool WalletFromResult() const;
+  // Asks before V are spent; runs confirmed once, only when the player confirms and the available V
+  // still cover the cost. The action itself moves the V through the profile's rules.
+  void ConfirmV(const std::string& title, const std::string& detail, std::int32_t cost,
+                std::function<void()> confirmed);
+  void CloseSpendConfirmation();
+  void SaveWish(const std::string& key);
+  void OpenWishPreview();
+  std::string WishCaption() const;
+  void BuildLoungeWalletCard(engine::RectTransform& body);
+  void BuildLoungeWalletReceipt(engine::RectTransform& list);
+  void BuildWalletBalance(engine::RectTransform& body);
+  void BuildWalletWish(engine::RectTransform& body);
+  void BuildWalletCredit(engine::RectTransform& list);
+  void BuildWalletCreditRows(engine::RectTransform& list, const TikoRun& run);
+  void BuildNoWalletCredit(engine::RectTransform& list);
+  void BuildWalletChances(engine::RectTransform& list);
+  const TikoRun* WalletCreditRun() const;
+  // ---- Backstage studio (results/Backstage*.cpp) ----
+  bool studioTest = false;
+  std::shared_ptr<engine::Sprite> studioDisc;
+  engine::Text* studioTitle = nullptr;
+  engine::Text* studioNotice = nullptr;
+  engine::Button* studioWish = nullptr;
+  void OpenBackstage();
+  void OpenStageSettings();
+  void BackstageScreen();
+  bool BackstageOpen() const;
+  bool BackstageFromResult() const;
+  void SwitchStudioCategory(std::int32_t tab);
+  void PreviewBackstage(const BackstageItem& item);
+  // Runs a purchase or equip of the profile (saving on) and reports it in the notice line; a failed
+  // save has changed nothing, and the page is rebuilt from the profile either way.
+  void BackstageAction(const std::function<bool()>& action, const std::string& success);
+  bool Equipped(const BackstageItem& item) const;
+  void RefreshStudioWish();
+  void BuildSkinsNavigation(engine::RectTransform& body);
+  void BuildStudioWindow(engine::RectTransform& body);
+  void BuildStudioTabs(engine::RectTransform& body);
+  void BuildStudioList(engine::RectTransform& list);
+  void BuildStyleRows(engine::RectTransform& list, const std::string& group);
+  void BuildStyleRow(engine::RectTransform& list, const BackstageItem& item);
+  void StyleRowAction(const BackstageItem& item);
+  void BuildEncoreRows(engine::RectTransform& list);
+  void BuildVipRow(engine::RectTransform& list, const Song& song, const std::string& step, const std::string& name);
+  std::string StudioTitleText() const;
+  const std::shared_ptr<engine::Sprite>& StudioDisc();
+  static std::shared_ptr<engine::Sprite> MakeStudioDisc();
+  // (results/BackstageStages.cpp)
+  std::vector<const StageTheme*> OpenStageThemes() const;
+  void PreviewStageTheme(const StageTheme* theme);
+  void ChooseStageTheme(const std::string& id, bool endPreview);
+  void BuildStageRewards(engine::RectTransform& list);
+  void BuildStageQuickPick(engine::RectTransform& list);
+  void BuildBossStageRow(engine::RectTransform& list, const ChapterMasteryRule& rule);
+  void BuildLevelRewardRow(engine::RectTransform& list, std::int32_t level);
+  void StageRewardsScreen();
+  static std::string StyleDetail(const BackstageItem& item);
+  // (results/BackstageShop.cpp)
+  std::string roomPreview;
+  TikoTurntablePreview* roomStudioPreview = nullptr;
+  void BuildRoomShop(engine::RectTransform& list);
+  void BuildWeeklyOffer(engine::RectTransform& list);
+  void BuildRoomRow(engine::RectTransform& list, const ListeningRoom& room);
+  void PreviewRoom(const std::string& id);
+  void RoomAction(const ListeningRoom& room);
+  void BuildRoomStudioPreview(engine::RectTransform& frame);
+  TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
+                                    float aspect, int width, int height);
+  void RestoreStudioMask();
+  // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
+  TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
+                                   float h, const std::string& name = "Material miniature");
 
   // ---- HUD builders (run/HudBuilders.cpp) ----
   void BuildHitFeedback();

@@ -272,6 +272,9 @@ float TikoGame::MenuClickGain() const {
 
 void TikoGame::MenuClick(engine::Button& b) {
   if (menuAudio == nullptr || (playing && !paused)) return;
+  // The menu-click choice sounds its own click at the gain just chosen (the throttle would
+  // swallow a second one).
+  if (b.Owner().Name().starts_with("Menu clicks ")) return;
   menuAudio->Gain = MenuClickGain();
   menuAudio->Play(ClickSound(b));
 }

@@ -260,7 +260,7 @@ TEST_F(CollectionTest, ACardOpensHomeAndBackRestoresThePlace) {
   Frame(3);
   EXPECT_EQ(game->shellPage, "home");
   EXPECT_EQ(game->songOrigin, "collection");
-  EXPECT_NE(Find("‹ Zur Sammlung"), nullptr);
+  EXPECT_EQ(Caption("Home return to origin"), "‹ Zur Sammlung");
   game->ReturnToSongOrigin();
   Frame(3);
   EXPECT_EQ(game->shellPage, "collection");

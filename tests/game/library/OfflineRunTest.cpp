@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/chart/ChartData.h"
+#include "game/RunScript.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/library/LibraryGame.h"
-#include "game/RunScript.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::test {

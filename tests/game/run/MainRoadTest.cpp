@@ -16,23 +16,14 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
-#include "game/run/RunTestApp.h"
+#include "game/run/RunFixture.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-class MainRoadTest : public test::RunDirectorTest {
- protected:
-  std::string RunJson() {
-    TikoRun run = game->lastRun.value();
-    run.id.clear();
-    run.date.clear();
-    run.meanError = 0;  // compared within 1e-9 s on its own: steps round differently
-    return JsonWrite(run);
-  }
-};
+class MainRoadTest : public test::RunFixture {};
 
 TEST_F(MainRoadTest, AFlawlessPlayCountsInCompletesAndBecomesARunRecord) {
   Boot();

@@ -263,6 +263,7 @@ TEST_F(RunStartTables, TheGoldFinaleNeedsAFullMultiplierThroughTheLastFifteenSec
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game->ResetCompetitionTrace();
+    game->ResetHudNotices();
     game->feedbackText->SetText("");
     game->session = Struck(chart, c.hits);
     game->endTime = c.endTime;

@@ -33,6 +33,7 @@ class RunDirectorTest : public GameTest {
       if (game->catalog.songs[i].id == "ketra-lom") game->songIndex = static_cast<int>(i);
     game->difficulty = 0;
     game->profile->arcadeMode = true;
+    game->profile->legacyDifficulties = true;  // every level of a starter song is open
   }
 
   // Ends the game and empties its data folder for the next Boot.

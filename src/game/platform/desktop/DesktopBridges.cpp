@@ -220,7 +220,12 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   RegisterShared(PlatformClasses::Haptics, bridges->haptics);
   RegisterShared(PlatformClasses::Updates, bridges->updates);
   RegisterShared(PlatformClasses::Context, bridges->context);
+  bridges->transfer = std::make_shared<Transfer>(PlatformClasses::Transfer);
+  bridges->transfer->folder = settings.transferDir;
+  bridges->transfer->cancel = settings.transferCancel;
+  bridges->transfer->failWrite = settings.transferFailWrite;
   RegisterShared(PlatformClasses::AudioFocus, bridges->audioFocus);
+  RegisterShared(PlatformClasses::Transfer, bridges->transfer);
   Installed() = std::move(bridges);
   return *Installed();
 }
@@ -237,6 +242,9 @@ DesktopSettings DesktopBridges::SettingsOf(const engine::App& app) {
   }
   settings.filesDir = app.Options().Extra("--files-dir");
   settings.installedCode = app.VersionCode();
+  settings.transferDir = app.Options().Extra("--transfer-dir").value_or(app.DataPath() + "/transfer");
+  settings.transferCancel = app.Options().HasExtra("--transfer-cancel");
+  settings.transferFailWrite = app.Options().HasExtra("--transfer-fail-write");
   return settings;
 }
 

@@ -40,6 +40,12 @@ inline constexpr const char* Context = "android.content.Context";
 // granted; "abandonAudioFocusRequest"; "getMode" (1 ringing, 2 in a call, 3 in communication);
 // "unregister": the listener hears nothing once it returns.
 inline constexpr const char* AudioFocus = "android.media.AudioManager";
+// The save export and import activity: "begin" (activity, export, payload) opens the file picker;
+// "state" is "busy" while it runs, then "exported", "imported", "cancelled" or a failure;
+// "received" is the opened file's text, "error" a German message, "clear" resets. The Android
+// class checks the picked file's size before reading it and refuses one longer than the backup
+// limit + 1 byte unread, so no file of any size is read into memory whole.
+inline constexpr const char* Transfer = "de.ostrabel.tiko.TikoTransferActivity";
 }  // namespace PlatformClasses
 
 struct DesktopSettings {
@@ -49,6 +55,8 @@ struct DesktopSettings {
   int sdk = 30;
   std::optional<std::string> filesDir;
   std::int32_t installedCode = 1;
+  std::string transferDir;  // where the save transfer stand-in writes and reads its file
+  bool transferCancel = false, transferFailWrite = false;
 };
 
 class DesktopBridges {
@@ -120,10 +128,31 @@ class DesktopBridges {
     PlatformListener* listener_ = nullptr;
   };
 
+  // The file picker as a folder: an export writes the payload to FileName there, an import reads
+  // it. Each outcome is reported at the second poll after "begin" (the first one says "busy").
+  struct Transfer : Recorder {
+    using Recorder::Recorder;
+    static constexpr const char* FileName = "tiko-backup.json";
+    std::string folder;
+    bool cancel = false;     // the player closes the picker
+    bool failWrite = false;  // the chosen place refuses the file
+    std::string FilePath() const;
+    BridgeValue Answer(std::string_view method, std::initializer_list<BridgeValue> arguments) override;
+
+   private:
+    void Finish();
+    void Export();
+    void Import();
+    void Fail(std::string message);
+    std::string state_ = "idle", payload_, received_, error_;
+    bool exporting_ = false, polled_ = false;
+  };
+
   // Registers the stand-ins (replacing any earlier ones) and returns them.
   static DesktopBridges& Install(const DesktopSettings& settings);
   // The settings of a running app: its refresh rate, its start window, its version code and the
-  // game flags --natural-size WxH and --files-dir DIR.
+  // game flags --natural-size WxH, --files-dir DIR, --transfer-dir DIR (default "transfer" in the
+  // data folder), --transfer-cancel and --transfer-fail-write.
   static DesktopSettings SettingsOf(const engine::App& app);
   // The installed stand-ins, or null.
   static DesktopBridges* Current();
@@ -135,6 +164,7 @@ class DesktopBridges {
   std::shared_ptr<Updates> updates;
   std::shared_ptr<Context> context;
   std::shared_ptr<AudioFocus> audioFocus;
+  std::shared_ptr<Transfer> transfer;
 };
 
 }  // namespace tiko
