@@ -60,6 +60,10 @@ void TikoGame::ShowSongDetails(const Song& song, bool fromResult) {
   if (song.duration > 0) genre += "  ·  " + Duration(PlayDuration(song));
   Copy(genre, *page, 23, 0, 0.498f, 1, 0.032f, false, engine::TextAnchor::MiddleCenter)->SetColor(muted);
   BuildDualRecords(*page, song.id, 0.376f, 0.118f);
+  engine::Button* book = ActionButton(
+      "Songheft · Text & Partitur", *page, [this] { SongbookScreen(); }, 0, 0.312f, 1, 0.054f, false);
+  book->Owner().SetName("Songseite öffnen");
+  Glyph("external", *engine::RectTransform::Of(book->Owner()), ink, 0.89f, 0.29f, 0.055f, 0.42f);
   SongLinkButtons(*page, song, link);
   externalStatus = Copy(link.releaseNote.empty() ? "Öffnet die Website oder deine Musik-App." : link.releaseNote, *page,
                         22, 0, 0.065f, 1, 0.048f, false, engine::TextAnchor::MiddleCenter);

@@ -16,6 +16,7 @@
 namespace tiko {
 
 void TikoGame::TickCompetition() {
+  TickSongbook();
   // The clock reads 0 in the completion moment: nothing to sample then.
   if (!playing || paused || practice || radioActive || encoreActive || completionUntil > 0) return;
   TickGoldFinale(audioClock->AudioNow());

@@ -26,6 +26,7 @@
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
+#include "core/lyrics/LyricData.h"
 #include "core/online/ScorePoint.h"
 #include "core/practice/PracticeLedger.h"
 #include "core/practice/PracticeReview.h"
@@ -578,10 +579,50 @@ class TikoGame : public engine::Behaviour {
   // The genre a song is listed and filtered under.
   static std::string ListedGenre(const Song& song);
 
-  // ---- Songbook ----
-  std::vector<engine::RectTransform*> bookRows;
-  std::vector<int> bookPhrases;
-  std::int32_t bookPhrase = -1;
+  // ---- Songbook (library/Songbook.cpp) ----
+  std::optional<Song> bookSong;  // none while no songbook shows
+  LyricData bookLyrics;
+  engine::Ref<TikoSongMap> bookMap;
+  engine::Ref<engine::Text> bookStatus, bookStudioLabel;
+  std::array<engine::Ref<engine::Button>, 3> bookMixButtons{};
+  engine::Ref<engine::Button> bookTempoButton;
+  std::vector<engine::Ref<engine::Image>> bookRows;  // one face per listed line
+  std::vector<int> bookPhrases;                      // the phrase index of each listed line
+  std::int32_t bookPhrase = -1;                      // the lit line; -1 none
+  bool bookAudible = false;
+  // Whether the songbook holds audio focus, and whether it changed the clock's mix or rate.
+  bool bookHeldFocus = false, bookSetMonitor = false;
+  double bookNext = 0;
+  engine::RoutineHandle bookLoading;
+  std::int32_t bookToken = 0;
+  void SongbookScreen();
+  // The song's lyrics, checked; raises InvalidData with the German text the page shows.
+  static LyricData SongbookLyrics(const Song& song);
+  // The phrases that get a line: shown, not ad-lib, not blank.
+  static std::vector<int> SongbookRows(const LyricData& lyrics);
+  static float SongbookRowHeight(const std::string& text);
+  std::string SongbookHeading(const Song& song, std::int32_t level) const;
+  void SongbookDownloadOffer(engine::RectTransform& page, const Song& song);
+  void SongbookBackButton(engine::RectTransform& page, const std::string& caption, float y, float h);
+  void SongbookLine(engine::RectTransform& list, int index);
+  void SongbookControls(engine::RectTransform& page, const Song& song);
+  void BuildSongbookStudioRow(engine::RectTransform& list);
+  void RefreshSongbookStudioRow();
+  std::string BookTempoPercent() const;
+  void ChangeBookTempo();
+  void SeekBook(double seconds);
+  engine::Routine PlayBook(double seconds, std::int32_t token);
+  void StartBookAudio(double seconds);
+  void TickSongbook();
+  std::int32_t BookRowAt(double seconds) const;
+  void LightBookRow(std::int32_t row);
+  // "Hörprobe stoppen", and the song's end: silent again, the sound given back.
+  void StopBookListening();
+  void ReleaseBookFocus();
+  void PracticeBook(int index);
+  // The practised passage of a line: at least 4 s, never past the song's end.
+  static std::pair<double, double> PracticePassage(double start, double end, double duration);
+  engine::Routine DownloadBook(Song song);
 
   // ---- Offline storage ----
   std::string storageMessage;
