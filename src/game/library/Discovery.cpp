@@ -156,29 +156,27 @@ void TikoGame::DiscoveryFilterButtons(engine::RectTransform& page) {
   genre->Owner().SetName("Discovery genre");
   CaptionSize(*genre, 20);
   const std::string own = std::to_string(profile->stageWishes.size());
-  engine::Button* mine = ActionButton((discoveryOnlyWished ? "★ Meine (" : "☆ Meine (") + own + ")", page,
-                                      [this] {
-                                        ChangeDiscovery([this] {
-                                          discoveryOnlyWished = !discoveryOnlyWished;
-                                          discoveryPage = 0;
-                                          if (discoveryOnlyWished) discoverySortTopWishes = false;
-                                        });
-                                      },
-                                      0.435f, 0.727f, 0.275f, 0.045f, discoveryOnlyWished);
-  mine->Owner().SetName("Discovery stage wish filter");
-  CaptionSize(*mine, 19);
-  engine::Button* top = ActionButton(
-      discoverySortTopWishes ? "🔥 Top-Wünsche" : "🔥 Beliebt", page,
-      [this] {
-        ChangeDiscovery([this] {
-          discoverySortTopWishes = !discoverySortTopWishes;
+  DiscoveryModeButton("Discovery stage wish filter", (discoveryOnlyWished ? "★ Meine (" : "☆ Meine (") + own + ")",
+                      discoveryOnlyWished, discoverySortTopWishes, page, 0.435f);
+  DiscoveryModeButton("Discovery top wishes filter", discoverySortTopWishes ? "🔥 Top-Wünsche" : "🔥 Beliebt",
+                      discoverySortTopWishes, discoveryOnlyWished, page, 0.725f);
+}
+
+void TikoGame::DiscoveryModeButton(const std::string& name, const std::string& caption, bool& mode, bool& other,
+                                   engine::RectTransform& page, float x) {
+  // The two wish modes exclude each other: switching one on switches the other off.
+  engine::Button* button = ActionButton(
+      caption, page,
+      [this, &mode, &other] {
+        ChangeDiscovery([this, &mode, &other] {
+          mode = !mode;
+          if (mode) other = false;
           discoveryPage = 0;
-          if (discoverySortTopWishes) discoveryOnlyWished = false;
         });
       },
-      0.725f, 0.727f, 0.275f, 0.045f, discoverySortTopWishes);
-  top->Owner().SetName("Discovery top wishes filter");
-  CaptionSize(*top, 19);
+      x, 0.727f, 0.275f, 0.045f, mode);
+  button->Owner().SetName(name);
+  CaptionSize(*button, 19);
 }
 
 void TikoGame::DiscoveryRow(engine::RectTransform& list, const DiscoveryTrack& track) {

@@ -570,6 +570,8 @@ class TikoGame : public engine::Behaviour {
   std::int32_t PlayableTrack(const std::string& id) const;
   void DiscoverySearchPanel(engine::RectTransform& page);
   void DiscoveryFilterButtons(engine::RectTransform& page);
+  void DiscoveryModeButton(const std::string& name, const std::string& caption, bool& mode, bool& other,
+                           engine::RectTransform& page, float x);
   void DiscoveryRow(engine::RectTransform& list, const DiscoveryTrack& track);
   void DiscoveryWishButton(engine::RectTransform& row, const DiscoveryTrack& track);
   void DiscoveryPager(engine::RectTransform& page, std::size_t passing, std::int32_t pages);
