@@ -222,6 +222,7 @@ void TikoGame::UpdateShell() {
   if (shellPage == "discovery" && discoveryStatus && songPreview != nullptr && !songPreview->Message.empty())
     discoveryStatus->SetText(songPreview->Message);
   UpdateSaveTransfer();
+  UpdateLoungeWalletCard();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"
