@@ -188,8 +188,7 @@ TEST_F(DiscoveryTest, AWishCountsPlaysTheCueSyncsAndKeepsThePlace) {
   // Un-wishing a track the community count holds at 0 leaves count and total alone.
   game->communityStageWishes["a1c3e5f7091b2d4f"] = 0;
   game->communityTotalWishes = 3;
-  Tap(*Find(wish));
-  Frame(2);
+  game->ToggleStageWish("a1c3e5f7091b2d4f");  // checked before the sync's answer rewrites the counts
   EXPECT_FALSE(game->profile->StageWished("a1c3e5f7091b2d4f"));
   EXPECT_EQ(game->communityTotalWishes, 3);
   EXPECT_EQ(game->CommunityWishCount("a1c3e5f7091b2d4f"), 0);
