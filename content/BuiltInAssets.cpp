@@ -179,6 +179,14 @@ JsonValue Connection(const GeneratedSong& song, const std::string& website) {
   link["releaseNote"] = "Demo-Aufnahme, im Spiel erzeugt.";
   link["youtube"] = "";
   link["title"] = song.plan.title;
+  // Two songs carry outside links of their own, so the song page shows both kinds of button.
+  if (song.plan.id == "ketra-lom") {
+    link["spotify"] = "https://open.spotify.com/track/4kTiKoKetraLomDemo0001";
+    link["spotifyLabel"] = "Ketra Lom auf Spotify";
+    link["youtube"] = "https://www.youtube.com/watch?v=KetraLom4K1";
+  } else if (song.plan.id == "orlen-vase") {
+    link["youtube"] = "https://www.youtube.com/watch?v=OrlenVase01";
+  }
   return link;
 }
 
@@ -200,8 +208,8 @@ const char* kCredits =
 void WriteTexts(ContentFolder& assets, const std::vector<GeneratedSong>& builtIn,
                 const std::vector<GeneratedSong>& packages, const std::string& serverOrigin) {
   JsonValue connections = JsonValue::object();
-  connections["spotifyArtist"] = "";
-  connections["youtubeArtist"] = "";
+  connections["spotifyArtist"] = "https://open.spotify.com/artist/0stRaBeLTikoDemoArt1st";
+  connections["youtubeArtist"] = "https://www.youtube.com/@Ostrabel";
   connections["checkedAt"] = "2026-12-01";
   connections["songs"] = JsonValue::array();
   for (const auto& song : builtIn) connections["songs"].push_back(Connection(song, ""));

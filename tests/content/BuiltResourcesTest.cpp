@@ -16,6 +16,7 @@
 #include "content/BuiltContent.h"
 #include "content/ContentChecks.h"
 #include "core/catalog/Catalog.h"
+#include "core/catalog/SongConnections.h"
 
 namespace tiko::content {
 namespace {
@@ -65,6 +66,17 @@ TEST(BuiltResources, EveryResourceTheBootLoadsExists) {
   }
   EXPECT_FALSE(FileExists(Asset("Tiko/catalog-update.json")));
   for (const auto& path : needed) EXPECT_TRUE(FileExists(Asset(path))) << path;
+}
+
+TEST(BuiltResources, EveryOutsideLinkPassesTheSongLinkCheck) {
+  const auto links = JsonRead<SongConnections>(Text(Asset("Tiko/connections.json")));
+  const GameServer server{"127.0.0.1", 8443};
+  std::vector<std::string> all = {links.spotifyArtist, links.youtubeArtist};
+  for (const SongConnection& song : links.songs)
+    for (const std::string* link : {&song.website, &song.spotify, &song.youtube})
+      if (!link->empty()) all.push_back(*link);
+  EXPECT_GE(all.size(), 5u);
+  for (const std::string& link : all) EXPECT_TRUE(SongConnections::SafeUrl(link, server)) << link;
 }
 
 TEST(BuiltResources, ShortSoundsFadeInAndOut) {

@@ -20,6 +20,10 @@ Key KeyFor(SDL_Keycode code) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:  // the Android back key
       return Key::Escape;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_RETURN:
+      return Key::Return;
     default:
       return Key::None;
   }

@@ -19,7 +19,7 @@ union SDL_Event;
 namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
-enum class Key { None, D, F, J, K, Escape };
+enum class Key { None, D, F, J, K, Escape, Backspace, Return };
 enum class InputKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, KeyDown, KeyUp };
 
 // One platform event, the form both SDL and scripts produce.
@@ -79,7 +79,7 @@ class Input {
   std::vector<Touch> touches_;
   std::vector<InputEvent> frameEvents_;
   bool multiTouch_ = true;
-  static constexpr int kKeys = 6;
+  static constexpr int kKeys = static_cast<int>(Key::Return) + 1;
   static constexpr int kButtons = 3;
   bool keyHeld_[kKeys] = {}, keyPressed_[kKeys] = {}, keyReleased_[kKeys] = {};
   bool mouseHeld_[kButtons] = {}, mousePressed_[kButtons] = {}, mouseReleased_[kButtons] = {};

@@ -87,10 +87,12 @@ const std::map<std::string, InputKind>& Kinds() {
 }
 
 Key ReadKey(const EventReader& reader) {
-  static const std::map<std::string, Key> keys{
-      {"D", Key::D}, {"F", Key::F}, {"J", Key::J}, {"K", Key::K}, {"Escape", Key::Escape}};
+  static const std::map<std::string, Key> keys{{"D", Key::D},           {"F", Key::F},
+                                               {"J", Key::J},           {"K", Key::K},
+                                               {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
+                                               {"Return", Key::Return}};
   auto found = keys.find(reader.Text("key"));
-  if (found == keys.end()) reader.Refuse("key", "must be D, F, J, K or Escape");
+  if (found == keys.end()) reader.Refuse("key", "must be D, F, J, K, Escape, Backspace or Return");
   return found->second;
 }
 

@@ -272,6 +272,10 @@ int KeyCode(engine::Key key) {
       return SDLK_k;
     case engine::Key::Escape:
       return SDLK_ESCAPE;
+    case engine::Key::Backspace:
+      return SDLK_BACKSPACE;
+    case engine::Key::Return:
+      return SDLK_RETURN;
     default:
       return SDLK_UNKNOWN;
   }

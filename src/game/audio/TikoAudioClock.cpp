@@ -107,6 +107,11 @@ void TikoAudioClock::Configure(const Clip& bed, const Clip& drums) {
   windowDuration_ = bed->Length();
 }
 
+double TikoAudioClock::BackingLength() const {
+  Clip bed = Mixer().Clip(backing_);
+  return bed ? bed->Length() : 0;
+}
+
 void TikoAudioClock::SetWindow(double start, double duration) {
   Clip bed = Mixer().Clip(backing_);
   bool valid = AudioReady() && bed && std::isfinite(start) && std::isfinite(duration) && duration > 0 && start >= 0 &&

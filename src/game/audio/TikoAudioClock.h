@@ -89,6 +89,8 @@ class TikoAudioClock : public engine::Behaviour {
   engine::VoiceId DrumVoice() const { return percussion_; }
   engine::VoiceId SpinVoice(int stem) const { return stem == 0 ? spinBed_ : spinDrums_; }
   double WindowDuration() const { return windowDuration_; }
+  // Seconds of the configured backing stem; 0 without one.
+  double BackingLength() const;
 
  protected:
   void Awake() override;

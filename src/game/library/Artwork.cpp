@@ -27,12 +27,13 @@ namespace tiko {
 namespace {
 
 constexpr std::int64_t kCoverLimit = 2097152;
-constexpr int kCoverSide = 512;
 constexpr int kLargestDeclaredSide = 4096;
 constexpr double kCoverTimeout = 10;
 // Offline, every rebind would start a new ten-second request: a failed id rests this long.
 constexpr double kCoverRetrySeconds = 30;
 constexpr std::size_t kDiscoveredLimit = 32, kCoversBeforeTrim = 24, kCoversAfterTrim = 12;
+constexpr int kDiscoveredSide = 160;
+constexpr engine::Color kDiscoveryPlaceholder{0.4f, 0.45f, 0.45f, 1};
 
 // Removes the id from the running loads however the routine ends (also when it is stopped).
 struct LoadingMark {
@@ -44,12 +45,12 @@ struct LoadingMark {
 }  // namespace
 
 std::shared_ptr<engine::Texture2D> TikoGame::CoverTexture(const CoverPixels& cover) {
-  auto texture = std::make_shared<engine::Texture2D>(kCoverSide, kCoverSide, engine::TextureFormat::RGB8);
+  auto texture = std::make_shared<engine::Texture2D>(cover.side, cover.side, engine::TextureFormat::RGB8);
   texture->SetPixelData(cover.rows);
   return texture;
 }
 
-TikoGame::CoverPixels TikoGame::ScaleCover(const std::vector<std::uint8_t>& bytes) {
+TikoGame::CoverPixels TikoGame::ScaleCover(const std::vector<std::uint8_t>& bytes, int side) {
   engine::ImageSize declared = engine::ImageCodec::ReadSize(bytes);
   if (declared.width > kLargestDeclaredSide || declared.height > kLargestDeclaredSide)
     throw InvalidData("The cover declares more than 4096 pixels on a side.");
@@ -63,14 +64,15 @@ TikoGame::CoverPixels TikoGame::ScaleCover(const std::vector<std::uint8_t>& byte
     image.pixels = std::move(rgb);
     image.channels = 3;
   }
-  engine::DecodedImage scaled = engine::ImageCodec::Resize(image, kCoverSide, kCoverSide);
+  engine::DecodedImage scaled = engine::ImageCodec::Resize(image, side, side);
   // Files store the top row first; textures keep the bottom row first.
   CoverPixels cover;
+  cover.side = side;
   cover.rows.resize(scaled.pixels.size());
-  const std::size_t row = static_cast<std::size_t>(kCoverSide) * 3;
-  for (int y = 0; y < kCoverSide; ++y)
-    std::copy_n(scaled.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(kCoverSide - 1 - y)),
-                row, cover.rows.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  const std::size_t row = static_cast<std::size_t>(side) * 3;
+  for (int y = 0; y < side; ++y)
+    std::copy_n(scaled.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(side - 1 - y)), row,
+                cover.rows.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
   return cover;
 }
 
@@ -136,7 +138,7 @@ engine::Routine TikoGame::LoadSongArtwork(engine::Ref<engine::RawImage> target, 
   }
   bool downloaded = false;
   if (!cover) {
-    co_await DownloadCover(song.webId, bytes);
+    co_await DownloadCover("assets/covers/" + song.webId + ".jpg", bytes);
     if (!bytes.empty()) co_await DecodeCover(bytes, cover);
     if (!cover) {
       coverFailedAt[song.webId] = engine::Time::RealTime();
@@ -163,9 +165,9 @@ std::vector<std::uint8_t> TikoGame::ReadCachedCover(const std::string& path) {
   }
 }
 
-engine::Routine TikoGame::DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out) {
+engine::Routine TikoGame::DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out, int side) {
   auto job = engine::Workers::Shared().Run<CoverPixels>(
-      [bytes = std::move(bytes)](const engine::JobBase&) { return ScaleCover(bytes); });
+      [bytes = std::move(bytes), side](const engine::JobBase&) { return ScaleCover(bytes, side); });
   co_await engine::WaitFor{job};
   try {
     out = job->Result();
@@ -174,11 +176,11 @@ engine::Routine TikoGame::DecodeCover(std::vector<std::uint8_t> bytes, std::opti
   }
 }
 
-engine::Routine TikoGame::DownloadCover(const std::string& webId, std::vector<std::uint8_t>& out) {
+engine::Routine TikoGame::DownloadCover(const std::string& path, std::vector<std::uint8_t>& out) {
   engine::App* app = engine::App::Current();
   GameServer server{app->Settings().serverHost, app->Settings().serverPort};
   engine::WebRequestOptions options;
-  options.url = server.Origin() + "/assets/covers/" + webId + ".jpg";
+  options.url = server.Origin() + "/" + path;
   options.timeoutSeconds = kCoverTimeout;
   options.maxBytes = kCoverLimit;  // the client aborts a larger body while it arrives
   auto request = app->Web().Send(std::move(options));
@@ -221,6 +223,48 @@ void TikoGame::TrimSongArtwork() {
     // Only the map lets go: an image that still shows the cover keeps its texture alive.
     songCovers.erase(key);
   }
+}
+
+bool TikoGame::DiscoveryCoverAllowed(const std::string& path) {
+  // Only plain files below the covers folder: no way up, no escapes, no query or fragment.
+  return path.starts_with("assets/covers/") && path.find("..") == std::string::npos &&
+         path.find_first_of("\\%?#") == std::string::npos;
+}
+
+void TikoGame::ShowDiscoveryCover(engine::RawImage& image, const DiscoveryTrack& track) {
+  discoveryCoverTargets[track.id] = &image;
+  if (auto held = discoveredCovers.find(track.id); held != discoveredCovers.end() && held->second) {
+    image.SetTexture(held->second);
+    image.SetColor({1, 1, 1, 1});
+    return;
+  }
+  image.SetColor(kDiscoveryPlaceholder);
+  if (!DiscoveryCoverAllowed(track.cover) || discoveryCoverLoads.contains(track.id)) return;
+  // A failed cover rests before it is asked for again, so paging back and forth stays quiet.
+  auto failed = discoveryCoverFailedAt.find(track.id);
+  if (failed != discoveryCoverFailedAt.end() && engine::Time::RealTime() < failed->second + kCoverRetrySeconds) return;
+  StartRoutine(DiscoveryCover(track));
+}
+
+// The page may rebuild while a cover loads: the cover lands on the track's image shown then.
+engine::Routine TikoGame::DiscoveryCover(DiscoveryTrack track) {
+  discoveryCoverLoads.insert(track.id);
+  LoadingMark mark{discoveryCoverLoads, track.id};
+  std::vector<std::uint8_t> bytes;
+  co_await DownloadCover(track.cover, bytes);
+  std::optional<CoverPixels> cover;
+  if (!bytes.empty()) co_await DecodeCover(std::move(bytes), cover, kDiscoveredSide);
+  if (!cover) {
+    discoveryCoverFailedAt[track.id] = engine::Time::RealTime();
+    co_return;
+  }
+  discoveryCoverFailedAt.erase(track.id);
+  std::shared_ptr<engine::Texture2D> texture = CoverTexture(*cover);
+  discoveredCovers[track.id] = texture;
+  auto target = discoveryCoverTargets.find(track.id);
+  if (target == discoveryCoverTargets.end() || !target->second) co_return;
+  target->second->SetTexture(texture);
+  target->second->SetColor({1, 1, 1, 1});
 }
 
 }  // namespace tiko

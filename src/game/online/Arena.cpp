@@ -9,6 +9,7 @@
 #include "core/online/StageWishes.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
+#include "engine/ui/Text.h"
 #include "game/online/FlagGuard.h"
 #include "game/online/TikoArenaClient.h"
 #include "game/shell/TikoGame.h"
@@ -77,6 +78,7 @@ void TikoGame::ApplyStageWishResponse(const std::string& json) {
   communityTotalWishes =
       std::max<std::int32_t>(response.totalVotes, static_cast<std::int32_t>(profile->stageWishes.size()));
   lastStageWishFetch = static_cast<float>(engine::Time::RealTime());
+  if (shellPage == "discovery" && discoveryStatus) discoveryStatus->SetText(DiscoveryStatusLine());
 }
 
 }  // namespace tiko

@@ -67,6 +67,7 @@ void TikoGame::ResetCompetitionTrace() {
 }
 
 void TikoGame::TickCompetition() {
+  TickSongbook();
   if (!playing) return TickCompetitionIdle();
   // The clock reads 0 in the completion moment: nothing to sample then.
   if (paused || practice || radioActive || encoreActive || !session || completionUntil > 0) return;

@@ -71,7 +71,7 @@ int TikoGame::DecideBack(const BackState& s) {
   if (s.failureTransition) return 15;
   if (s.preparing) return 36;
   if (s.playing) return 37;
-  if (s.page == "collection" && s.collectionEditing) return 14;
+  if ((s.page == "collection" || s.page == "discovery") && s.searchEditing) return 14;
   for (const PageCase& c : kPageCases) {
     if (s.page != c.page) continue;
     if (c.number == 42 && s.songOrigin == "home") continue;
@@ -96,8 +96,8 @@ TikoGame::BackState TikoGame::CurrentBackState() const {
   s.preparing = preparing;
   s.playing = playing;
   s.page = shellPage;
-  s.collectionEditing = collectionSearch != nullptr &&
-                        (collectionSearch->IsFocused() || engine::Time::UnscaledTime() < collectionEditingUntil);
+  const engine::InputField* search = (shellPage == "discovery" ? discoverySearch : collectionSearch).Get();
+  s.searchEditing = search != nullptr && (search->IsFocused() || engine::Time::UnscaledTime() < collectionEditingUntil);
   s.songOrigin = songOrigin;
   s.listChapter = listChapter;
   return s;
@@ -138,7 +138,7 @@ void TikoGame::BackFromShell() {
     case 13:
       return CloseExplore();
     case 14:
-      collectionSearch->Owner().SetActive(false);
+      // Only the edit ends (the search stays on the page); the field keeps the typed query.
       if (auto* events = engine::EventSystem::Current()) events->SetSelected(nullptr);
       collectionEditingUntil = engine::Time::UnscaledTime() + 0.15f;
       return;

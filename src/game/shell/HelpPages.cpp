@@ -147,13 +147,4 @@ void TikoGame::CloseHelp() {
     BuildStudioSettings();
 }
 
-// Stand-in until the credits page has its own build.
-void TikoGame::SoundCredits() {
-  RectTransform* page = PlainPage("credits", "Klangquellen");
-  if (page == nullptr) return;
-  Copy("Quellennachweise fehlen.", *page, 28, 0, 0.5f, 1, 0.1f, false, TextAnchor::MiddleCenter)->SetColor(muted);
-  ActionButton(
-      "Zurück", *page, [this] { BuildStudioSettings(); }, 0, 0.025f, 1, 0.065f, true);
-}
-
 }  // namespace tiko

@@ -217,8 +217,11 @@ void TikoGame::UpdateShell() {
   UpdatePackage();
   UpdateResultBroadcast();
   float now = engine::Time::UnscaledTime();
-  if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
+  const engine::InputField* search = (shellPage == "discovery" ? discoverySearch : collectionSearch).Get();
+  if ((shellPage == "collection" || shellPage == "discovery") && search != nullptr && search->IsFocused())
     collectionEditingUntil = now + 0.35f;
+  if (shellPage == "discovery" && discoveryStatus && songPreview != nullptr && !songPreview->Message.empty())
+    discoveryStatus->SetText(songPreview->Message);
   UpdateSaveTransfer();
   UpdateLoungeWalletCard();
   if (previewLabel != nullptr && songPreview != nullptr)

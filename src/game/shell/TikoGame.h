@@ -21,11 +21,13 @@
 
 #include "base/Time.h"
 #include "core/catalog/Catalog.h"
+#include "core/catalog/DiscoveryCatalog.h"
 #include "core/catalog/ExploreCandidate.h"
 #include "core/catalog/GameServer.h"
 #include "core/catalog/SongConnections.h"
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
+#include "core/lyrics/LyricData.h"
 #include "core/online/ArenaReceipt.h"
 #include "core/online/ArenaState.h"
 #include "core/online/ArenaSubmission.h"
@@ -121,6 +123,7 @@ class TikoShareCard;
 class TikoSongMap;
 class TikoStage;
 class TikoVSeal;
+class TikoVirtualCollection;
 class TikoLoungeAudio;
 class TikoLoungeRewardMotion;
 class LyricTimeline;
@@ -153,7 +156,7 @@ class TikoGame : public engine::Behaviour {
          resultBroadcast = false, spendModal = false, radioPicker = false, arena = false, lounge = false,
          resultSavePending = false, failureTransition = false, preparing = false, playing = false;
     std::string page;
-    bool collectionEditing = false;  // the search field exists and is edited, or was just now
+    bool searchEditing = false;  // the page's search field exists and is edited, or was just now
     std::string songOrigin;
     std::int32_t listChapter = 0;
   };
@@ -258,7 +261,8 @@ class TikoGame : public engine::Behaviour {
   engine::RectTransform* spendModal = nullptr;
   engine::RectTransform* radioPicker = nullptr;
   engine::RectTransform* arenaOverlay = nullptr;
-  engine::InputField* collectionSearch = nullptr;
+  // The search field of the page shown (collection or discovery); null once the page is gone.
+  engine::Ref<engine::InputField> collectionSearch;
   float collectionEditingUntil = 0;
   bool songDetailsFromResult = false, songDetailsFromDiscovery = false;
 
@@ -570,16 +574,143 @@ class TikoGame : public engine::Behaviour {
   // ---- Collection ----
   std::string collectionFilter = "Alle";
   std::string collectionQuery;
-  std::vector<engine::RectTransform*> collectionRows;
+  std::vector<std::pair<std::string, engine::RectTransform*>> collectionRows;  // song id, bound card
   std::array<engine::Button*, 4> collectionFilters{};
   std::string collectionGenre;
-  std::map<std::string, engine::RectTransform*> pooledCards;
   std::map<std::string, engine::RawImage*> songListCovers;
+  // ---- Collection page, filters and cards (library/Collection*.cpp) ----
+  // One pooled card of the collection list; the pool rebinds it to other songs as the list moves.
+  struct CollectionCard {
+    std::int32_t Index = -1;
+    engine::RawImage* Art = nullptr;
+    engine::Text *Title = nullptr, *Genre = nullptr, *Record = nullptr, *Goal = nullptr;
+    engine::RectTransform* LockBadge = nullptr;
+    engine::Button* Play = nullptr;
+  };
+  std::map<engine::RectTransform*, CollectionCard> pooledCards;
+  std::int32_t collectionChapter = 0;
+  engine::Text* collectionCount = nullptr;
+  engine::Text* collectionEmpty = nullptr;
+  TikoVirtualCollection* virtualCollection = nullptr;
+  void CollectionFilterScreen();
+  void ApplyCollectionFilter();
+  std::vector<std::int32_t> FilterCollection();
+  std::string CollectionSummary() const;
+  std::string CollectionGoalCaption(const Song& song);
+  std::string SongCardRecord(const Song& song, bool open) const;
+  void BuildVirtualCollection(engine::RectTransform& list, engine::RectTransform& empty, engine::RectTransform& footer);
+  engine::RectTransform* CreateCollectionCard(engine::RectTransform& list);
+  void BindCollectionCard(engine::RectTransform& row, std::int32_t index);
+  void CollectionCopyInset(engine::Text& text, float bottom, float top, float right);
+  void CollectionSearchPanel(engine::RectTransform& page);
+  void CollectionChapters();
+  void CollectionGenres();
+  void ChooseCollectionFilters(std::function<void()> change);
+  void SelectSong(std::int32_t index);
+  void SelectListSong(std::int32_t index, engine::RawImage* cover);
+  void SelectClaritySong(std::int32_t index, engine::RawImage* cover);
+  void QueueListCover(engine::RawImage* cover);
+  engine::Text* LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                            float h, bool emphasis);
+  engine::Button* LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
+                               const std::string& description, std::function<void()> action, float y, float h,
+                               bool selected);
+  static void CalmLibrarySurface(engine::RectTransform& surface, bool transparent);
+  // ---- Song page and outside links (library/SongDetails.cpp) ----
+  engine::Text* externalStatus = nullptr;
+  void ShowSongDetails(const Song& song, bool fromResult);
+  SongConnection ConnectionOf(const Song& song) const;
+  void SongLinkButtons(engine::RectTransform& page, const Song& song, const SongConnection& link);
+  engine::Text* LinkButton(engine::RectTransform& page, const std::string& name, const std::string& caption,
+                           const std::string& address, float y);
+  void OpenSongLink(const std::string& url);
+  void RankBackdrop(engine::RectTransform& body, std::int32_t rank);
+  void BuildDualRecords(engine::RectTransform& parent, const std::string& song, float y, float height);
+  void MedalCell(engine::RectTransform& panel, const std::string& song, int level, bool arcade, bool playable);
+  // Points below 1000 in full, from 1000 on as whole thousands and "k".
+  static std::string MedalPoints(std::int32_t points);
+  void SoundCredits();
+  // ---- Discovery: the artist's whole catalogue (library/Discovery.cpp; covers in library/Artwork.cpp) ----
+  // The list, read once from "Tiko/discovery" on first use (an unreadable one: no tracks).
+  std::optional<DiscoveryCatalog> discovery;
+  std::int32_t discoveryPage = 0;
+  bool discoveryOnlyWished = false, discoverySortTopWishes = false;
+  engine::Ref<engine::Text> discoveryStatus;
+  engine::Ref<engine::InputField> discoverySearch;
+  // The cover image of each track on the page now, for covers that land after a rebuild.
+  std::map<std::string, engine::Ref<engine::RawImage>> discoveryCoverTargets;
+  std::set<std::string> discoveryCoverLoads;
+  std::map<std::string, double> discoveryCoverFailedAt;
+  // How many songs the artist's whole catalogue holds.
+  std::int32_t DiscoveryCount();
+  std::int32_t CommunityWishCount(const std::string& id) const;
+  std::vector<const DiscoveryTrack*> FilterDiscovery() const;
+  std::string DiscoveryStatusLine() const;
+  // The catalog index of the song a track plays, or -1 when it is not playable.
+  std::int32_t PlayableTrack(const std::string& id) const;
+  void DiscoverySearchPanel(engine::RectTransform& page);
+  void DiscoveryFilterButtons(engine::RectTransform& page);
+  void DiscoveryModeButton(const std::string& name, const std::string& caption, bool& mode, bool& other,
+                           engine::RectTransform& page, float x);
+  void DiscoveryRow(engine::RectTransform& list, const DiscoveryTrack& track);
+  void DiscoveryWishButton(engine::RectTransform& row, const DiscoveryTrack& track);
+  void DiscoveryPager(engine::RectTransform& page, std::size_t passing, std::int32_t pages);
+  void DiscoveryLinks(engine::RectTransform& page);
+  // Applies a change of query, filter or page and rebuilds the page from its top.
+  void ChangeDiscovery(const std::function<void()>& change);
+  void ToggleStageWish(const std::string& id);
+  void GenrePicker();
+  std::vector<std::string> DiscoveryGenres() const;
+  static bool DiscoveryCoverAllowed(const std::string& path);
+  void ShowDiscoveryCover(engine::RawImage& image, const DiscoveryTrack& track);
+  engine::Routine DiscoveryCover(DiscoveryTrack track);
+  // The genre a song is listed and filtered under.
+  static std::string ListedGenre(const Song& song);
 
-  // ---- Songbook ----
-  std::vector<engine::RectTransform*> bookRows;
-  std::vector<int> bookPhrases;
-  std::int32_t bookPhrase = -1;
+  // ---- Songbook (library/Songbook.cpp) ----
+  std::optional<Song> bookSong;  // none while no songbook shows
+  LyricData bookLyrics;
+  engine::Ref<TikoSongMap> bookMap;
+  engine::Ref<engine::Text> bookStatus, bookStudioLabel;
+  std::array<engine::Ref<engine::Button>, 3> bookMixButtons{};
+  engine::Ref<engine::Button> bookTempoButton;
+  std::vector<engine::Ref<engine::Image>> bookRows;  // one face per listed line
+  std::vector<int> bookPhrases;                      // the phrase index of each listed line
+  std::int32_t bookPhrase = -1;                      // the lit line; -1 none
+  bool bookAudible = false;
+  // Whether the songbook holds audio focus, and whether it changed the clock's mix or rate.
+  bool bookHeldFocus = false, bookSetMonitor = false;
+  double bookNext = 0;
+  engine::RoutineHandle bookLoading;
+  std::int32_t bookToken = 0;
+  void SongbookScreen();
+  // The song's lyrics, checked; raises InvalidData with the German text the page shows.
+  static LyricData SongbookLyrics(const Song& song);
+  // The phrases that get a line: shown, not ad-lib, not blank.
+  static std::vector<int> SongbookRows(const LyricData& lyrics);
+  static float SongbookRowHeight(const std::string& text);
+  std::string SongbookHeading(const Song& song, std::int32_t level) const;
+  void SongbookDownloadOffer(engine::RectTransform& page, const Song& song);
+  void SongbookBackButton(engine::RectTransform& page, const std::string& caption, float y, float h);
+  void SongbookLine(engine::RectTransform& list, int index);
+  void SongbookControls(engine::RectTransform& page, const Song& song);
+  void BuildSongbookStudioRow(engine::RectTransform& list);
+  void RefreshSongbookStudioRow();
+  std::string BookTempoPercent() const;
+  void ChangeBookTempo();
+  void SeekBook(double seconds);
+  engine::Routine PlayBook(double seconds, std::int32_t token);
+  void StartBookAudio(double seconds);
+  void TickSongbook();
+  std::int32_t BookRowAt(double seconds) const;
+  void LightBookRow(std::int32_t row);
+  // "Hörprobe stoppen", and the song's end: silent again, the sound given back.
+  void StopBookListening();
+  void ReleaseBookFocus();
+  void PracticeBook(int index);
+  // The practised passage of a line: at least 4 s, never past the song's end.
+  static std::pair<double, double> PracticePassage(double start, double end, double duration);
+  engine::Routine DownloadBook(Song song);
 
   // ---- Offline storage ----
   std::string storageMessage;
@@ -1132,7 +1263,6 @@ class TikoGame : public engine::Behaviour {
   void TogglePreview();
   void ChangeOffset(double delta);
   static float StepVolume(float value);
-  void SoundCredits();
   // Saves a settings change; a failed save logs, runs restore (the value before the change back
   // into the field, its service and its control) and shows the failure in "Settings status".
   bool CommitSetting(const std::function<void()>& restore);
@@ -1263,7 +1393,8 @@ class TikoGame : public engine::Behaviour {
   // ---- Song artwork (library/Artwork.cpp) ----
   // A cover scaled to 512 x 512 RGB, rows bottom first as a texture keeps them.
   struct CoverPixels {
-    std::vector<std::uint8_t> rows;
+    int side = 0;
+    std::vector<std::uint8_t> rows;  // RGB, bottom row first
   };
   // Web ids whose cover download failed, with the real time of the failure.
   std::map<std::string, double> coverFailedAt;
@@ -1271,16 +1402,17 @@ class TikoGame : public engine::Behaviour {
   void BindSongArtwork(engine::RawImage& image, const Song& song);
   static bool ArtworkOwns(const engine::RawImage& image, const std::string& song);
   engine::Routine LoadSongArtwork(engine::Ref<engine::RawImage> target, Song song);
-  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it;
-  // raises InvalidData. Runs on a worker.
-  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes);
+  // Refuses a cover declaring over 4096 pixels on a side undecoded, then decodes and scales it to
+  // side x side; raises InvalidData. Runs on a worker.
+  static CoverPixels ScaleCover(const std::vector<std::uint8_t>& bytes, int side = 512);
   static std::shared_ptr<engine::Texture2D> CoverTexture(const CoverPixels& cover);
   std::optional<std::string> CoverResource(const Song& song) const;
   std::string CoverCachePath(const std::string& webId) const;
   bool CoverMayLoad(const Song& song) const;
   std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
-  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out);
-  engine::Routine DownloadCover(const std::string& webId, std::vector<std::uint8_t>& out);
+  engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out, int side = 512);
+  // GETs a file of the game's server ("assets/covers/..."); out stays empty on any failure.
+  engine::Routine DownloadCover(const std::string& path, std::vector<std::uint8_t>& out);
   void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
                  std::shared_ptr<engine::Texture2D> texture);
   static void StoreCover(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -213,7 +213,7 @@ TikoStageLyrics::TimelinePtr TikoStageLyrics::Parse(const std::string& text) {
   return std::make_shared<const LyricTimeline>(JsonRead<LyricData>(text));
 }
 
-std::string TikoStageLyrics::PackageLyrics(const Song& song) const {
+std::string TikoStageLyrics::PackageLyrics(const Song& song) {
   engine::App* app = engine::App::Current();
   if (song.packageRevision.empty() || !app) return {};
   std::string path = SongPackage::PackageFolder(app->DataPath(), song.packageRevision) + "/lyrics.json";

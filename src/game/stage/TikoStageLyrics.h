@@ -84,12 +84,14 @@ class TikoStageLyrics : public engine::Behaviour {
   static constexpr engine::Color Gold{0.9137255f, 0.7294118f, 0.4509804f, 1};
   static constexpr engine::Color Cream{0.94f, 0.91f, 0.84f, 0.78f};
 
+  // The text of the "lyrics.json" in the song's package folder; "" without a package or file.
+  static std::string PackageLyrics(const Song& song);
+
  private:
   using TimelinePtr = std::shared_ptr<const LyricTimeline>;
 
   engine::Text* MakeText(const std::string& name, engine::RectTransform& parent, int size, engine::Color color);
   static TimelinePtr Parse(const std::string& text);
-  std::string PackageLyrics(const Song& song) const;
   void Layout();
   void LayoutIfResized();
   float ScaleFactor() const;
