@@ -18,43 +18,6 @@
 
 namespace tiko {
 
-engine::Text* TikoGame::LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y,
-                                    float w, float h, bool strong) {
-  engine::Text* copy = Copy(text, parent, size, x, y, w, h, strong, engine::TextAnchor::MiddleLeft);
-  copy->SetHorizontalOverflow(engine::HorizontalWrapMode::Wrap);
-  copy->SetVerticalOverflow(engine::VerticalWrapMode::Truncate);
-  copy->SetBestFit(false, size, size);
-  copy->raycastTarget = false;
-  return copy;
-}
-
-engine::Button* TikoGame::LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
-                                       const std::string& second, std::function<void()> action, float y, float h,
-                                       bool selected) {
-  engine::Button* button =
-      ActionButton(title + "\n" + second, parent, std::move(action), 0.035f, y, 0.93f, h, selected);
-  button->Owner().SetName(name);
-  if (!selected) button->Owner().GetComponent<engine::Image>()->SetColor(TikoMenuDesign::Surface);
-  engine::Text* caption = button->Owner().GetComponentInChildren<engine::Text>(true);
-  caption->SetFontSize(28);
-  caption->SetAlignment(engine::TextAnchor::MiddleLeft);
-  Anchor(caption->GetRectTransform(), 0.045f, 0, 0.96f, 1);
-  return button;
-}
-
-void TikoGame::CalmLibrarySurface(engine::RectTransform& row, bool transparent) {
-  auto* image = row.Owner().GetComponent<engine::Image>();
-  if (!transparent) {
-    if (image != nullptr) image->SetColor({0.035f, 0.044f, 0.049f, 0.96f});
-    return;
-  }
-  if (image != nullptr) image->SetColor({0, 0, 0, 0});
-  for (TikoPanelFinish* finish : row.Owner().GetComponentsInChildren<TikoPanelFinish>(true)) finish->SetEnabled(false);
-}
-
-// The progress page's pick is the list pick with the song's cover.
-void TikoGame::SelectClaritySong(int index, engine::RawImage* artwork) { SelectListSong(index, artwork); }
-
 namespace {
 
 struct ChosenRecord {

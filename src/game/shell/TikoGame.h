@@ -1474,8 +1474,6 @@ class TikoGame : public engine::Behaviour {
   void BuildChapterMasteryBanner(engine::RectTransform& list, int chapter);
   void BossStageButton(engine::RectTransform& row, const ChapterMasteryRule& rule, int k);
   void ActivateBossStage(const std::string& id, int k);
-  // Picks a song of a list page: the collection's own version replaces this (library/ListSongStandIn.cpp).
-  void SelectListSong(std::int32_t index, engine::RawImage* cover);
 
   // ---- Downloads and download buttons (library/Downloads.cpp, library/PackageScreen.cpp) ----
   bool batchDownloading = false;
@@ -1697,13 +1695,6 @@ class TikoGame : public engine::Behaviour {
   TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
                                    float h, const std::string& name = "Material miniature");
   // ---- Progress page, records and history (results/Progress*.cpp) ----
-  engine::Text* LibraryCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
-                            float h, bool strong);
-  engine::Button* LibraryRoute(engine::RectTransform& parent, const std::string& name, const std::string& title,
-                               const std::string& second, std::function<void()> action, float y, float h,
-                               bool selected);
-  void CalmLibrarySurface(engine::RectTransform& row, bool transparent);
-  void SelectClaritySong(int index, engine::RawImage* artwork);
   static std::string LockedSongContext(const Song& song);
   std::string SongCardRecord(const Song& song, std::string& context);
   std::string HistoryTitle(const TikoRun& run) const;
