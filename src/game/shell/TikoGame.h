@@ -944,6 +944,9 @@ class TikoGame : public engine::Behaviour {
   void SettingToggle(engine::RectTransform& row, const std::string& name, bool initial,
                      std::function<void(bool)> apply);
   void StepOffset(double delta);
+  // The stage design strip: one button per open design, the current one lit.
+  void StudioThemes(engine::RectTransform& row);
+  void PaintStudioThemes(engine::RectTransform& cards);
   std::string OffsetLabel() const;
   void TogglePreview();
   void ChangeOffset(double delta);
