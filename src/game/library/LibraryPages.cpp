@@ -25,7 +25,5 @@ void TikoGame::SongDetails(bool fromResult) {
 void TikoGame::Discovery() { PlainPage("discovery", "Musik entdecken"); }
 void TikoGame::PauseSongbook() {}
 void TikoGame::StopSongbook() {}
-void TikoGame::CaptureCoverLink(const std::string& page) { (void)page; }
-void TikoGame::CancelCoverLink() {}
 
 }  // namespace tiko

@@ -242,6 +242,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
 }
 
 engine::Routine TikoGame::RevealStage() {
+  CoverToStage();
   if (reducedEffects()) {
     menu->Owner().SetActive(false);
     co_return;
@@ -267,6 +268,7 @@ engine::Routine TikoGame::Begin(bool training, bool calibration) {
     co_return;
   }
   if (preparing) co_return;
+  CompleteHeroSelection();
   const Song* found = SelectedSong();
   if (found == nullptr) co_return;  // an index outside the catalog starts nothing
   const Song song = *found;
