@@ -3,6 +3,7 @@
 // A run start sends the anchor cover up into the stage instead.
 
 #include <memory>
+#include <string>
 
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
@@ -18,6 +19,16 @@ namespace tiko {
 namespace {
 
 bool Shown(const engine::RawImage* cover) { return cover != nullptr && cover->IsActiveAndEnabled(); }
+
+// Flights are measured in and drawn on the menu's parent, so they outlive the page they leave.
+engine::RectTransform* FlightRoot(const engine::RectTransform* menu) {
+  return menu != nullptr ? menu->ParentRect() : nullptr;
+}
+
+TikoCoverLink* NewFlight(const std::string& name, engine::RectTransform& root) {
+  auto* flight = engine::RectTransform::Of(*engine::Object::Create(name, &root.Owner()));
+  return flight->Owner().AddComponent<TikoCoverLink>();
+}
 
 }  // namespace
 
@@ -39,11 +50,12 @@ void TikoGame::CaptureCoverLink(const std::string& destination) {
   CancelCoverLink();
   coverSnapshot.reset();
   coverSnapshotSong.reset();
-  if (!(outOk || pair) || reducedEffects() || !Shown(anchor) || menu == nullptr) return;
+  engine::RectTransform* root = FlightRoot(menu);
+  if (!(outOk || pair) || reducedEffects() || !Shown(anchor) || root == nullptr) return;
   engine::Canvas::UpdateAll();
   coverSnapshot = anchor->GetTexture();
   if (auto* marker = anchor->Owner().GetComponent<TikoArtworkBinding>()) coverSnapshotSong = marker->Song;
-  coverOrigin = TikoCoverLink::Bounds(*menu->ParentRect(), *engine::RectTransform::Of(anchor->Owner()));
+  coverOrigin = TikoCoverLink::Bounds(*root, *engine::RectTransform::Of(anchor->Owner()));
 }
 
 void TikoGame::CompleteCoverLink(engine::RawImage* target) {
@@ -54,7 +66,8 @@ void TikoGame::CompleteCoverLink(engine::RawImage* target) {
     queuedListCover = false;
     return;
   }
-  if (coverSnapshot == nullptr || reducedEffects() || menu == nullptr) return;
+  engine::RectTransform* root = FlightRoot(menu);
+  if (coverSnapshot == nullptr || reducedEffects() || root == nullptr) return;
   std::shared_ptr<engine::Texture> snapshot = std::move(coverSnapshot);
   coverSnapshot.reset();
   // A page without an anchor cover has nowhere to land the flight.
@@ -62,10 +75,8 @@ void TikoGame::CompleteCoverLink(engine::RawImage* target) {
   auto* marker = target->Owner().GetComponent<TikoArtworkBinding>();
   if (coverSnapshotSong && (marker == nullptr || marker->Song != *coverSnapshotSong)) return;
   engine::Canvas::UpdateAll();
-  engine::RectTransform& root = *menu->ParentRect();
-  auto* flight = engine::RectTransform::Of(*engine::Object::Create("Songcover connected transition", &root.Owner()));
-  coverLink = flight->Owner().AddComponent<TikoCoverLink>();
-  coverLink->Configure(root, snapshot, coverOrigin, target, false, coverSnapshotSong.value_or(""));
+  coverLink = NewFlight("Songcover connected transition", *root);
+  coverLink->Configure(*root, snapshot, coverOrigin, target, false, coverSnapshotSong.value_or(""));
 }
 
 void TikoGame::CancelCoverLink() {
@@ -76,12 +87,11 @@ void TikoGame::CancelCoverLink() {
 void TikoGame::CoverToStage() {
   CancelCoverLink();
   engine::RawImage* anchor = menuAnchorCover.Get();
-  if (reducedEffects() || !Shown(anchor) || menu == nullptr) return;
-  engine::RectTransform& root = *menu->ParentRect();
-  engine::Rect bounds = TikoCoverLink::Bounds(root, *engine::RectTransform::Of(anchor->Owner()));
-  auto* flight = engine::RectTransform::Of(*engine::Object::Create("Songcover stage entrance", &root.Owner()));
-  coverLink = flight->Owner().AddComponent<TikoCoverLink>();
-  coverLink->Configure(root, anchor->GetTexture(), bounds, nullptr, true, "");
+  engine::RectTransform* root = FlightRoot(menu);
+  if (reducedEffects() || !Shown(anchor) || root == nullptr) return;
+  engine::Rect bounds = TikoCoverLink::Bounds(*root, *engine::RectTransform::Of(anchor->Owner()));
+  coverLink = NewFlight("Songcover stage entrance", *root);
+  coverLink->Configure(*root, anchor->GetTexture(), bounds, nullptr, true, "");
 }
 
 }  // namespace tiko
