@@ -6,6 +6,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "content/Artwork.h"
+#include "content/AwardModels.h"
 #include "content/BuiltInAssets.h"
 #include "content/ComboDigits.h"
 #include "content/ContentChecks.h"
@@ -41,6 +42,7 @@ std::vector<std::string> Generate(const GeneratorOptions& options) {
   WriteSounds(assets);
   WriteStageTextures(assets);
   Append(problems, WriteStageModels(assets));
+  WriteAwardAssets(assets);
 
   const std::vector<SongPlan> builtInPlans = BuiltInSongs();
   const std::vector<SongPlan> packagePlans = PackageSongs();

@@ -116,6 +116,14 @@ std::vector<float> FileVectors(const std::vector<Vec3>& vectors) {
   return out;
 }
 
+// Tangents mirror like vectors; the mirror also turns the bitangent's side.
+std::vector<float> FileTangents(const std::vector<Tangent>& tangents) {
+  std::vector<float> out;
+  out.reserve(tangents.size() * 4);
+  for (const Tangent& t : tangents) out.insert(out.end(), {t.x, t.y, -t.z, -t.w});
+  return out;
+}
+
 // glTF's v = 0 is the image's top row.
 std::vector<float> FileUvs(const std::vector<Uv>& uvs) {
   std::vector<float> out;
@@ -138,6 +146,11 @@ JsonValue Primitive(const ModelPrimitive& primitive, GlbBuffer& buffer) {
   attributes["POSITION"] = buffer.Floats(FileVectors(primitive.positions), 3, "VEC3");
   attributes["NORMAL"] = buffer.Floats(FileVectors(primitive.normals), 3, "VEC3");
   attributes["TEXCOORD_0"] = buffer.Floats(FileUvs(primitive.uvs), 2, "VEC2");
+  if (!primitive.tangents.empty()) {
+    if (primitive.tangents.size() != primitive.positions.size())
+      throw InvalidData("model primitive with uneven tangents");
+    attributes["TANGENT"] = buffer.Floats(FileTangents(primitive.tangents), 4, "VEC4");
+  }
   const int indices = buffer.Indices(FileTriangles(primitive.triangles), primitive.positions.size());
   return {{"attributes", attributes}, {"indices", indices}, {"material", primitive.material}, {"mode", 4}};
 }

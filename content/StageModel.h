@@ -28,9 +28,15 @@ struct Uv {
 
 // One material's worth of triangles. Front faces wind clockwise seen from outside, as the engine's
 // own meshes do (the outward normal is cross(b − a, c − a)).
+struct Tangent {
+  float x = 1, y = 0, z = 0, w = 1;  // w: the bitangent's side, as glTF has it
+};
+
 struct ModelPrimitive {
   std::vector<Vec3> positions, normals;
   std::vector<Uv> uvs;
+  // Empty, or one per vertex for normal-mapped models.
+  std::vector<Tangent> tangents;
   std::vector<std::uint32_t> triangles;
   int material = 0;
 

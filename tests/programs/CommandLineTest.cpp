@@ -137,6 +137,7 @@ TEST(ProgramArguments, HelpListsEveryFlagOnItsOwnLine) {
         "--files-dir",
         "--transfer-dir",
         "--bridge-missing",
+        "--share-fault",
         "--help"}},
       {kServer, {"--certs", "--content", "--port", "--arena-dir", "--help"}},
       {kContent, {"--assets", "--server-content", "--fonts", "--server-host", "--server-port", "--help"}},

@@ -600,6 +600,8 @@ void Graphics::Blit(Texture& source, RenderTexture* destination, Material* mater
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+void Graphics::Finish() { glFinish(); }
+
 void Graphics::Present() {
   RenderTexture& main = MainTarget();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

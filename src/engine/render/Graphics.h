@@ -57,6 +57,8 @@ class Graphics {
 
   // Copies the main target to the back buffer (the caller swaps).
   static void Present();
+  // Waits until the GPU has done every command so far, so that a measurement includes its work.
+  static void Finish();
   // The main target's pixels, rows bottom first.
   static std::vector<Color32> ReadScreenPixels();
   // Writes the main target as a PNG file (rows top first, as image viewers expect).

@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "core/progression/Progression.h"
+#include "core/session/RhythmSession.h"
 #include "engine/app/App.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Object.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/platform/TikoHaptics.h"
+#include "game/results/ResultParts.h"
 #include "game/results/ResultTexts.h"
 #include "game/results/TikoMedals.h"
 #include "game/results/TikoResultComposition.h"
@@ -23,6 +25,7 @@
 #include "game/shell/LateOrder.h"
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStage.h"
+#include "game/ui/TikoGraphics.h"
 #include "profile/TikoChapterMastery.h"
 #include "profile/TikoProfile.h"
 
@@ -37,11 +40,8 @@ engine::CanvasGroup* GroupOn(engine::Object& object) {
   return group != nullptr ? group : object.AddComponent<engine::CanvasGroup>();
 }
 
-void IgnoreTouches(RectTransform& rect) {
-  if (auto* image = rect.Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
-}
-
-engine::Text* TextOf(engine::Button& button) { return button.Owner().GetComponentInChildren<engine::Text>(); }
+using results::IgnoreTouches;
+using results::TextOf;
 
 struct PerformanceParts {
   engine::Text *accuracy = nullptr, *points = nullptr;
@@ -125,6 +125,50 @@ std::string TikoGame::ResultFocusLine() const {
   return results::Grouped(run->previousScore) + " → " + results::Grouped(run->score) + " Punkte · Neuer Rekord";
 }
 
+// ---- Sections ----
+
+void TikoGame::PlaceResultSections(RectTransform& body, RectTransform& record, const Song* song, const TikoRun& run) {
+  std::optional<WeakPassage> weak = session != nullptr ? session->WeakestPassage() : std::nullopt;
+  auto place = [](RectTransform& rect, RectTransform& parent, float x0, float y0, float x1, float y1) {
+    rect.Owner().SetParent(&parent.Owner(), false);
+    Anchor(rect, x0, y0, x1, y1);
+    rect.SetOffsetMin({0, 0});
+    rect.SetOffsetMax({0, 0});
+  };
+  if (RectTransform* ceremony = BuildResultMedalCeremony(body, song, &run, false))
+    place(*ceremony, record, 0.045f, 0.005f, 0.955f, 0.125f);
+  if (RectTransform* wave = BuildResultTimingWaveform(body, song, &run, weak, false)) {
+    if (auto* image = wave->Owner().GetComponent<engine::Image>()) image->SetColor({0.045f, 0.052f, 0.057f, 0.97f});
+    for (TikoPanelFinish* finish : wave->Owner().GetComponentsInChildren<TikoPanelFinish>(true))
+      finish->SetEnabled(false);
+    place(*wave, body, 0, 0.134f, 1, 0.195f);
+    if (RectTransform* button = NamedRect(*wave, "Result waveform practice")) {
+      place(*button, *wave, 0.69f, 0.12f, 0.98f, 0.87f);
+      QuietResultButton(*button->Owner().GetComponent<engine::Button>(), 24);
+    }
+    if (RectTransform* headingRect = NamedRect(*wave, "Result timing heading")) {
+      place(*headingRect, *wave, 0.03f, 0.6f, 0.66f, 0.98f);
+      auto* heading = headingRect->Owner().GetComponent<engine::Text>();
+      heading->SetText("Timing-Spur · " + std::to_string(run.misses) + " verpasst · " + std::to_string(run.good) +
+                       " Gut");
+      heading->SetFontSize(22);
+      heading->SetBestFit(true, 18, 22);
+    }
+  }
+  if (RectTransform* banner = BuildResultGigSetlistBanner(body, false)) place(*banner, body, 0, 0.134f, 1, 0.195f);
+  if (CanApplyCalibration()) {
+    engine::Button* apply = ActionButton(
+        CalibrationActionLabel(), body, [this] { ApplyCalibration(); }, 0, 0.065f, 1, 0.06f, true);
+    TextOf(*apply)->SetFontSize(25);
+  } else {
+    BuildResultNextStep(body);
+  }
+  for (engine::Button* button : body.Owner().GetComponentsInChildren<engine::Button>(true)) {
+    const std::string& name = button->Owner().Name();
+    if (name == "Practice tempo cycle" || name == "Apply practice to song") QuietResultButton(*button, 25);
+  }
+}
+
 // ---- The page ----
 
 void TikoGame::ResultScreen() {
@@ -144,6 +188,9 @@ void TikoGame::ResultScreen() {
     }
   }
   if (RectTransform* title = NamedRect(*body, "Shell page title")) title->SetAnchorMax({0.55f, title->AnchorMax().y});
+  engine::Button* share = BuildResultShare(*body, song ? &*song : nullptr, *lastRun);
+  QuietResultButton(*share, 26);
+  Anchor(*RectTransform::Of(share->Owner()), 0.34f, 0.002f, 0.66f, 0.05f);
   int rank = practice ? 0 : run.medal;
   engine::Color accent = TikoRankStyle::Accent(rank);
 
@@ -289,6 +336,8 @@ void TikoGame::ResultScreen() {
     parts.detail->SetColor(muted);
     parts.detail->SetBestFit(true, 19, 22);
   }
+
+  PlaceResultSections(*body, *record, song ? &*song : nullptr, run);
 
   // Bottom row.
   engine::Button* detail = ActionButton(

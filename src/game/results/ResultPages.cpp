@@ -37,6 +37,7 @@ void TikoGame::ApplyBackstage() {
 void TikoGame::CloseConcertPoster() {
   if (concertPosterOverlay != nullptr) engine::Object::Destroy(&concertPosterOverlay->Owner());
   concertPosterOverlay = nullptr;
+  concertPosterTexture.reset();
 }
 
 void TikoGame::CloseWeekly() { weeklyOrigin == "home" ? MainMenu() : ProgressScreen(); }

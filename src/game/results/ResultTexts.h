@@ -21,6 +21,11 @@ inline std::string Tenths(std::int64_t tenths) {
 
 inline std::int64_t ToTenths(double percent) { return static_cast<std::int64_t>(RoundHalfEven(percent * 10)); }
 inline std::string OneDecimal(double percent) { return Tenths(ToTenths(percent)); }
+// A chapter or a place with at least two digits: 6 -> "06".
+inline std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  return value >= 0 && value < 10 ? "0" + text : text;
+}
 inline std::int32_t RoundEven(double value) { return static_cast<std::int32_t>(RoundHalfEven(value)); }
 
 }  // namespace tiko::results

@@ -158,6 +158,36 @@ void TikoVTransfer::Place(engine::RectTransform& root, engine::RectTransform& to
     seal->SetColor({1, 1, 1, Smooth(Clamp01(p / 0.1f)) * Smooth(Clamp01((1 - p) / 0.07f))});
 }
 
+// ---- V credit ----
+
+int TikoLoungeRewardMotion::TokenCount() const {
+  return static_cast<int>(std::count_if(tokens.begin(), tokens.end(), [](auto* t) { return t != nullptr; }));
+}
+
+void TikoLoungeRewardMotion::Update() { Advance(engine::Time::UnscaledDelta()); }
+
+void TikoLoungeRewardMotion::Advance(float seconds) {
+  age += seconds;
+  if (heard) return;  // the final numbers stay as the closing frame wrote them
+  float f = TikoVTransfer::Fill(age);
+  if (coin != nullptr) coin->SetFill(f);
+  int count = TokenCount();
+  if (amount != nullptr) amount->SetText("+" + std::to_string(RoundEven(static_cast<double>(f) * earned)) + " V");
+  if (header != nullptr) header->SetText("V " + std::to_string(before + TikoVTransfer::Credit(age, earned, count)));
+  engine::RectTransform* source = coin != nullptr ? engine::RectTransform::Of(coin->Owner()) : nullptr;
+  engine::RectTransform* target = header != nullptr ? engine::RectTransform::Of(header->Owner()) : nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if (tokens[i] == nullptr) continue;
+    if (transferRoot == nullptr || source == nullptr || target == nullptr)
+      tokens[i]->Owner().SetActive(false);
+    else
+      TikoVTransfer::Place(*transferRoot, *tokens[i], *source, *target, i, age, reduced);
+  }
+  if (heard || age < TikoVTransfer::Duration(count)) return;
+  heard = true;
+  if (audio) audio->Cue("confirm", 1);
+}
+
 // ---- Reward motion ----
 
 float TikoRewardMotion::Overshoot(float value) {

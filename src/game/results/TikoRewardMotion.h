@@ -56,6 +56,32 @@ class TikoVTransfer {
                     engine::RectTransform& target, int index, float age, bool reduced);
 };
 
+class TikoVSeal;
+
+// The V credit on a card: a V seal fills, the amount under it counts up, four V tokens fly from
+// the seal into the page header's balance, which counts up as they land; the closing "confirm"
+// cue plays once. Runs on real time from its creation until its card goes.
+class TikoLoungeRewardMotion : public engine::Behaviour {
+ public:
+  TikoVSeal* coin = nullptr;
+  engine::Text *amount = nullptr, *header = nullptr;
+  std::int32_t before = 0, earned = 0;
+  engine::Ref<TikoCelebrationAudio> audio;
+  float age = 0;
+  bool heard = false, reduced = false;
+  engine::RectTransform* transferRoot = nullptr;
+  std::array<engine::RectTransform*, 4> tokens{};
+
+  // Advances the credit by a frame's time (the frame step passes the unscaled delta).
+  void Advance(float seconds);
+
+ protected:
+  void Update() override;
+
+ private:
+  int TokenCount() const;
+};
+
 class TikoRewardMotion : public engine::Behaviour, public engine::PointerClickHandler {
  public:
   static constexpr float Length = 1.25f, CountStart = 0.22f, CountLength = 0.75f, RewardStart = 0.4f,

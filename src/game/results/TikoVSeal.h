@@ -1,11 +1,3 @@
 #pragma once
-// Stand-in V seal recording its calls: a plain white picture without the rendered medallion; the
-// real seal replaces it under the same name.
-
-#include "engine/ui/Image.h"
-
-namespace tiko {
-
-class TikoVSeal : public engine::RawImage {};
-
-}  // namespace tiko
+// The V seal lives with the award studios.
+#include "game/results/TikoAwardStudios.h"

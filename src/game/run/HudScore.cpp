@@ -56,19 +56,6 @@ void FillTo(RectTransform* rect, float fill) {
   rect->SetOffsetMax({0, 0});
 }
 
-// The artist marks of the app, read once; a missing resource is not read again every frame.
-const ArtistMark* FindArtistMark(std::string_view song, int level, bool arcade) {
-  static TikoArtistChallenge marks([] { return engine::Resources::LoadText("Tiko/artist-marks"); });
-  static bool missing = false;
-  if (missing) return nullptr;
-  try {
-    return marks.Find(song, level, arcade);
-  } catch (const std::exception&) {
-    missing = true;
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 const std::shared_ptr<engine::Sprite>& TikoGame::VerticalFade() {
@@ -209,8 +196,7 @@ void TikoGame::UpdateStageLyrics() {
 
 const ArtistMark* TikoGame::ArtistMarkFor() {
   const Song* song = SelectedSong();
-  if (song == nullptr) return nullptr;
-  return FindArtistMark(song->id, std::clamp(difficulty, 0, 3), profile->arcadeMode);
+  return song != nullptr ? ArtistMarkFor(*song) : nullptr;
 }
 
 bool TikoGame::ShowBountyPace() { return false; }

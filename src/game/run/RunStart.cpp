@@ -28,6 +28,7 @@
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/library/TikoPackages.h"
 #include "game/library/TikoPreview.h"
+#include "game/results/TikoShareCard.h"
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
@@ -204,7 +205,8 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   audioClock->Stop();
   const Song* selected = SelectedSong();
   if (selected == nullptr) co_return;
-  const Song song = AudioSong(*selected);  // the catalog may change while the stems load
+  const Song song = AudioSong(*selected);                // the catalog may change while the stems load
+  if (shareCard != nullptr) shareCard->Warm(*selected);  // the result picture loads its cover meanwhile
   if (loadedSong != song.id || loadedAudioKey != AudioKey(song)) {
     audioClock->ReleaseAudio(!downloadedId);
     ClearDownloadedAudio();

@@ -163,6 +163,7 @@ void TikoGame::Boot() {
     MainMenu();
     TikoNativeBoot::Progress(0.85f);
     shareCard = Owner().AddComponent<TikoShareCard>();
+    shareCard->dataFolder = app.DataPath();
     InitialiseArena();
     InitialiseCompetition();
     InitialiseAppUpdates();

@@ -22,7 +22,10 @@ engine::LaunchOptions::ExtraFlags GameFlags() {
            {"--files-dir", "DIR", "the files folder of the earlier app (default: none)"},
            {"--transfer-dir", "DIR",
             "the folder standing for the save transfer's file picker (default: \"transfer\" in the data folder)"},
-           {"--bridge-missing", "CLASS", "a platform class that is missing (test switch)"}}};
+           {"--bridge-missing", "CLASS", "a platform class that is missing (test switch)"},
+           {"--share-fault", "KIND",
+            "a fault of the share stand-in: bad-report, foreign-report, never-ready, refuse, undecodable (test "
+            "switch)"}}};
 }
 
 TikoGame* StartGame(engine::App& app) {

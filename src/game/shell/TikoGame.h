@@ -32,6 +32,7 @@
 #include "core/progression/PlayerGoalKind.h"
 #include "core/session/HitFeel.h"
 #include "core/session/SectionPerformance.h"
+#include "core/session/WeakPassage.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
@@ -41,6 +42,8 @@
 #include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
+#include "profile/ArtistMark.h"
+#include "profile/TikoArtistChallenge.h"
 #include "profile/TikoRun.h"
 
 namespace engine {
@@ -300,7 +303,10 @@ class TikoGame : public engine::Behaviour {
   float automaticCatalogAt = -1000;
 
   // ---- Artist marks and studio ----
-  std::map<std::string, std::string> updatedArtistMarks;
+  std::map<std::string, ArtistMark> updatedArtistMarks;
+  // Keys whose mark could not be found or rebuilt: asked again they answer none, warned once.
+  std::set<std::string> missingArtistMarks;
+  std::unique_ptr<TikoArtistChallenge> artistMarks;
   std::vector<std::string> studioChoices;
   std::string previewedStageTheme;
   std::int32_t trophyPreviewRank = 3;
@@ -1241,6 +1247,48 @@ class TikoGame : public engine::Behaviour {
   std::string PracticeReceipt() const;
   std::string CalibrationAdvice() const;
   std::string FocusDetail(const Song& song) const;
+
+  // ---- Result page sections (results/ResultSections.cpp) ----
+  engine::RectTransform* BuildResultMedalCeremony(engine::RectTransform& body, const Song* song, const TikoRun* run,
+                                                  bool smartShown);
+  engine::RectTransform* BuildResultTimingWaveform(engine::RectTransform& body, const Song* song, const TikoRun* run,
+                                                   const std::optional<WeakPassage>& weak, bool smartShown);
+  engine::RectTransform* BuildResultGigSetlistBanner(engine::RectTransform& body, bool smartShown);
+  void BuildResultNextStep(engine::RectTransform& body);
+  void PlaceResultSections(engine::RectTransform& body, engine::RectTransform& record, const Song* song,
+                           const TikoRun& run);
+  // Practises the span of a tap on the result's timing map at song time `time` (seconds).
+  void PractiseResultSeek(const std::optional<WeakPassage>& weak, double duration, double time);
+  std::int32_t ChapterSongCount(std::int32_t chapter) const;
+  std::int32_t ChapterGoldDone(std::int32_t chapter) const;
+  // The gig titles until the daily gig lands (results/ResultStandIns.cpp).
+  std::string GigSongsSubtitle() const;
+
+  // ---- Artist challenge (results/ArtistChallenge.cpp) ----
+  struct ArtistRow {
+    std::string name;
+    std::int32_t score = 0;
+    bool artist = false;
+  };
+  const ArtistMark* ArtistMarkFor(const Song& song);
+  std::string ArtistCaption(const Song& song);
+  void ArtistLeaderboard(bool fromResult);
+  // The five rows of the artist page, highest first (ties keep the artist above the record).
+  static std::vector<ArtistRow> ArtistRows(const ArtistMark& mark, std::int32_t best);
+
+  // ---- Share card and preview (results/ResultShare.cpp) ----
+  std::shared_ptr<engine::Texture2D> concertPosterTexture;
+  engine::Button* BuildResultShare(engine::RectTransform& body, const Song* song, TikoRun& run);
+  // The mode line of a result as the share picture names it.
+  std::string ShareModeText(const Song* song, const TikoRun& run) const;
+  bool ShowPreparedShareCard();
+  void OpenConcertPoster(const Song* song, const TikoRun* run);
+  // The in-game poster of a result (results/ConcertPoster.cpp).
+  void BuildConcertPoster(const Song* song, const TikoRun& run);
+  engine::RectTransform* PosterScorePlate(engine::RectTransform& card, const TikoRun& run);
+  void PosterBreakdown(engine::RectTransform& card, const TikoRun& run, engine::Color accent);
+  void PosterAwardStage(engine::RectTransform& card, int rank, engine::Color accent);
+  static std::string PosterSealText(bool training, int rank);
 
   // ---- Result buttons and focus caption (run/ResultButtons.cpp) ----
   void QuietResultButton(engine::Button& button, int size);

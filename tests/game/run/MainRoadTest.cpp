@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "base/Json.h"
 #include "core/session/RhythmSession.h"
 #include "engine/input/Input.h"
@@ -16,6 +18,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/platform/desktop/DesktopShare.h"
 #include "game/run/RunFixture.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
@@ -23,7 +26,31 @@
 namespace tiko {
 namespace {
 
-class MainRoadTest : public test::RunFixture {};
+class MainRoadTest : public test::RunFixture {
+ protected:
+  DesktopShare& Share() { return *DesktopBridges::Current()->share; }
+  std::string ShareCaption() { return Find("Ergebnis teilen")->GetComponentInChildren<engine::Text>(true)->GetText(); }
+
+  // The result goes on to a picture: warmed while the song loaded, shown as the stand-in's PNG,
+  // handed over once, and the back key closes the preview before the result page.
+  void ShareTheResult() {
+    const auto& calls = Share().calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "warm"), calls.end()) << "the card is warmed at the start";
+    ASSERT_TRUE(RunUntil([&] { return ShareCaption() == "Bild teilen"; }, 60));
+    Tap(*Find("Ergebnis teilen"));
+    Frame(3);
+    ASSERT_NE(game->concertPosterOverlay, nullptr);
+    ASSERT_NE(FindBelow(game->concertPosterOverlay->Owner(), "Exactly the exported PNG"), nullptr);
+    Tap(*FindBelow(game->concertPosterOverlay->Owner(), "Confirm poster share"));
+    Frame();
+    ASSERT_EQ(Share().sent.size(), 1u);
+    EXPECT_TRUE(FileExists(Share().sent[0]));
+    PressEscape();
+    Frame(2);
+    EXPECT_EQ(game->concertPosterOverlay, nullptr);
+    EXPECT_EQ(game->shellPage, "result");
+  }
+};
 
 TEST_F(MainRoadTest, AFlawlessPlayCountsInCompletesAndBecomesARunRecord) {
   Boot();
@@ -73,6 +100,7 @@ TEST_F(MainRoadTest, AFlawlessPlayCountsInCompletesAndBecomesARunRecord) {
   EXPECT_EQ(game->shellPage, "result");
   ASSERT_NE(game->profile->ExactBest(run.key), nullptr);
   EXPECT_EQ(game->profile->ExactBest(run.key)->score, run.score);
+  ShareTheResult();
 }
 
 // The same play at every step gives the same judgements and the same record, bar id and date.

@@ -1,5 +1,7 @@
 #include "game/platform/desktop/DesktopBridges.h"
 
+#include "game/platform/desktop/DesktopShare.h"
+
 #include <algorithm>
 #include <charconv>
 #include <thread>
@@ -226,6 +228,8 @@ DesktopBridges& DesktopBridges::Install(const DesktopSettings& settings) {
   bridges->transfer->failWrite = settings.transferFailWrite;
   RegisterShared(PlatformClasses::AudioFocus, bridges->audioFocus);
   RegisterShared(PlatformClasses::Transfer, bridges->transfer);
+  bridges->share = std::make_shared<DesktopShare>(PlatformClasses::Share, settings.dataDir, settings.shareFault);
+  RegisterShared(PlatformClasses::Share, bridges->share);
   Installed() = std::move(bridges);
   return *Installed();
 }
@@ -245,6 +249,8 @@ DesktopSettings DesktopBridges::SettingsOf(const engine::App& app) {
   settings.transferDir = app.Options().Extra("--transfer-dir").value_or(app.DataPath() + "/transfer");
   settings.transferCancel = app.Options().HasExtra("--transfer-cancel");
   settings.transferFailWrite = app.Options().HasExtra("--transfer-fail-write");
+  settings.dataDir = app.DataPath();
+  settings.shareFault = app.Options().Extra("--share-fault").value_or("");
   return settings;
 }
 

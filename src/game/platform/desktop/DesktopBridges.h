@@ -57,7 +57,11 @@ struct DesktopSettings {
   std::int32_t installedCode = 1;
   std::string transferDir;  // where the save transfer stand-in writes and reads its file
   bool transferCancel = false, transferFailWrite = false;
+  // The app's data folder (where the share stand-in writes its cards) and the --share-fault flag.
+  std::string dataDir, shareFault;
 };
+
+struct DesktopShare;
 
 class DesktopBridges {
  public:
@@ -165,6 +169,7 @@ class DesktopBridges {
   std::shared_ptr<Context> context;
   std::shared_ptr<AudioFocus> audioFocus;
   std::shared_ptr<Transfer> transfer;
+  std::shared_ptr<DesktopShare> share;
 };
 
 }  // namespace tiko
