@@ -6,6 +6,7 @@
 #include "base/Json.h"
 #include "engine/app/App.h"
 #include "engine/ui/LayoutElement.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "game/library/LibraryGame.h"
 
