@@ -7,15 +7,12 @@
 #include <chrono>
 #include <memory>
 
-#include "base/TempFolder.h"
+#include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
-#include "engine/assets/Resources.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "game/library/TikoHeroCarousel.h"
-#include "game/platform/Bridge.h"
-#include "game/shell/GameStart.h"
 #include "game/shell/TikoGame.h"
 #include "profile/TikoProfile.h"
 
@@ -63,16 +60,10 @@ double LandingFrame(engine::App& app, TikoGame& game, float direction) {
 }
 
 void BM_HeroSwipeLands(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) return state.SkipWithError("no built assets folder beside the program");
-  TempFolder folder;
-  std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/60",       "--window",   "1080x1920",
-                                     "--assets-dir", assets->string(), "--data-dir", folder.Path()};
-  auto app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
-  app->Start();
-  TikoGame* game = StartGame(*app);
-  for (int frame = 0; frame < kBootFrames; ++frame) app->RunFrame();
-  if (!game->booted) return state.SkipWithError("the boot failed");
+  bench::BootedGame booted;
+  if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+  engine::App* app = booted.app.get();
+  TikoGame* game = booted.game;
   app->SetRenderFrameInterval(1000000);  // the frame's own work is timed, not the drawing
   game->profile->tutorialSeen = true;
   game->songIndex = 0;
@@ -95,8 +86,6 @@ void BM_HeroSwipeLands(benchmark::State& state) {
   }
   state.counters["ms"] = total * 1000 / static_cast<double>(landings);
   state.counters["goalMs"] = kGoalMs;
-  app.reset();
-  Bridge::Reset();
 }
 BENCHMARK(BM_HeroSwipeLands)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

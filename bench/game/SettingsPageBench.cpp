@@ -6,12 +6,9 @@
 #include <chrono>
 #include <memory>
 
-#include "base/TempFolder.h"
+#include "BootedGame.h"
 #include "engine/app/App.h"
-#include "engine/assets/Resources.h"
 #include "engine/ui/Canvas.h"
-#include "game/platform/Bridge.h"
-#include "game/shell/GameStart.h"
 #include "game/shell/TikoGame.h"
 
 namespace {
@@ -19,19 +16,12 @@ namespace {
 using namespace tiko;
 
 constexpr double kGoalMs = 12;
-constexpr int kBootFrames = 90;  // booted, the boot screen gone
 
 void BM_SettingsPageBuild(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) return state.SkipWithError("no built assets folder beside the program");
-  TempFolder folder;
-  std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/60",       "--window",   "1080x1920",
-                                     "--assets-dir", assets->string(), "--data-dir", folder.Path()};
-  auto app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
-  app->Start();
-  TikoGame* game = StartGame(*app);
-  for (int frame = 0; frame < kBootFrames; ++frame) app->RunFrame();
-  if (!game->booted) return state.SkipWithError("the boot failed");
+  bench::BootedGame booted;
+  if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+  engine::App* app = booted.app.get();
+  TikoGame* game = booted.game;
   game->BuildStudioSettings();
   app->RunFrame();  // glyphs and pictures are made once per process
 
@@ -50,8 +40,6 @@ void BM_SettingsPageBuild(benchmark::State& state) {
   }
   state.counters["ms"] = total * 1000 / static_cast<double>(builds);
   state.counters["goalMs"] = kGoalMs;
-  app.reset();
-  Bridge::Reset();
 }
 BENCHMARK(BM_SettingsPageBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
