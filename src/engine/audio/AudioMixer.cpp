@@ -63,6 +63,7 @@ struct AudioMixer::AudioSide {
     const AudioClip* clip = nullptr;
     const PcmData* data = nullptr;  // null for a stream, or while the clip is not loaded
     bool loop = false;
+    std::int64_t loopFrames = 0;  // 0: the clip's length
     float volume = 1;
     float gain = 1;  // the volume reached at the end of the last block
     float pitch = 1;
@@ -352,6 +353,11 @@ void AudioMixer::SetLoop(VoiceId voice, bool loop) {
   Send({.kind = MixerCommand::Kind::Loop, .voice = voice, .value = loop ? 1.0f : 0.0f});
 }
 
+void AudioMixer::SetLoopFrames(VoiceId voice, std::int64_t frames) {
+  At(voice);
+  Send({.kind = MixerCommand::Kind::LoopFrames, .voice = voice, .number = std::max<std::int64_t>(0, frames)});
+}
+
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
   float clean = CleanVolume(volume);
   At(voice).volume = clean;
@@ -560,6 +566,9 @@ void AudioMixer::AudioSide::Apply(const MixerCommand& c) noexcept {
     case Kind::Loop:
       v.loop = c.value != 0;
       break;
+    case Kind::LoopFrames:
+      v.loopFrames = c.number;
+      break;
     case Kind::Volume:
       v.volume = c.value;
       break;
@@ -624,7 +633,7 @@ void AudioMixer::AudioSide::ReadPcm(const PcmData& data, const Voice& voice, flo
                                     float& right) noexcept {
   std::int64_t frames = data.Frames();
   std::int64_t next = voice.frame + 1;
-  if (next >= frames) next = voice.loop ? 0 : voice.frame;
+  if (next >= frames) next = voice.loop && voice.loopFrames == 0 ? 0 : voice.frame;
   const float* a = data.samples.data() + voice.frame * data.channels;
   const float* b = data.samples.data() + next * data.channels;
   left = a[0] + (b[0] - a[0]) * weight;
@@ -702,6 +711,7 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
   bool streamed = v.clip->IsStreamed();
   const PcmData* data = v.data;
   std::int64_t clipFrames = streamed ? INT64_MAX : (data ? data->Frames() : 0);
+  std::int64_t wrapAt = !streamed && v.loop && v.loopFrames > 0 ? v.loopFrames : clipFrames;
   int clipRate = streamed ? v.clip->Rate() : (data ? data->rate : 0);
   if (!streamed && (clipFrames <= 0 || clipRate <= 0)) return;  // not loaded: silent, position kept
   std::uint64_t step = StepFor(clipRate, v.pitch, rate);
@@ -720,20 +730,20 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
       v.pitchSample = -1;
       step = StepFor(clipRate, v.pitch, rate);
     }
-    if (v.frame >= clipFrames) {
+    if (v.frame >= wrapAt) {
       if (!v.loop) {
         v.phase = Phase::Stopped;
         v.frame = 0;
         v.fraction = 0;
         break;
       }
-      v.frame %= clipFrames;
+      v.frame %= wrapAt;
     }
     float weight = static_cast<float>(v.fraction / kFractionOne);
     float left = 0, right = 0;
     if (streamed)
       ReadStreamed(v, weight, left, right);
-    else
+    else if (v.frame < clipFrames)  // past the clip's end a longer loop is silent
       ReadPcm(*data, v, weight, left, right);
     float gain = startGain + deltaGain * static_cast<float>(i - begin + 1);
     out[2 * i] += left * gain;

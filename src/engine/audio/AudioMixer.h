@@ -66,6 +66,10 @@ class AudioMixer {
   void SetClip(VoiceId voice, std::shared_ptr<AudioClip> clip);
   std::shared_ptr<AudioClip> Clip(VoiceId voice) const;
   void SetLoop(VoiceId voice, bool loop);
+  // A looping voice wraps after this many clip frames (0: at its clip's end) and is silent between
+  // its clip's end and the wrap, so stems of unequal length loop together at one length. Streamed
+  // clips wrap as their stream does.
+  void SetLoopFrames(VoiceId voice, std::int64_t frames);
   void SetVolume(VoiceId voice, float volume);
   float Volume(VoiceId voice) const;
   void SetPitch(VoiceId voice, float pitch);

@@ -24,6 +24,7 @@ struct MixerCommand {
     Source,
     Data,
     Loop,
+    LoopFrames,
     Volume,
     Pitch,
     Cue,
@@ -43,7 +44,8 @@ struct MixerCommand {
   int slot = -1;    // OneShot: the slot it plays in
   float value = 0;  // Loop (0 or 1), Volume, Pitch; OneShot: its volume
   double time = 0;  // PlayAt, EndAt, PitchAt: DSP seconds
-  // Cue: clip frame; Rate: frames per second; OneShot: the slot's generation; PitchAt: voice bits
+  // Cue: clip frame; LoopFrames: the loop's length in clip frames; Rate: frames per second; OneShot: the slot's
+  // generation; PitchAt: voice bits
   std::int64_t number = 0;
   // Source, Data, OneShot: held by the main thread until the audio thread has applied a later
   // change that drops them, so the audio thread never owns (and never frees) them.

@@ -1,6 +1,6 @@
-// Online play as far as the shell and the back key need it now: the arena tab as a plain page, no
-// competitions yet, and every overlay query false. The online
-// features replace them under the same names.
+// Online play as far as the shell and the back key need it now: the arena tab as a plain page (the
+// lounge's arena button only pauses the lounge), no competitions yet, every overlay query false,
+// and no daily gig for a revive lounge. The online features replace them under the same names.
 
 #include "core/online/LiveLoungeSession.h"
 #include "engine/scene/Object.h"
@@ -34,8 +34,13 @@ void TikoGame::ClearDailyGig() {
   gigResult = false;
 }
 
-void TikoGame::PauseLiveLounge() {}
-void TikoGame::CancelLiveLounge() { lounge.reset(); }
+void TikoGame::OpenArena() { PauseLiveLounge(); }
+bool TikoGame::GigLoungeChoice(Song& song, double& start) const {
+  (void)song;
+  (void)start;
+  return false;
+}
+const Song* TikoGame::GigSegmentSong() const { return nullptr; }
 void TikoGame::CloseRadioPicker() { DestroyOverlay(radioPicker); }
 void TikoGame::CloseResultBroadcast() { DestroyOverlay(resultBroadcast); }
 void TikoGame::CloseCompetitionReward() { DestroyOverlay(competitionReward); }

@@ -65,7 +65,8 @@ std::string TikoGame::ReachLine(double failTime) const {
 }
 
 std::string TikoGame::LoungeContext() const {
-  if (!session) return "";
+  // It names one knock-out: a voucher earned for it is worthless for any other.
+  if (!playing || !session || !session->KnockedOut()) return "";
   return runId + ":" + std::to_string(session->FailureIndex()) + ":" + std::to_string(revivesUsed);
 }
 

@@ -1,12 +1,10 @@
-// The failure road's neighbours as far as it needs them before they land: the revive lounge
-// (opening it is recorded), the radio jam's end and the daily gig's restart. Each is replaced under the same
-// name by the feature that owns it.
+// The failure road's neighbours as far as it needs them before they land: the radio jam's end
+// and the daily gig's restart. Each is replaced under the same name by the feature that owns it.
 
 #include "game/shell/TikoGame.h"
 
 namespace tiko {
 
-void TikoGame::OpenLiveLounge(bool revive) { openedLiveLounges.push_back(revive); }
 void TikoGame::EndRadio() {}
 void TikoGame::BeginDailyGig(bool fromLobby) { (void)fromLobby; }
 

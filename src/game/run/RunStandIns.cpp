@@ -22,7 +22,6 @@ void TikoGame::TickCompetition() {
 }
 
 void TikoGame::UpdateArena() {}
-void TikoGame::UpdateLiveLounge() {}
 
 void TikoGame::ResetCompetitionTrace() {
   runTrace.clear();

@@ -161,7 +161,7 @@ void TikoGame::StartRunStatistics() {
 
 void TikoGame::StopGameplay() {
   if (playing && !radioActive) SendPlayStats("quit");
-  lounge.reset();
+  CloseLiveLoungeSilently();
   introRun = false;
   encoreActive = false;
   if (auto* lyrics = Owner().GetComponent<TikoStageLyrics>()) {

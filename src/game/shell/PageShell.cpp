@@ -219,6 +219,7 @@ void TikoGame::UpdateShell() {
   if (shellPage == "collection" && collectionSearch != nullptr && collectionSearch->IsFocused())
     collectionEditingUntil = now + 0.35f;
   UpdateSaveTransfer();
+  UpdateLoungeWalletCard();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"

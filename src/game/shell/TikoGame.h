@@ -110,6 +110,9 @@ class TikoShareCard;
 class TikoSongMap;
 class TikoStage;
 class TikoVSeal;
+class TikoLoungeAudio;
+class TikoLoungeRewardMotion;
+class LyricTimeline;
 
 class TikoGame : public engine::Behaviour {
  public:
@@ -479,9 +482,6 @@ class TikoGame : public engine::Behaviour {
   std::int32_t communityTotalWishes = 0;
   bool stageWishesSyncing = false, stageWishesSyncedOnce = false;
 
-  // ---- Lounge ----
-  std::int32_t loungePhrase = -2, loungeWord = -2;
-
   // ---- Play statistics ----
   std::array<std::int32_t, 5> statHits{}, statMisses{};
   double statsFirstMiss = -1, statsLast = -1;
@@ -685,12 +685,55 @@ class TikoGame : public engine::Behaviour {
   void OpenArenaTab();
   void CloseArena();
   void ClearDailyGig();
-  void PauseLiveLounge();
-  void CancelLiveLounge();
   void CloseRadioPicker();
   void CloseResultBroadcast();
   void CloseCompetitionReward();
   void BackFromPlayerBoard();
+
+  // ---- Listening lounge (online/lounge/) ----
+  TikoLoungeAudio* loungeAudio = nullptr;
+  TikoLoungeRewardMotion* loungeReward = nullptr;
+  Song loungeSong;
+  std::shared_ptr<const std::vector<double>> loungeBeats;  // seconds of the audio file, ascending
+  std::shared_ptr<const LyricTimeline> loungeLyrics;
+  engine::Text *loungeTimer = nullptr, *loungeStatus = nullptr, *loungeRadio = nullptr, *loungeGroove = nullptr,
+               *loungeLine = nullptr, *loungeNext = nullptr;
+  engine::RectTransform *loungeProgress = nullptr, *loungeGrooveFill = nullptr;
+  engine::Button *loungeTap = nullptr, *loungeCancel = nullptr;
+  bool loungePaused = false, loungeClosing = false;
+  std::int32_t loungeTicket = 0;
+  std::int32_t loungePhrase = -2, loungeWord = -2;
+  engine::RoutineHandle loungeLoading;
+  bool LoungeOpen() const { return lounge != nullptr; }
+  void OpenLiveLounge(bool revive);
+  void UpdateLiveLounge();
+  void PauseLiveLounge();
+  void ResumeLiveLounge();
+  void LoungeTap();
+  void CompleteLiveLounge();
+  void BuildLoungeCredit();
+  engine::Routine ReturnFromLounge();
+  void RestoreLoungeRunStage();
+  void UpdateLoungeLyrics(double source, bool audible);
+  void CancelLiveLounge();
+  void CloseLiveLoungeSilently();
+  engine::Routine LoadLounge(std::int32_t ticket, std::string bed, std::string drums, bool local, double start);
+  engine::Routine LoungeRadioHint(std::int32_t ticket);
+  void UpdateLoungeWalletCard();
+  // The song a lounge plays and where it starts (seconds of its audio file); false when none is ready.
+  bool LoungeChoice(bool revive, Song& song, double& start);
+  void BuildLoungePage(const Song& song);
+  // Reads the chart's beats and the lyrics of the lounge's song; throws for a chart that cannot be read.
+  void ReadLoungeData(const Song& song);
+  void LoungeTapCaption(const std::string& text, bool reacts);
+  bool UnmuteLounge();
+  // The daily gig's part of a revive lounge: the failed segment's song and source position, until
+  // the daily gig lands (online/OnlineStandIns.cpp).
+  bool GigLoungeChoice(Song& song, double& start) const;
+  const Song* GigSegmentSong() const;
+  // The arena overlay over the lounge; until it lands the lounge's arena button only pauses
+  // (online/OnlineStandIns.cpp).
+  void OpenArena();
 
   // ---- Run state (run/RunStart.cpp); see also the shared flags and the run and HUD block ----
   bool introRun = false, introRequested = false, encoreRequested = false;
@@ -783,7 +826,6 @@ class TikoGame : public engine::Behaviour {
   // ---- Run neighbours not built yet (run/RunStandIns.cpp) ----
   void TickCompetition();
   void UpdateArena();
-  void UpdateLiveLounge();
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
   void ShowNotice(const std::string& text, float seconds);
@@ -832,10 +874,8 @@ class TikoGame : public engine::Behaviour {
   bool LoungeReviveReady() const;
   bool ReachTracked() const;
   std::string LoungeContext() const;
-  // The revive stand-ins of neighbours still to come: the lounge, the radio jam and the daily gig
+  // The revive stand-ins of neighbours still to come: the radio jam and the daily gig
   // (run/FailureStandIns.cpp).
-  void OpenLiveLounge(bool revive);
-  std::vector<bool> openedLiveLounges;
   void EndRadio();
   void BeginDailyGig(bool fromLobby);
 

@@ -73,6 +73,9 @@ class TikoStageLyrics : public engine::Behaviour {
   bool CompactLine() const { return compactLine; }
   float FontSize() const { return fontSize; }
   const std::vector<WordView>& Views() const { return views; }
+  // The song's lyrics (built in, else the package's own for its recording), cached; none when the
+  // song has none. Throws for a file that cannot be read.
+  std::shared_ptr<const LyricTimeline> Load(const Song& song);
 
   bool Enabled = true;
   engine::RectTransform* Slot = nullptr;
@@ -85,7 +88,6 @@ class TikoStageLyrics : public engine::Behaviour {
   using TimelinePtr = std::shared_ptr<const LyricTimeline>;
 
   engine::Text* MakeText(const std::string& name, engine::RectTransform& parent, int size, engine::Color color);
-  TimelinePtr Load(const Song& song);
   static TimelinePtr Parse(const std::string& text);
   std::string PackageLyrics(const Song& song) const;
   void Layout();

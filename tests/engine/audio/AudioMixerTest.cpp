@@ -112,6 +112,36 @@ TEST(AudioMixer, LoopsAndOneShotsOverlap) {
   EXPECT_FLOAT_EQ(left[100], 0.001f);  // wrapped
 }
 
+// Two stems of unequal length loop together at the longer one's length: the shorter is silent
+// past its end and starts again on the same output sample, loop after loop.
+TEST(AudioMixer, ALoopLengthWrapsUnequalStemsTogether) {
+  MixerRig rig;
+  VoiceId drums = rig.mixer.CreateVoice();
+  rig.mixer.SetClip(rig.voice, RampClip(100));
+  rig.mixer.SetClip(drums, RampClip(90));
+  for (VoiceId voice : {rig.voice, drums}) {
+    rig.mixer.SetLoop(voice, true);
+    rig.mixer.SetLoopFrames(voice, 100);
+  }
+  rig.mixer.SetVolume(rig.voice, 0);  // only the drums are heard
+  rig.mixer.Play(rig.voice);
+  rig.mixer.Play(drums);
+  auto left = rig.Render(512);
+  for (int loop = 0; loop < 5; ++loop) {
+    int at = loop * 100;
+    EXPECT_FLOAT_EQ(left[at], 0.001f) << "loop " << loop;
+    EXPECT_FLOAT_EQ(left[at + 89], 0.090f) << "loop " << loop;
+    EXPECT_FLOAT_EQ(left[at + 90], 0.0f) << "silent past the clip's end, loop " << loop;
+    EXPECT_FLOAT_EQ(left[at + 99], 0.0f) << "loop " << loop;
+  }
+  rig.mixer.SetLoopFrames(drums, 0);  // back to the clip's own length
+  auto later = rig.Render(512);
+  int start = 0;
+  while (later[start] != 0.001f) ++start;
+  EXPECT_FLOAT_EQ(later[start + 89], 0.090f);
+  EXPECT_FLOAT_EQ(later[start + 90], 0.001f) << "wraps at its own end again";
+}
+
 TEST(AudioMixer, VolumeChangesRampAcrossOneBlock) {
   MixerRig rig;
   PcmData ones{1, kRate, PcmSamples(4096, 1.0f)};

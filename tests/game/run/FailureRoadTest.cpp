@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/online/LiveLoungeSession.h"
 #include "core/progression/CurrencyRules.h"
 #include "core/session/RhythmSession.h"
 #include "engine/scene/Object.h"
@@ -25,6 +26,7 @@
 #include "game/audio/TikoAudioFocus.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
+#include "game/online/lounge/TikoLoungeAudio.h"
 #include "game/run/RunScript.h"
 #include "game/run/TikoFailureMotion.h"
 #include "game/run/TikoRecordView.h"
@@ -375,6 +377,33 @@ TEST_F(FailureRoadTest, ALoungeVoucherPaysTheReviveFreeAndTheNextCostsMore) {
   EXPECT_EQ(game->profile->vBalance, 4);
   EXPECT_TRUE(game->profile->loungeReviveVoucher.empty());
   EXPECT_EQ(CurrencyRules::ReviveCost(game->revivesUsed), 10) << "the next V revive of this run";
+}
+
+// The revive page's lounge: a minute of the failed song from where the run broke off stores the
+// voucher of this knock-out, and the fade back revives the run with it, the V untouched.
+class LoungeReviveTest : public FailureRoadTest {};
+
+TEST_F(LoungeReviveTest, AMinuteRevivesTheRunWithItsVoucherAndTheVUnchanged) {
+  Boot(false, 4);
+  PlayIntoTheMiss();
+  WaitForRevivePage();
+  std::string context = game->LoungeContext();
+  ASSERT_FALSE(context.empty());
+  double broke = game->audioClock->SourcePosition();
+  Find("Revive Live-Lounge")->GetComponent<engine::Button>()->onClick.Raise();
+  ASSERT_TRUE(game->LoungeOpen());
+  EXPECT_EQ(game->shellPage, "lounge");
+  EXPECT_FALSE(game->hud->Owner().ActiveSelf()) << "the HUD is hidden";
+  ASSERT_TRUE(RunUntil([&] { return game->loungeAudio->Audible(); }, 600));
+  EXPECT_NEAR(game->loungeAudio->SourceTime(), broke, 0.5) << "the song goes on where the run broke off";
+  ASSERT_TRUE(RunUntil([&] { return game->lounge->Claimed(); }, 120 * 70));
+  EXPECT_EQ(game->profile->loungeReviveVoucher, context);
+  EXPECT_EQ(game->loungeStatus->GetText(), "Gratis weiter · Groove-Bonus beim nächsten Mal");
+  ASSERT_TRUE(RunUntil([&] { return !game->LoungeOpen(); }, 120));
+  EXPECT_EQ(game->revivesUsed, 1);
+  EXPECT_EQ(game->profile->vBalance, 4) << "no groove bonus, no V spent";
+  EXPECT_TRUE(game->profile->loungeReviveVoucher.empty()) << "the voucher paid the revive";
+  EXPECT_TRUE(game->playing);
 }
 
 }  // namespace
