@@ -16,6 +16,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPackages.h"
 #include "game/platform/TikoDisplay.h"
 #include "game/platform/TikoDisplaySurface.h"
@@ -301,7 +302,7 @@ TEST_F(ShellParts, WideLayoutPlacesTheSongTrackAndAReflowRoundTripRestoresHome) 
   seed.Save();
   Boot();
   ASSERT_EQ(game->shellPage, "home");
-  engine::RectTransform* carousel = game->heroCarousel;
+  engine::RectTransform* carousel = engine::RectTransform::Of(game->heroCarousel->Owner());
   engine::RectTransform* parent = carousel->ParentRect();
   engine::Vector2 min = carousel->AnchorMin(), max = carousel->AnchorMax();
   app->SetWindowSize(2400, 1080);

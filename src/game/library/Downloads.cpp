@@ -8,6 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/library/TikoDownloadButton.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
 #include "profile/TikoProfile.h"
@@ -49,8 +50,10 @@ engine::Routine TikoGame::DownloadAndStart(Song song, std::int32_t level, bool a
   const Song* selected = SelectedSong();
   bool unchanged =
       selected != nullptr && selected->id == song.id && difficulty == level && profile->arcadeMode == arcade;
-  // A changed choice keeps the installed song but starts nothing: the player has moved on.
-  if (!unchanged) co_return;
+  // A changed choice keeps the installed song but starts nothing: the player has moved on (or is
+  // swiping to another song on home right now).
+  bool swiping = shellPage == "home" && heroCarousel != nullptr && !heroCarousel->Settled();
+  if (!unchanged || swiping) co_return;
   downloadMessage = "";
   StartRoutine(Begin(training, calibration));
 }

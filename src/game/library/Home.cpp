@@ -13,6 +13,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoAlbumBackdropVeil.h"
+#include "game/library/TikoCoverGesture.h"
+#include "game/library/TikoHeroCaptionMotion.h"
 #include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPlaySetupMotion.h"
 #include "game/shell/TikoBranding.h"
@@ -58,9 +61,10 @@ void TikoGame::MainMenu() {
   BuildCoverBadges();
   BuildHeroActions(*page);
   BuildHomeLinks(*page);
+  WireHeroCarousel(*page);
   PrepareHomeLayout(*page);
   RefreshHero();
-  if (heroArt[1] != nullptr) menuAnchorCover = heroArt[1];
+  CompleteCoverLink(heroArt[1]);
 }
 
 void TikoGame::BuildHomeHeader(engine::RectTransform& page) {
@@ -82,13 +86,52 @@ void TikoGame::BuildHomeHeader(engine::RectTransform& page) {
 void TikoGame::BuildHeroCovers(engine::RectTransform& page) {
   engine::RectTransform* shade =
       FixedPanel("Album presentation shade", page, {0, 0, 0, 0}, -0.06f, 0.565f, 1.12f, 0.355f);
-  heroAlbumVeil = FixedPanel("Warm album veil", *shade, {0.09f, 0.06f, 0.035f, 0.55f}, 0, 0, 1, 1);
-  heroCarousel = FixedPanel("Hero carousel", page, {0, 0, 0, 0}, -0.055f, 0.575f, 1.11f, 0.345f);
-  heroCarousel->Owner().AddComponent<engine::RectClip>();
-  heroCarousel->Owner().AddComponent<TikoHeroCarousel>();
-  for (int step = -1; step <= 1; ++step) BuildCoverMount(*heroCarousel, step);
+  heroAlbumVeil = engine::RectTransform::Of(*engine::Object::Create("Warm album veil", &shade->Owner()));
+  Anchor(*heroAlbumVeil, 0, 0, 1, 1);
+  heroAlbumVeil->Owner().AddComponent<TikoAlbumBackdropVeil>()->raycastTarget = false;
+  engine::RectTransform* track = FixedPanel("Hero carousel", page, {0, 0, 0, 0}, -0.055f, 0.575f, 1.11f, 0.345f);
+  track->Owner().AddComponent<engine::RectClip>();
+  heroCarousel = track->Owner().AddComponent<TikoHeroCarousel>();
+  heroCarousel->Reduced = reducedEffects();
+  for (int step = -1; step <= 1; ++step) BuildCoverMount(*track, step);
+  heroCarousel->Cards = heroCards;
+  heroCarousel->Shades = heroShades;
   // The middle card draws above its neighbours.
   if (heroCards[1] != nullptr) heroCards[1]->Owner().SetAsLastSibling();
+}
+
+void TikoGame::WireHeroCarousel(engine::RectTransform& page) {
+  heroCarousel->Selected.Subscribe([this](int step) { SelectHeroStep(step); });
+  heroCaption = page.Owner().AddComponent<TikoHeroCaptionMotion>();
+  heroCaption->Reduced = reducedEffects();
+  std::vector<engine::RectTransform*> captions;
+  for (engine::Text* line : {heroTitle, heroRecord})
+    if (line != nullptr) captions.push_back(engine::RectTransform::Of(line->Owner()));
+  heroCaption->Configure(captions);
+  heroCarousel->Progress.Subscribe([this](float progress) {
+    if (heroCaption != nullptr) heroCaption->Travel(progress);
+  });
+}
+
+void TikoGame::CompleteHeroSelection() {
+  if (shellPage == "home" && heroCarousel != nullptr) heroCarousel->CompleteSelection();
+}
+
+void TikoGame::BindCoverGesture(engine::Object& frame, int step) {
+  auto* gesture = frame.AddComponent<TikoCoverGesture>();
+  gesture->SetTargetGraphic(frame.GetComponent<engine::Image>());
+  gesture->Reduced = reducedEffects();
+  gesture->DragProgress.Subscribe([this](float pixels) {
+    CancelPendingLaunch();
+    heroCarousel->Drag(pixels);
+  });
+  gesture->DragCancelled.Subscribe([this] { heroCarousel->Return(); });
+  gesture->Flick.Subscribe([this](float velocity) { heroCarousel->Flick(velocity); });
+  gesture->Change.Subscribe([this](int change) {
+    CancelPendingLaunch();
+    heroCarousel->Select(change);
+  });
+  gesture->onClick.Subscribe([this, step] { HeroCoverTap(step); });
 }
 
 void TikoGame::BuildCoverMount(engine::RectTransform& carousel, int step) {
@@ -105,9 +148,7 @@ void TikoGame::BuildCoverMount(engine::RectTransform& carousel, int step) {
   fitter->SetAspectMode(engine::AspectMode::FitInParent);
   fitter->SetAspectRatio(1.25f);
   frame->Owner().AddComponent<engine::Mask>()->SetShowMaskGraphic(false);
-  auto* tap = frame->Owner().AddComponent<engine::Button>();
-  tap->SetTargetGraphic(frame->Owner().GetComponent<engine::Image>());
-  tap->onClick.Subscribe([this, step] { HeroCoverTap(step); });
+  BindCoverGesture(frame->Owner(), step);
   engine::RectTransform* art = FixedPanel("Cover artwork", *frame, {0, 0, 0, 0}, 0.006f, 0.006f, 0.988f, 0.988f);
   engine::Object::Destroy(art->Owner().GetComponent<engine::Image>());
   auto* image = art->Owner().AddComponent<engine::RawImage>();
@@ -267,7 +308,7 @@ void TikoGame::PrepareHomeLayout(engine::RectTransform& body) {
   };
   engine::RectTransform* shade = heroAlbumVeil != nullptr ? heroAlbumVeil->ParentRect() : nullptr;
   place(shade, true, {-0.04f, 0.18f, 1.08f, 0.72f});
-  place(heroCarousel, true, {-0.04f, 0.21f, 1.08f, 0.68f});
+  place(engine::RectTransform::Of(heroCarousel->Owner()), true, {-0.04f, 0.21f, 1.08f, 0.68f});
   place(homeLinksButton != nullptr ? homeLinksButton->ParentRect() : nullptr, true, {0.035f, 0.095f, 0.93f, 0.085f});
   place(rectOf(heroTitle), false, {0.055f, 0.825f, 0.89f, 0.11f});
   place(rectOf(heroRecord), false, {0.055f, 0.745f, 0.89f, 0.07f});
@@ -330,7 +371,7 @@ void TikoGame::ToggleFavourite() {
 
 void TikoGame::HeroCoverTap(int step) {
   if (step == 0) return SongDetails(false);
-  SelectHeroStep(step);
+  heroCarousel->Select(step);
 }
 
 void TikoGame::SelectHeroStep(int step) {

@@ -19,6 +19,8 @@
 #include "engine/ui/Text.h"
 #include "game/library/TikoAlbumDisplay.h"
 #include "game/library/TikoDownloadButton.h"
+#include "game/library/TikoHeroCaptionMotion.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPreview.h"
 #include "game/results/ResultTexts.h"
 #include "game/shell/TikoGame.h"
@@ -83,6 +85,7 @@ void TikoGame::RefreshHero() {
   if (homePractice != nullptr) homePractice->SetInteractable(open);
   RefreshHeroPlay(*song, open, available);
   RefreshPlaySetupSummary();
+  if (changed && heroCaption != nullptr) heroCaption->Reveal();
 }
 
 void TikoGame::RefreshHeroSong(const Song& song) {
@@ -92,6 +95,7 @@ void TikoGame::RefreshHeroSong(const Song& song) {
     int index = CardSongIndex(songIndex, step, count);
     if (image != nullptr && index >= 0) BindSongArtwork(*image, catalog.songs[static_cast<std::size_t>(index)]);
   }
+  heroCarousel->ResetSelection();
   if (stage != nullptr) {
     stage->SetArtwork(SongArtwork(song), song.accent);
     stage->SetMenuBeats(MenuBeats(song));

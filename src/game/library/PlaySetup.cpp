@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPlaySetupMotion.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoGraphics.h"
@@ -40,6 +41,7 @@ void TikoGame::OpenPlaySetup() { OpenPlaySheet(false); }
 void TikoGame::OpenMorePlayModes() { OpenPlaySheet(true); }
 
 void TikoGame::OpenPlaySheet(bool more) {
+  if (heroCarousel != nullptr) heroCarousel->CompleteSelection();
   ClosePlaySetupIfOpen();
   CancelPendingLaunch();
   playSetupShowsMore = more;
@@ -237,6 +239,7 @@ void TikoGame::SelectHomeSong(std::int32_t index) {
 }
 
 void TikoGame::StartHomeSong() {
+  if (heroCarousel != nullptr) heroCarousel->CompleteSelection();
   const Song* song = HeroSong();
   if (song == nullptr) return;
   if (!SongOpen(*song)) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/NumberFormat.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
 #include "profile/TikoProfile.h"
@@ -129,7 +130,7 @@ void TikoGame::StartCatalogSong(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= catalog.songs.size()) return;
   CaptureSongOrigin();
   CancelPendingLaunch();
-  // The hero carousel resets its selection here once it exists.
+  if (heroCarousel != nullptr) heroCarousel->ResetSelection();
   songIndex = index;
   practiceFrom = practiceUntil = -1;
   const Song& song = catalog.songs[static_cast<std::size_t>(index)];
@@ -147,13 +148,15 @@ void TikoGame::RememberChoice() {
 void TikoGame::StartSelected(bool training, bool calibration) { RequestSelectedStart(training, calibration); }
 
 void TikoGame::RequestSelectedStart(bool training, bool calibration) {
+  if (SelectedSong() == nullptr) return;
+  difficulty = LevelFor(SelectedSong(), difficulty);
+  if (resultSavePending) return ResultSaveScreen(false);
+  if (preparing || launchPending) return;
+  // A swipe still springing lands first: the start is for the song it was heading for.
+  CompleteHeroSelection();
   const Song* found = SelectedSong();
   if (found == nullptr) return;
   const Song song = *found;  // the catalog may be swapped while a start is pending
-  difficulty = LevelFor(&song, difficulty);
-  if (resultSavePending) return ResultSaveScreen(false);
-  if (preparing || launchPending) return;
-  // On home the hero carousel completes its pending selection here once it exists.
   if (!SongOpen(song)) {
     RememberChoice();
     return SongGate(song);

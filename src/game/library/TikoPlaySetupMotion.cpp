@@ -6,6 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/shell/LateOrder.h"
 
 namespace tiko {
 
@@ -37,6 +38,8 @@ void TikoPlaySetupMotion::Dismiss() {
   exitFrom = group != nullptr ? group->Alpha() : 1;
   if (group != nullptr) group->SetBlocksRaycasts(false);
 }
+
+void TikoHomePlayCaption::Awake() { SetLateOrder(LateOrder::HeroMotion); }
 
 void TikoHomePlayCaption::LateUpdate() {
   static constexpr int kFloor = 26;

@@ -31,6 +31,9 @@ class TikoPlaySetupMotion : public engine::Behaviour {
 class TikoHomePlayCaption : public engine::Behaviour {
  public:
   engine::Text* label = nullptr;
+
+ protected:
+  void Awake() override;
   void LateUpdate() override;
 };
 

@@ -244,6 +244,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
 }
 
 engine::Routine TikoGame::RevealStage() {
+  CoverToStage();
   if (reducedEffects()) {
     menu->Owner().SetActive(false);
     co_return;
@@ -269,6 +270,7 @@ engine::Routine TikoGame::Begin(bool training, bool calibration) {
     co_return;
   }
   if (preparing) co_return;
+  CompleteHeroSelection();
   const Song* found = SelectedSong();
   if (found == nullptr) co_return;  // an index outside the catalog starts nothing
   const Song song = *found;

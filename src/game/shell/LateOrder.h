@@ -15,6 +15,8 @@ inline constexpr int Presentation = 26;
 inline constexpr int VirtualCollection = 30;
 // The result page lays its surfaces out for the size the game's late step has just applied.
 inline constexpr int ResultComposition = 35;
+// The hero's play caption and a flying cover read the layout every other game step has settled.
+inline constexpr int HeroMotion = 37;
 // Last: the studio recolours what every other late step built or moved.
 inline constexpr int MenuStudio = 40;
 

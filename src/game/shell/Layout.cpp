@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoHeroCarousel.h"
 #include "game/shell/TikoGame.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
@@ -125,6 +126,7 @@ void TikoGame::PresentationColumns(engine::RectTransform& body, bool result) {
 void TikoGame::ReflowHome() {
   ReflowPlaySetup();
   if (homeBody == nullptr || heroCarousel == nullptr || shellPage != "home") return;
+  heroCarousel->ResetSelection();
   bool wide = IsWide(engine::Screen::Width(), engine::Screen::Height());
   for (HomePlacement& p : homePlacements) {
     if (!p.rect) continue;

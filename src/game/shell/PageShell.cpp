@@ -256,6 +256,7 @@ void TikoGame::ClearMenu() {
   homeLinksButton = nullptr;
   ClearHomeWidgets();
   heroCarousel = nullptr;
+  heroCaption = nullptr;
   homeBody = nullptr;
   homeCoverColumn = homePlayColumn = homeLowerGlass = nullptr;
   if (auto* group = menu->Owner().GetComponent<engine::CanvasGroup>()) {

@@ -12,6 +12,8 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -25,11 +27,14 @@
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
+#include "game/ui/MeshKit.h"
 #include "game/ui/TikoGraphics.h"
 #include "game/ui/TikoMenuAudio.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "game/ui/TikoSettingsSlider.h"
+#include "game/ui/TikoThemeScrollRect.h"
 #include "profile/TikoProfile.h"
+#include "profile/TikoStageThemes.h"
 
 namespace tiko {
 namespace {
@@ -480,6 +485,81 @@ void TikoGame::TogglePreview() {
 void TikoGame::ChangeOffset(double delta) {
   StepOffset(delta);
   BuildStudioSettings();
+}
+
+void TikoGame::StudioThemes(engine::RectTransform& row) {
+  StudioLabel(row, "Dein Bühnen-Design", 0.75f);
+  engine::RectTransform* strip = FixedPanel("Unlocked stage designs", row, {0, 0, 0, 0}, 0, 0, 1, 0.55f);
+  strip->Owner().AddComponent<engine::RectClip>();
+  auto* scroll = strip->Owner().AddComponent<TikoThemeScrollRect>();
+  scroll->ParentScroll = shellScroll;
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  scroll->viewport = strip;
+  scroll->movementType = engine::MovementType::Clamped;
+  scroll->decelerationRate = 0.12f;
+  std::vector<const StageTheme*> open;
+  for (const StageTheme& theme : TikoStageThemes::All())
+    if (theme.Level <= profile->Level()) open.push_back(&theme);
+  engine::RectTransform* cards =
+      engine::RectTransform::Of(*engine::Object::Create("Stage design cards", &strip->Owner()));
+  cards->SetAnchors({0, 0}, {0, 1});
+  cards->SetPivot({0, 0.5f});
+  cards->SetSizeDelta({290.0f * static_cast<float>(open.size()), 0});
+  cards->SetAnchoredPosition({0, 0});
+  scroll->content = cards;
+  int current = -1;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    const StageTheme& theme = *open[i];
+    if (theme.Id == profile->stageTheme) current = static_cast<int>(i);
+    engine::Button* button = ActionButton(
+        theme.Name, *cards,
+        [this, id = theme.Id, cards] {
+          std::string before = profile->stageTheme;
+          profile->stageTheme = id;
+          if (stage != nullptr) stage->SetTheme(id);
+          CommitSetting([&] {
+            profile->stageTheme = before;
+            if (stage != nullptr) stage->SetTheme(before);
+          });
+          PaintStudioThemes(*cards);
+        },
+        0, 0, 0, 0, false);
+    button->Owner().SetName("Stage theme " + theme.Id);
+    engine::RectTransform& rect = *engine::RectTransform::Of(button->Owner());
+    rect.SetAnchors({0, 0.06f}, {0, 0.94f});
+    rect.SetPivot({0, 0.5f});
+    rect.SetSizeDelta({274, 0});
+    rect.SetAnchoredPosition({290.0f * static_cast<float>(i), 0});
+    engine::Text* caption = ButtonCaption(*button);
+    caption->SetBestFit(true, 21, 24);
+    Anchor(*engine::RectTransform::Of(caption->Owner()), 0.11f, 0.05f, 0.96f, 0.95f);
+    Rgba tone = theme.Tone();
+    Glyph("medal-dot", rect, {tone.r, tone.g, tone.b, tone.a}, 0.025f, 0.25f, 0.06f, 0.5f);
+  }
+  PaintStudioThemes(*cards);
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(*strip);
+  float position = open.size() < 2 || current < 0 ? 0 : static_cast<float>(current) / (open.size() - 1);
+  scroll->SetHorizontalNormalizedPosition(std::clamp(position, 0.0f, 1.0f));
+}
+
+void TikoGame::PaintStudioThemes(engine::RectTransform& cards) {
+  // The edge of the chosen design takes its colour; the others share one quiet edge.
+  constexpr engine::Color kQuietEdge{0.5f, 0.6f, 0.65f, 0.25f};
+  for (const StageTheme& theme : TikoStageThemes::All()) {
+    engine::Object* button = cards.Owner().FindDeep("Stage theme " + theme.Id);
+    auto* image = button == nullptr ? nullptr : button->GetComponent<engine::Image>();
+    if (image == nullptr) continue;
+    Rgba tone = theme.Tone();
+    engine::Color toneColor{tone.r, tone.g, tone.b, tone.a};
+    bool chosen = theme.Id == profile->stageTheme;
+    image->SetColor(chosen ? mesh::WithAlpha(mesh::Towards(ink, toneColor, 0.32f), 1) : panelColor);
+    for (auto* edge : button->GetComponentsInChildren<TikoPanelFinish>(true)) {
+      edge->judgementFrame = true;
+      edge->SetColor(chosen ? toneColor : kQuietEdge);
+      edge->Rebuild();
+    }
+  }
 }
 
 }  // namespace tiko

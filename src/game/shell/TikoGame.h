@@ -93,6 +93,9 @@ class PlatformClass;
 class RhythmSession;
 class TikoAppUpdates;
 class TikoHudGlass;
+class TikoHeroCarousel;
+class TikoHeroCaptionMotion;
+class TikoCoverLink;
 class TikoComboDigits;
 class TikoFlawlessCrown;
 class TikoHudRing;
@@ -523,7 +526,8 @@ class TikoGame : public engine::Behaviour {
   std::vector<HomePlacement> homePlacements;
   std::vector<PresentationPlacement> presentationPlacements;
   engine::RectTransform* homeBody = nullptr;
-  engine::RectTransform* heroCarousel = nullptr;
+  TikoHeroCarousel* heroCarousel = nullptr;
+  TikoHeroCaptionMotion* heroCaption = nullptr;
   engine::RectTransform* homeCoverColumn = nullptr;
   engine::RectTransform* homePlayColumn = nullptr;
   engine::RectTransform* homeLowerGlass = nullptr;
@@ -806,6 +810,10 @@ class TikoGame : public engine::Behaviour {
   // The selected song: songIndex when it lies in the catalog, else the first song; none when empty.
   const Song* HeroSong() const;
   void SelectHeroStep(int step);
+  // Lands a swipe still springing on home, so what starts now is the song it was heading for.
+  void CompleteHeroSelection();
+  void WireHeroCarousel(engine::RectTransform& page);
+  void BindCoverGesture(engine::Object& frame, int step);
   void HeroCoverTap(int step);
   void RefreshHero();
   void RefreshHeroSong(const Song& song);
@@ -851,8 +859,18 @@ class TikoGame : public engine::Behaviour {
   void ExploreScreen();
   void PauseSongbook();
   void StopSongbook();
+  // The cover that flies between pages (library/CoverLinks.cpp): taken before the shell leaves a
+  // page, landed on the new page's anchor cover, or sent into the stage when a run starts.
   void CaptureCoverLink(const std::string& page);
+  void CompleteCoverLink(engine::RawImage* target);
   void CancelCoverLink();
+  void CoverToStage();
+  bool CarriesAlbumDisplay(const engine::RawImage* cover) const;
+  std::shared_ptr<engine::Texture> coverSnapshot;
+  std::optional<std::string> coverSnapshotSong;
+  engine::Rect coverOrigin;
+  engine::Ref<TikoCoverLink> coverLink;
+  bool queuedListCover = false;
   // Frees cover memory before a page is built (library/Artwork.cpp).
   void TrimSongArtwork();
   void ClosePlaySetupIfOpen();
@@ -1259,6 +1277,9 @@ class TikoGame : public engine::Behaviour {
   void SettingToggle(engine::RectTransform& row, const std::string& name, bool initial,
                      std::function<void(bool)> apply);
   void StepOffset(double delta);
+  // The stage design strip: one button per open design, the current one lit.
+  void StudioThemes(engine::RectTransform& row);
+  void PaintStudioThemes(engine::RectTransform& cards);
   std::string OffsetLabel() const;
   void TogglePreview();
   void ChangeOffset(double delta);
@@ -1337,7 +1358,7 @@ class TikoGame : public engine::Behaviour {
   void AddBackdrop(engine::RectTransform& parent, const Song* song, float alpha);
   engine::RectTransform* Scroller(engine::RectTransform& parent, float bottom, float top);
   engine::Text* currencyHeader = nullptr;
-  engine::RawImage* menuAnchorCover = nullptr;
+  engine::Ref<engine::RawImage> menuAnchorCover;
   bool reducedEffects() const;
 
   // ---- Catalog refresh and saved catalog (library/CatalogRefresh.cpp, library/CatalogScreen.cpp) ----

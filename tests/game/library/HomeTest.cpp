@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Selectable.h"
 #include "game/library/LibraryGame.h"
+#include "game/library/TikoHeroCarousel.h"
 
 namespace tiko::test {
 namespace {
@@ -110,6 +111,7 @@ TEST_F(HomeTest, ATapOnASideCardSelectsThatNeighbourAndTheMiddleOpensTheSong) {
   auto TapAt = [&](float x) {
     app->Script().Tap(7, x, Centre(*Find("Hero cover")).y, engine::Time::RealTime(), 0.05);
     Frame(12);
+    RunUntil([&] { return game->heroCarousel->Settled(); }, 240);  // the cards spring one on
   };
   TapAt(30);
   EXPECT_EQ(game->songIndex, count - 1) << "previous at index 0 wraps to the last song";

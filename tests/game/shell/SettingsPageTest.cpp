@@ -8,6 +8,7 @@
 
 #include "base/Errors.h"
 #include "base/Files.h"
+#include "core/progression/Progression.h"
 #include "engine/input/Input.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/ScrollRect.h"
@@ -18,9 +19,12 @@
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
+#include "game/ui/TikoGraphics.h"
 #include "game/ui/TikoMenuAudio.h"
 #include "game/ui/TikoSettingsSlider.h"
+#include "game/ui/TikoThemeScrollRect.h"
 #include "profile/TikoProfile.h"
+#include "profile/TikoStageThemes.h"
 
 namespace tiko {
 namespace {
@@ -306,6 +310,77 @@ TEST_F(SettingsPage, HelpReturnsToWhereItWasOpened) {
   game->OpenHelp("home");
   game->CloseHelp();
   EXPECT_EQ(game->shellPage, "home");
+}
+
+class ThemeStrip : public SettingsPage {
+ protected:
+  // The settings page with the strip on a test card at the end of its list.
+  TikoThemeScrollRect& Place() {
+    game->BuildStudioSettings();
+    engine::RectTransform& card = *game->StudioCard(*game->shellScroll->content, "Test designs", "T", 300);
+    game->StudioThemes(*game->StudioLine(card, "Stage themes", 100, 180));
+    Frame(40);
+    return *Find("Unlocked stage designs")->GetComponent<TikoThemeScrollRect>();
+  }
+  engine::Color Edge(const std::string& design) {
+    return Find(design)->GetComponentInChildren<TikoPanelFinish>(true)->GetColor();
+  }
+  static engine::Color Tone(std::string_view design) {
+    Rgba tone = TikoStageThemes::Find(design).Tone();
+    return {tone.r, tone.g, tone.b, tone.a};
+  }
+};
+
+TEST_F(ThemeStrip, OneOpenDesignStaysAtItsStart) {
+  Boot();
+  EXPECT_FLOAT_EQ(Place().HorizontalNormalizedPosition(), 0);
+}
+
+TEST_F(ThemeStrip, TheLastOfFiveOpenDesignsStartsScrolledToTheRight) {
+  Boot();
+  game->profile->xp = Progression::LevelStart(20);
+  game->profile->stageTheme = "platinum";
+  TikoThemeScrollRect& strip = Place();
+  EXPECT_FLOAT_EQ(strip.HorizontalNormalizedPosition(), 1);
+  Screenshot("settings-theme-strip.png");
+}
+
+TEST_F(ThemeStrip, AVerticalDragOnTheStripScrollsThePage) {
+  Boot();
+  game->profile->xp = Progression::LevelStart(20);
+  TikoThemeScrollRect& strip = Place();
+  Reach(strip.Owner());
+  float page = game->shellScroll->VerticalNormalizedPosition();
+  float across = strip.HorizontalNormalizedPosition();
+  engine::Vector2 at = Centre(strip.Owner());
+  Drag(at, {{at.x, at.y + 15}, {at.x + 2, at.y + 40}});
+  EXPECT_NE(game->shellScroll->VerticalNormalizedPosition(), page);
+  EXPECT_FLOAT_EQ(strip.HorizontalNormalizedPosition(), across);
+  EXPECT_FALSE(strip.verticalGesture);
+}
+
+TEST_F(ThemeStrip, APressSetsTheDesignAndSavesOnceAFailedOneKeepsTheOld) {
+  Boot();
+  game->profile->xp = Progression::LevelStart(20);
+  Place();
+  TikoProfile::FinishSaves();
+  std::string file = ProfileFile();
+  failSaves = true;
+  Press("Stage theme night");
+  EXPECT_EQ(game->profile->stageTheme, "amber");
+  EXPECT_EQ(game->stage->ThemeId, "amber");
+  EXPECT_EQ(Edge("Stage theme amber"), Tone("amber")) << "the old design stays lit";
+  EXPECT_TRUE(Shows(kNotSaved));
+  EXPECT_EQ(ProfileFile(), file) << "the save on disk is untouched";
+  failSaves = false;
+  int before = saves;
+  Press("Stage theme night");
+  EXPECT_EQ(game->profile->stageTheme, "night");
+  EXPECT_EQ(game->stage->ThemeId, "night");
+  EXPECT_EQ(saves, before + 1);
+  EXPECT_FALSE(Shows(kNotSaved));
+  EXPECT_EQ(Edge("Stage theme night"), Tone("night"));
+  EXPECT_EQ(Edge("Stage theme amber"), engine::Color(0.5f, 0.6f, 0.65f, 0.25f));
 }
 
 }  // namespace
