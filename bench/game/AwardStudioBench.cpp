@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-#include "base/TempFolder.h"
+#include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
 #include "engine/render/Graphics.h"
@@ -35,23 +35,10 @@ TikoVSeal* AddSeals(TikoGame& game) {
 }
 
 void BM_AwardStudioFrame(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) {
-    state.SkipWithError("no built assets folder beside the program");
-    return;
-  }
-  TempFolder folder;
-  auto app = std::make_unique<engine::App>(
-      GameIdentity(), engine::LaunchOptions::Parse({"--headless", "--fixed-step", "1/60", "--window", "270x480",
-                                                    "--assets-dir", assets->string(), "--data-dir", folder.Path()},
-                                                   GameFlags()));
-  app->Start();
-  TikoGame* game = StartGame(*app);
-  for (int i = 0; i < 90; ++i) app->RunFrame();  // booted, the boot screen gone
-  if (!game->booted) {
-    state.SkipWithError("the boot failed");
-    return;
-  }
+  bench::BootedGame booted("270x480");
+  if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+  engine::App* app = booted.app.get();
+  TikoGame* game = booted.game;
   bool seals = state.range(0) != 0;
   TikoVSeal* filling = seals ? AddSeals(*game) : nullptr;
   for (int i = 0; i < 10; ++i) app->RunFrame();  // studios built, pictures warm
@@ -72,9 +59,7 @@ void BM_AwardStudioFrame(benchmark::State& state) {
   state.counters["ms"] = seconds * 1000 / static_cast<double>(frames);
   state.counters["goalAddedMs"] = kGoalAddedMs;
   state.SetLabel(seals ? "V live + V filling + trophy" : "no seals");
-  app.reset();
   TikoAwardAssets::Reset();
-  Bridge::Reset();
 }
 BENCHMARK(BM_AwardStudioFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

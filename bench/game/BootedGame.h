@@ -1,7 +1,9 @@
 #pragma once
-// The game booted headless at 1080 x 1920 in a temporary folder, past its boot screen, for the
-// benchmarks that time one step of a running game. `error` says why there is no game.
+// The game booted headless (1080 x 1920 unless a window is given) in a temporary folder, past its
+// boot screen, for the benchmarks that time one step of a running game. `prepare` may write into
+// the data folder before the game starts. `error` says why there is no game.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,13 +21,15 @@ class BootedGame {
  public:
   static constexpr int BootFrames = 90;  // booted, the boot screen gone
 
-  BootedGame() {
+  explicit BootedGame(const std::string& window = "1080x1920",
+                      const std::function<void(const std::string& dataFolder)>& prepare = {}) {
+    if (prepare) prepare(folder.Path());
     auto assets = engine::Resources::FolderBesideProgram();
     if (!assets) {
       error = "no built assets folder beside the program";
       return;
     }
-    std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/60",       "--window",   "1080x1920",
+    std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/60",       "--window",   window,
                                        "--assets-dir", assets->string(), "--data-dir", folder.Path()};
     app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
     app->Start();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "base/TempFolder.h"
+#include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
 #include "engine/ui/Canvas.h"
@@ -19,26 +19,14 @@
 
 namespace tiko::bench {
 
-inline std::unique_ptr<engine::App> BootedApp(const std::filesystem::path& assets, const std::string& data) {
-  std::vector<std::string> arguments{"--headless",   "--fixed-step",  "1/60",       "--window", "1080x1920",
-                                     "--assets-dir", assets.string(), "--data-dir", data};
-  auto app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
-  app->Start();
-  return app;
-}
-
 // Boots the game, runs `prepare` and one frame (glyphs and pictures are made once per process),
 // then times `rebuild` with the canvas's layout and mesh rebuild; the counter "ms" is per rebuild.
 inline void TimePageRebuild(benchmark::State& state, double goalMs, const std::function<void(TikoGame&)>& prepare,
                             const std::function<void(TikoGame&)>& rebuild) {
-  constexpr int kBootFrames = 90;
-  auto assets = engine::Resources::FolderBesideProgram();
-  if (!assets) return state.SkipWithError("no built assets folder beside the program");
-  TempFolder folder;
-  std::unique_ptr<engine::App> app = BootedApp(*assets, folder.Path());
-  TikoGame* game = StartGame(*app);
-  for (int frame = 0; frame < kBootFrames; ++frame) app->RunFrame();
-  if (!game->booted) return state.SkipWithError("the boot failed");
+  BootedGame booted;
+  if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+  engine::App* app = booted.app.get();
+  TikoGame* game = booted.game;
   prepare(*game);
   app->RunFrame();
 
@@ -57,8 +45,6 @@ inline void TimePageRebuild(benchmark::State& state, double goalMs, const std::f
   }
   state.counters["ms"] = total * 1000 / static_cast<double>(rebuilds);
   state.counters["goalMs"] = goalMs;
-  app.reset();
-  Bridge::Reset();
 }
 
 }  // namespace tiko::bench

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BootedGame.h"
 #include "base/Files.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
@@ -26,27 +27,14 @@ using namespace tiko;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kOpenGoalMs = 12, kStrideGoalMs = 2;
-constexpr int kBootFrames = 90;
 constexpr float kStride = 270;
 
-struct BootedGame {
-  TempFolder folder;
-  std::unique_ptr<engine::App> app;
-  TikoGame* game = nullptr;
-};
-
-std::unique_ptr<BootedGame> Boot(const std::filesystem::path& assets) {
-  auto booted = std::make_unique<BootedGame>();
-  // The demo feed as a refresh would have saved it.
-  const std::string feed = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + kFeedAddress, kCatalogFileLimit);
-  AtomicCatalogWrite(FeedPath(booted->folder.Path()), feed, false);
-  std::vector<std::string> arguments{"--headless",   "--fixed-step",  "1/60",       "--window",           "1080x1920",
-                                     "--assets-dir", assets.string(), "--data-dir", booted->folder.Path()};
-  booted->app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
-  booted->app->Start();
-  booted->game = StartGame(*booted->app);
-  for (int frame = 0; frame < kBootFrames; ++frame) booted->app->RunFrame();
-  return booted;
+// The game booted on the demo feed as a refresh would have saved it.
+std::unique_ptr<bench::BootedGame> Boot() {
+  return std::make_unique<bench::BootedGame>("1080x1920", [](const std::string& data) {
+    const std::string feed = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + kFeedAddress, kCatalogFileLimit);
+    AtomicCatalogWrite(FeedPath(data), feed, false);
+  });
 }
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -54,7 +42,7 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 void BM_CollectionOpen(benchmark::State& state) {
   auto assets = engine::Resources::FolderBesideProgram();
   if (!assets) return state.SkipWithError("no built assets folder beside the program");
-  auto booted = Boot(*assets);
+  auto booted = Boot();
   TikoGame* game = booted->game;
   if (!game->booted) return state.SkipWithError("the boot failed");
   auto start = Clock::now();
@@ -85,7 +73,7 @@ BENCHMARK(BM_CollectionOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 void BM_CollectionStride(benchmark::State& state) {
   auto assets = engine::Resources::FolderBesideProgram();
   if (!assets) return state.SkipWithError("no built assets folder beside the program");
-  auto booted = Boot(*assets);
+  auto booted = Boot();
   TikoGame* game = booted->game;
   if (!game->booted) return state.SkipWithError("the boot failed");
   game->Collection();
