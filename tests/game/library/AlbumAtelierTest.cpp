@@ -189,7 +189,7 @@ class Presentation : public ::testing::Test {
     engine::Object* canvas = engine::Object::Create("Canvas");
     canvas->AddComponent<engine::Canvas>();
     engine::Object* strip = engine::Object::Create("Hero carousel", canvas);
-    engine::RectTransform::Of(*strip);
+    engine::RectTransform::Of(*strip)->SetSizeDelta({1000, 400});
     hero.carousel = strip->AddComponent<TikoHeroCarousel>();
     for (int i = 0; i < 3; ++i) {
       engine::Object* frame = engine::Object::Create("Cover frame " + std::to_string(i), strip);
@@ -268,7 +268,8 @@ TEST_F(Presentation, TheMiddleCardDrawsThirtyTimesASecondAndIdleSidesOnlyWhileTh
   EXPECT_NEAR(after[1] - before[1], 30, 1);
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[2], before[2]);
-  hero.carousel->moving = true;
+  hero.carousel->Drag(40);  // a finger holds the cards away from rest
+  ASSERT_TRUE(hero.carousel->InMotion());
   Frame(120);
   std::array<int, 3> moving = FramesOf(hero);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(moving[i] - after[i], 30, 1) << i;
@@ -278,7 +279,7 @@ TEST_F(Presentation, TheMiddleCardDrawsThirtyTimesASecondAndIdleSidesOnlyWhileTh
 
 TEST_F(Presentation, ReducedEffectsDrawOnlyWhenSomethingChangedAndHoldTheRecordStill) {
   Hero hero = MakeHero();
-  hero.carousel->moving = true;
+  hero.carousel->Drag(40);
   Bind(hero, true);
   Frame(60);
   std::array<int, 3> still = FramesOf(hero);
