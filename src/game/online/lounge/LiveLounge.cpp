@@ -168,6 +168,7 @@ void TikoGame::BuildLoungePage(const Song& song) {
   loungeProgress = FixedPanel("Lounge minute progress", *track, gold, 0, 0, 0, 1);
   loungeRadio = Copy(kOwnSong, *body, 20, 0, 0.72f, 1, 0.03f, false, TextAnchor::MiddleCenter);
   loungeRadio->SetColor(muted);
+  loungeRadio->SetRichText(false);  // it shows the server's text as it stands
   RectTransform* frame = FixedPanel("Lounge concert artwork", *body, {0, 0, 0, 0}, 0.23f, 0.476f, 0.54f, 0.234f);
   auto* cover = RectTransform::Of(*engine::Object::Create("Lounge cover", &frame->Owner()));
   Anchor(*cover, 0, 0, 1, 1);

@@ -96,8 +96,6 @@ engine::Routine TikoGame::LoungeRadioHint(std::int32_t ticket) {
     try {
       LoungeRadioData data = JsonRead<LoungeRadioData>(web->Body());
       if (Blank(data.title)) continue;
-      // Server text is shown as it stands: no markup of its own.
-      loungeRadio->SetRichText(false);
       loungeRadio->SetBestFit(true, 17, 20);
       loungeRadio->SetText("Im 24/7-Radio: " + data.title);
       co_return;
