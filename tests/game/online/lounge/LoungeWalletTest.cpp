@@ -34,6 +34,12 @@ class LoungeWalletTest : public test::StudioGameTest {
     Frame();
   }
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  void Shot(const std::string& name) {
+    app->SetRenderFrameInterval(1);
+    Frame();
+    Screenshot(name);
+    app->SetRenderFrameInterval(1000000);
+  }
   double Heard() const { return game->loungeAudio->SourceTime() + game->profile->offset; }
 };
 
@@ -88,12 +94,14 @@ TEST_F(LoungeWalletTest, PausedTimeStandsAndATapResumes) {
   OpenFromWallet();
   ASSERT_TRUE(RunUntil([&] { return game->loungeAudio->Audible(); }, 600));
   Frame(120);
+  Shot("lounge-playing.png");
   game->PauseLiveLounge();
   double elapsed = game->lounge->Elapsed();
   Frame(240);
   EXPECT_DOUBLE_EQ(game->lounge->Elapsed(), elapsed);
   EXPECT_EQ(game->loungeTimer->GetText(), "PAUSE");
   EXPECT_EQ(game->loungeStatus->GetText(), "Deine Zeit bleibt erhalten · tippe zum Fortsetzen");
+  Shot("lounge-paused.png");
   EXPECT_EQ(ButtonOf("Lounge groove button")->Owner().GetComponentInChildren<engine::Text>()->GetText(),
             "Lounge fortsetzen");
   game->LoungeTap();
@@ -110,6 +118,31 @@ TEST_F(LoungeWalletTest, LeavingCreditsNothingAndALateLoadDoesNothing) {
   EXPECT_FALSE(game->LoungeOpen());
   EXPECT_EQ(game->shellPage, "wallet");
   EXPECT_EQ(game->profile->vBalance, before);
+}
+
+TEST_F(LoungeWalletTest, WithTheMusicOffATapTurnsItOnAndAFailedSaveKeepsItOff) {
+  Boot();
+  game->profile->volume = 0;
+  game->profile->UseClock(clock);
+  app->SetRenderFrameInterval(1000000);
+  game->OpenLiveLounge(false);
+  ASSERT_TRUE(RunUntil([&] { return game->loungeAudio->Ready() && game->loungeAudio->playing; }, 600));
+  Frame(30);
+  EXPECT_FALSE(game->loungeAudio->Audible());
+  EXPECT_EQ(game->loungeStatus->GetText(), "Musik einschalten, damit deine Minute beginnt");
+  EXPECT_EQ(game->loungeTap->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Musik einschalten");
+  EXPECT_DOUBLE_EQ(game->lounge->Elapsed(), 0) << "no time without music";
+  FailSaves();
+  std::string saved = ProfileBytes();
+  game->LoungeTap();
+  EXPECT_FLOAT_EQ(game->profile->volume, 0);
+  EXPECT_EQ(game->loungeStatus->GetText(), "Ton-Einstellung nicht gespeichert · bitte erneut versuchen");
+  EXPECT_EQ(ProfileBytes(), saved);
+  game->profile->ObserveSaves({});
+  game->LoungeTap();
+  EXPECT_FLOAT_EQ(game->profile->volume, 0.65f);
+  EXPECT_FLOAT_EQ(game->loungeAudio->Gain, 0.65f);
+  ASSERT_TRUE(RunUntil([&] { return game->lounge->Elapsed() > 0.5; }, 240)) << "the minute runs with the music";
 }
 
 }  // namespace
