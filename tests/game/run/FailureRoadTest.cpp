@@ -399,6 +399,8 @@ TEST_F(LoungeReviveTest, AMinuteRevivesTheRunWithItsVoucherAndTheVUnchanged) {
   ASSERT_TRUE(RunUntil([&] { return game->lounge->Claimed(); }, 120 * 70));
   EXPECT_EQ(game->profile->loungeReviveVoucher, context);
   EXPECT_EQ(game->loungeStatus->GetText(), "Gratis weiter · Groove-Bonus beim nächsten Mal");
+  Frame(35);
+  Shot("lounge-fade.png");  // 0.3 s into the fade back to the run
   ASSERT_TRUE(RunUntil([&] { return !game->LoungeOpen(); }, 120));
   EXPECT_EQ(game->revivesUsed, 1);
   EXPECT_EQ(game->profile->vBalance, 4) << "no groove bonus, no V spent";

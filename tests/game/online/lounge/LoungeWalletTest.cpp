@@ -71,6 +71,8 @@ TEST_F(LoungeWalletTest, AMinuteWithEightBeatsCreditsThirtyVOnce) {
   EXPECT_EQ(game->loungeTimer->GetText(), "GESCHAFFT");
   EXPECT_EQ(game->loungeStatus->GetText(), "Deine Minute zählt · +30 V");
   EXPECT_EQ(game->profile->vBalance, before + 30);
+  Frame(59);
+  Shot("lounge-credit-motion.png");  // half a second into the credit
   Frame(120);
   EXPECT_EQ(game->profile->vBalance, before + 30) << "credited once";
   app->SetRenderFrameInterval(1);
@@ -126,6 +128,7 @@ TEST_F(LoungeWalletTest, WithTheMusicOffATapTurnsItOnAndAFailedSaveKeepsItOff) {
   game->profile->UseClock(clock);
   app->SetRenderFrameInterval(1000000);
   game->OpenLiveLounge(false);
+  Shot("lounge-loading.png");
   ASSERT_TRUE(RunUntil([&] { return game->loungeAudio->Ready() && game->loungeAudio->playing; }, 600));
   Frame(30);
   EXPECT_FALSE(game->loungeAudio->Audible());
