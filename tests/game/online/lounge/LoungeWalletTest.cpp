@@ -9,6 +9,8 @@
 #include <string>
 
 #include "base/Clock.h"
+#include "base/Log.h"
+#include "core/catalog/Song.h"
 #include "core/online/LiveLoungeSession.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -146,6 +148,34 @@ TEST_F(LoungeWalletTest, WithTheMusicOffATapTurnsItOnAndAFailedSaveKeepsItOff) {
   EXPECT_FLOAT_EQ(game->profile->volume, 0.65f);
   EXPECT_FLOAT_EQ(game->loungeAudio->Gain, 0.65f);
   ASSERT_TRUE(RunUntil([&] { return game->lounge->Elapsed() > 0.5; }, 240)) << "the minute runs with the music";
+}
+
+TEST_F(LoungeWalletTest, AnUnreadableChartClosesTheLoungeAndAMissingStemLeavesItPaused) {
+  Boot();
+  app->SetRenderFrameInterval(1000000);
+  game->songIndex = 0;
+  Song& song = game->catalog.songs[0];
+  const Song original = song;
+  song.charts = {"Tiko/Charts/none-easy", "Tiko/Charts/none-normal", "Tiko/Charts/none-hard"};
+  song.fullCharts = song.charts;
+  LogCapture log;
+  game->OpenLiveLounge(false);
+  EXPECT_FALSE(game->LoungeOpen());
+  EXPECT_EQ(game->shellPage, "wallet");
+  EXPECT_EQ(game->walletMessage, "Lounge-Musikdaten gerade nicht bereit. Bitte einen anderen Song wählen.");
+  int warned = 0;
+  for (const auto& line : log.Lines()) warned += line.text.rfind("Lounge-Daten: ", 0) == 0;
+  EXPECT_EQ(warned, 1);
+
+  song = original;
+  song.backing = "Tiko/Audio/none-backing";
+  game->OpenLiveLounge(false);
+  ASSERT_TRUE(game->LoungeOpen()) << game->walletMessage;
+  ASSERT_TRUE(RunUntil([&] { return game->loungePaused; }, 600));
+  EXPECT_EQ(game->loungeStatus->GetText(), "Musik gerade nicht bereit · zurück und erneut versuchen");
+  EXPECT_FALSE(game->loungeTap->Interactable());
+  Frame(60);
+  EXPECT_DOUBLE_EQ(game->lounge->Elapsed(), 0);
 }
 
 }  // namespace
