@@ -4,40 +4,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "base/TempFolder.h"
-#include "engine/app/App.h"
-#include "engine/assets/Resources.h"
-#include "game/platform/Bridge.h"
-#include "game/shell/GameStart.h"
+#include "BootedGame.h"
 #include "game/shell/TikoGame.h"
 
 namespace {
 
 void DailyGigStart(benchmark::State& state) {
-  auto assets = engine::Resources::FolderBesideProgram();
   for (auto _ : state) {
     state.PauseTiming();
     {
-      tiko::TempFolder folder;
-      auto app = std::make_unique<engine::App>(
-          tiko::GameIdentity(),
-          engine::LaunchOptions::Parse({"--headless", "--window", "270x480", "--assets-dir",
-                                        assets ? assets->string() : std::string("assets"), "--data-dir", folder.Path()},
-                                       tiko::GameFlags()));
-      app->Start();
-      tiko::TikoGame* game = tiko::StartGame(*app);
-      for (int i = 0; i < 5; ++i) app->RunFrame();
+      tiko::bench::BootedGame booted("270x480", {}, false);
+      if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+      tiko::TikoGame* game = booted.game;
       game->DailyGigLobbyScreen();
-      app->RunFrame();
+      booted.app->RunFrame();
       state.ResumeTiming();
       game->StartLobbyGig();
-      for (int i = 0; i < 100000 && !game->playing && (game->preparing || i == 0); ++i) app->RunFrame();
+      for (int i = 0; i < 100000 && !game->playing && (game->preparing || i == 0); ++i) booted.app->RunFrame();
       state.PauseTiming();
       if (!game->playing) state.SkipWithError("the gig did not start");
-      app.reset();
-      tiko::Bridge::Reset();
     }
     state.ResumeTiming();
   }

@@ -30,6 +30,7 @@
 #include "game/online/lounge/LoungeTexts.h"
 #include "game/online/lounge/TikoLoungeAudio.h"
 #include "game/platform/TikoHaptics.h"
+#include "game/results/ResultParts.h"
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
@@ -42,8 +43,6 @@ using engine::TextAnchor;
 using namespace lounge;
 
 namespace {
-
-engine::Text* Caption(engine::Button& button) { return button.Owner().GetComponentInChildren<engine::Text>(); }
 
 // Where the fill of a bar reaches: its right anchor.
 void Reach(RectTransform* fill, double fraction) {
@@ -190,7 +189,7 @@ void TikoGame::BuildLoungePage(const Song& song) {
       kTapInTime, *body, [this] { LoungeTap(); }, 0.045f, 0.164f, 0.91f, 0.102f, true);
   loungeTap->Owner().SetName("Lounge groove button");
   RectTransform& tapRect = *RectTransform::Of(loungeTap->Owner());
-  engine::Text* tapCaption = Caption(*loungeTap);
+  engine::Text* tapCaption = results::TextOf(*loungeTap);
   tapCaption->SetFontSize(34);
   Anchor(*RectTransform::Of(tapCaption->Owner()), 0, 0.35f, 1, 1);
   loungeGroove = Copy(GrooveLabel(0), tapRect, 23, 0, 0.055f, 1, 0.32f, true, TextAnchor::MiddleCenter);
@@ -201,15 +200,15 @@ void TikoGame::BuildLoungePage(const Song& song) {
   Copy(kHint, *body, 21, 0, 0.101f, 1, 0.031f, false, TextAnchor::MiddleCenter)->SetColor(muted);
   loungeCancel = ActionButton(
       kLeave, *body, [this] { CancelLiveLounge(); }, 0.045f, 0.029f, 0.66f, 0.052f, false);
-  Caption(*loungeCancel)->SetFontSize(24);
+  results::TextOf(*loungeCancel)->SetFontSize(24);
   engine::Button* arena = ActionButton(
       "Live-Arena", *body, [this] { OpenArena(); }, 0.735f, 0.029f, 0.22f, 0.052f, false);
-  Caption(*arena)->SetFontSize(21);
+  results::TextOf(*arena)->SetFontSize(21);
 }
 
 void TikoGame::LoungeTapCaption(const std::string& text, bool reacts) {
   if (loungeTap == nullptr) return;
-  Caption(*loungeTap)->SetText(text);
+  results::TextOf(*loungeTap)->SetText(text);
   loungeTap->SetInteractable(reacts);
 }
 

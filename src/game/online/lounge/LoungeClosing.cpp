@@ -26,6 +26,7 @@
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/online/lounge/LoungeTexts.h"
 #include "game/online/lounge/TikoLoungeAudio.h"
+#include "game/results/ResultParts.h"
 #include "game/results/TikoAwardStudios.h"
 #include "game/results/TikoRewardMotion.h"
 #include "game/shell/TikoGame.h"
@@ -165,7 +166,7 @@ void TikoGame::BuildLoungeCredit() {
   }
   LoungeTapCaption(kBackToVault, true);  // LoungeTap now leaves to the wallet
   if (loungeGroove != nullptr) loungeGroove->SetText("Bereits gutgeschrieben · keine erneute Auszahlung");
-  if (loungeCancel != nullptr) loungeCancel->Owner().GetComponentInChildren<engine::Text>()->SetText(kBackToVault);
+  if (loungeCancel != nullptr) results::TextOf(*loungeCancel)->SetText(kBackToVault);
 }
 
 // ---- Back into the run ----
