@@ -187,12 +187,7 @@ void TikoGame::ShowCompetitionReward(std::int32_t earned) {
   motion->reduced = profile->reducedEffects;
   RectTransform* transfer = FixedPanel("Bounty V transfer", *safe, {0, 0, 0, 0}, 0, 0, 1, 1);
   results::IgnoreTouches(*transfer);
-  motion->transferRoot = transfer;
-  for (RectTransform*& token : motion->tokens) {
-    token = RectTransform::Of(AddVSeal(*transfer, 0.5f, 0.5f, 0, 0)->Owner());
-    token->SetSizeDelta({36, 36});
-    token->Owner().SetActive(false);
-  }
+  AddTransferTokens(*motion, *transfer);
   engine::Button* close = ActionButton(
       "Gutgeschrieben · weiter", *card, [this] { CloseCompetitionReward(); }, 0.05f, 0.025f, 0.9f, 0.095f, true);
   results::TextOf(*close)->SetFontSize(26);

@@ -23,6 +23,7 @@
 #include "game/results/ResultParts.h"
 #include "game/results/ResultTexts.h"
 #include "game/results/TikoRewardMotion.h"
+#include "game/results/TikoAwardStudios.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuMotion.h"
 #include "profile/TikoProfile.h"
@@ -55,14 +56,6 @@ bool TikoGame::RadioReportEligible() const {
 bool TikoGame::RadioReportsSupported() const {
   return arenaClient != nullptr && arenaClient->FreshState() && arenaClient->State &&
          arenaClient->State->radioReportVersion > 0;
-}
-
-bool TikoGame::ArenaResultEligible() const {
-  if (!lastRun || practice || calibrationRun) return false;
-  const TikoRun& run = *lastRun;
-  if (run.aborted || run.encore || run.song == "tages-gig") return false;
-  if (run.song == "live-radio" && !RadioReportEligible()) return false;
-  return run.score > 0 && ArenaRules::Id(run.id);
 }
 
 bool TikoGame::PendingResultBroadcast() const {
@@ -100,21 +93,41 @@ ArenaSubmission TikoGame::ShoutSubmission() const {
   return shout;
 }
 
+ArenaSubmission TikoGame::ArenaActionSubmission() const {
+  const ArenaTrack track = SelectedRadioTrack();
+  ArenaSubmission action;
+  action.tx = NewGuid();
+  action.run = NewGuid();
+  action.alias = profile->arenaAlias;
+  action.song = track.id;
+  action.difficulty = difficultyKeys[static_cast<std::size_t>(std::clamp(difficulty, 0, 3))];
+  action.mode = profile->arcadeMode ? "arcade" : "full";
+  const Song* song = CatalogSongById(track.gameId);
+  if (std::optional<TikoRecord> best = song != nullptr ? ArenaBest(song->id) : std::nullopt) {
+    action.score = best->score;
+    action.accuracy = best->best_accuracy;
+    action.combo = best->combo;
+  }
+  return action;
+}
+
 void TikoGame::SubmitArena(const std::string& kind) {
   if (arenaClient == nullptr || arenaClient->Busy || profile->HasArenaPending()) return;
-  // The wish and the bounty are built from the radio picker's selection; only the shout is
-  // offered until the picker lands.
   bool recorded = false;
   try {
     profile->PrepareArenaIdentity(true);
-    if (kind == "shout" && lastRun) {
-      ArenaSubmission request = ShoutSubmission();
+    if (kind != "shout" || lastRun) {
+      ArenaSubmission request = kind == "shout" ? ShoutSubmission() : ArenaActionSubmission();
       recorded = profile->BeginArena(kind, &request, true);
     }
-    if (recorded) StartRoutine(arenaClient->Send(*profile));
+    if (recorded) {
+      StartRoutine(arenaClient->Send(*profile));
+      BuildArena();
+    }
   } catch (const std::exception& error) {
     arenaClient->Notice("Aktion noch nicht gespeichert · keine V abgebucht.");
     LogWarning(arenaClient->Message + " " + std::string(ErrorKind(error)));
+    if (arenaStatus != nullptr) arenaStatus->SetText(arenaClient->Message);
     RefreshResultBroadcast();
     return;
   }
@@ -292,7 +305,7 @@ void TikoGame::CloseResultBroadcast() {
   broadcastAlias = nullptr;
   if (broadcastReturnArena) {
     broadcastReturnArena = false;
-    return OpenArenaTab();
+    return OpenArena();
   }
   if (shellPage == "result") ResultScreen();
 }
@@ -309,34 +322,66 @@ void TikoGame::BuildResultArena(RectTransform& body) {
 }
 
 void TikoGame::ArenaSettled(const ArenaReceipt& receipt, std::int32_t before) {
-  (void)receipt;
-  (void)before;
   if (currencyHeader != nullptr) currencyHeader->SetText("V " + std::to_string(profile->vBalance));
-  RefreshResultBroadcast();
+  if (ResultBroadcastOpen()) return RefreshResultBroadcast();
+  if (!ArenaOpen()) return;
+  BuildArena();
+  if (receipt.reward > 0) BuildArenaPlate(receipt.reward, before);
 }
 
-// ---- Chat readiness ----
-
-std::string TikoGame::ChatReadiness() const {
-  if (arenaClient == nullptr || !arenaClient->FreshState())
-    return "○ Chat-Status wird geprüft · Arena-Ticker separat verfügbar";
-  const std::string state = arenaClient->State ? arenaClient->State->chat.state : "";
-  std::int32_t wait = arenaClient->ChatWaitSeconds();
-  if (state == "ready") return "✓ Live-Chat bereit · Veröffentlichung nach Bestätigung";
-  if (state == "cooldown")
-    return wait > 0 ? "◷ Live-Chat · Sendepause noch " + Duration(wait)
-                    : "◷ Sendepause endet · Status wird erneut geprüft";
-  if (state == "daily_limit")
-    return wait > 0 ? "◷ Chat-Tageslimit · frei in " + Duration(wait)
-                    : "◷ Chat-Tageslimit · Status wird erneut geprüft";
-  if (state == "quota_paused") return "○ Live-Chat pausiert · API-Tagesbudget erreicht";
-  return "○ Chat-Status nicht verfügbar · Arena-Ticker separat verfügbar";
+void TikoGame::BuildArenaPlate(std::int32_t reward, std::int32_t before) {
+  RectTransform* plate =
+      FixedPanel("Arena earned V transfer", *arenaBody, {0.025f, 0.035f, 0.04f, 1}, 0.12f, 0.28f, 0.76f, 0.4f);
+  FinishPanel(*plate, true);
+  Copy("DEIN SCORE IST IN DER ARENA", *plate, 24, 0.05f, 0.84f, 0.9f, 0.12f, true, TextAnchor::MiddleCenter)
+      ->SetColor(gold);
+  TikoVSeal* seal = AddVSeal(*plate, 0.2f, 0.31f, 0.6f, 0.54f);
+  seal->SetFill(0);
+  engine::Text* amount = Copy("+0 V", *plate, 45, 0.05f, 0.15f, 0.9f, 0.16f, true, TextAnchor::MiddleCenter);
+  amount->SetColor(gold);
+  arenaReward = plate->Owner().AddComponent<TikoLoungeRewardMotion>();
+  arenaReward->coin = seal;
+  arenaReward->amount = amount;
+  arenaReward->header = arenaBalance;
+  arenaReward->before = before;
+  arenaReward->earned = reward;
+  arenaReward->audio = celebration;
+  arenaReward->reduced = profile->reducedEffects;
+  RectTransform* layer = FixedPanel("Arena V tokens", *arenaBody, {0, 0, 0, 0}, 0, 0, 1, 1);
+  results::IgnoreTouches(*layer);
+  AddTransferTokens(*arenaReward, *layer);
+  engine::Button* done = ActionButton(
+      "Gutgeschrieben · weiter", *plate, [this] { CloseArenaPlate(); }, 0.05f, 0.02f, 0.9f, 0.1f, true);
+  results::TextOf(*done)->SetFontSize(23);
 }
 
-std::string TikoGame::ChatPreview() const {
-  return ChatReadiness() +
-         "\nDein Ergebnis erscheint im Arena-Ticker. Chat-Status ist eine Momentaufnahme; keine automatische "
-         "Warteschlange.";
+void TikoGame::CloseArenaPlate() {
+  if (arenaReward == nullptr) return;
+  if (arenaReward->transferRoot != nullptr) engine::Object::Destroy(&arenaReward->transferRoot->Owner());
+  engine::Object::Destroy(&arenaReward->Owner());
+  arenaReward = nullptr;
+  BuildArena();
+}
+
+void TikoGame::AddTransferTokens(TikoLoungeRewardMotion& motion, RectTransform& layer) {
+  motion.transferRoot = &layer;
+  for (RectTransform*& token : motion.tokens) {
+    token = RectTransform::Of(AddVSeal(layer, 0.5f, 0.5f, 0, 0)->Owner());
+    token->SetSizeDelta({36, 36});
+    token->Owner().SetActive(false);
+  }
+}
+
+void TikoGame::BuildArenaEntry(RectTransform& list) {
+  RectTransform* row = Row(list, "Live-Arena entry", 145);
+  Copy("OSTRABEL Live-Arena", *row, 30, 0.045f, 0.58f, 0.91f, 0.31f, true, TextAnchor::MiddleLeft)->SetColor(gold);
+  Copy("Radio-Wünsche · Live-Ticker · Mission 4.000 Stunden", *row, 22, 0.045f, 0.3f, 0.91f, 0.25f, false,
+       TextAnchor::MiddleLeft)
+      ->SetColor(cream);
+  engine::Button* open = ActionButton(
+      "Live-Stream & Radio-Steuerung  ›", *row, [this] { OpenArena(); }, 0.035f, 0.04f, 0.93f, 0.25f, false);
+  open->Owner().SetName("Open Live-Arena");
+  results::TextOf(*open)->SetFontSize(24);
 }
 
 }  // namespace tiko

@@ -84,6 +84,8 @@ void TikoGame::WalletScreen() {
   BuildWalletWish(*body);
   BuildLoungeWalletCard(*body);
   RectTransform* list = Scroller(*body, 0.115f, 0.337f);
+  BuildArenaEntry(*list);
+  BuildArenaWalletReceipts(*list);
   BuildLoungeWalletReceipt(*list);
   BuildWalletCredit(*list);
   BuildWalletChances(*list);

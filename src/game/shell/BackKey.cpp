@@ -120,8 +120,10 @@ void TikoGame::BackFromShell() {
     case 6:
       return CloseSpendConfirmation();
     case 7:
+      if (RadioSearchEdited()) return radioSearch->DeactivateInputField();
       return CloseRadioPicker();
     case 8:
+      if (ArenaNameEdited()) return arenaName->DeactivateInputField();
       return CloseArena();
     case 9:
       return CancelLiveLounge();

@@ -28,6 +28,7 @@
 #include "core/catalog/SongFeed.h"
 #include "core/chart/ChartData.h"
 #include "core/lyrics/LyricData.h"
+#include "core/online/ArenaRadioCatalog.h"
 #include "core/online/ArenaReceipt.h"
 #include "core/online/ArenaState.h"
 #include "core/online/ArenaSubmission.h"
@@ -51,7 +52,9 @@
 #include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
+#include "profile/ArenaPending.h"
 #include "profile/ArtistMark.h"
+#include "profile/TikoRecord.h"
 #include "profile/TikoArtistChallenge.h"
 #include "profile/TikoRun.h"
 
@@ -377,7 +380,8 @@ class TikoGame : public engine::Behaviour {
   // ---- Radio ----
   std::string radioQuery;
   std::int32_t radioShown = 40;
-  std::vector<engine::RectTransform*> radioPickerRows;
+  // One pair per radio track in the client's order; a row is built the first time it is shown.
+  std::vector<std::pair<ArenaTrack, engine::RectTransform*>> radioPickerRows;
   std::deque<std::string> radioLyricsQueue;
   double radioLastHit = -100, radioUnderflowAt = -1;
   std::string radioLastTitle, radioLastCover;
@@ -561,7 +565,33 @@ class TikoGame : public engine::Behaviour {
   engine::Button* homeRadioTeaser = nullptr;
 
   // ---- Arena ----
+  // The Live-Arena overlay (online/ArenaPage.cpp): what its last build showed, compared each frame.
+  engine::RectTransform *arenaFrame = nullptr, *arenaBody = nullptr;
+  engine::ScrollRect* arenaScroll = nullptr;
+  engine::Ref<engine::ScrollRect> arenaPriorScroll;
+  engine::Ref<engine::Text> arenaPriorHeader;  // the V header below the overlay, given back on close
+  engine::Text *arenaStatus = nullptr, *arenaBalance = nullptr, *arenaChatStatus = nullptr;
+  engine::InputField* arenaName = nullptr;
+  std::int32_t arenaSection = 0;  // 0 all folded, 1 wishes, 2 ticker, 3 name and account, 4 mission
+  std::int32_t arenaSongIndex = 0;
+  double arenaNextRefresh = 0;  // unscaled seconds
+  // Held, not only compared: a freed state's address may come back for the next one.
+  std::shared_ptr<const ArenaState> arenaShownState;
+  ArenaPending arenaShownPending;
+  bool arenaShownBusy = false;
   std::string arenaShownMessage;
+  TikoLoungeRewardMotion* arenaReward = nullptr;  // the shout's V plate while it plays
+  std::optional<ArenaTrack> wishedTrack;          // the picked radio track, kept until the app ends
+  // The name field or the picker's search was edited until this unscaled time (the back key that
+  // ended the edit may arrive after the field handled it).
+  float arenaEditingUntil = -1, radioSearchEditingUntil = -1;
+  // The chat line's inputs when it was last written: it is rewritten only when they change.
+  const ArenaState* arenaChatShownState = nullptr;
+  bool arenaChatShownFresh = false;
+  std::int32_t arenaChatShownWait = -1;
+  // The radio wish picker (online/RadioWishPicker.cpp).
+  engine::InputField* radioSearch = nullptr;
+  engine::RectTransform *radioPickerList = nullptr, *radioMoreRow = nullptr;
   TikoArenaClient* arenaClient = nullptr;
   std::int32_t communityTotalWishes = 0;
   bool stageWishesSyncing = false, stageWishesSyncedOnce = false;
@@ -744,6 +774,8 @@ class TikoGame : public engine::Behaviour {
   static int LitTab(const std::string& page);
   engine::RectTransform* Shell(const std::string& title, const std::string& page, bool nav);
   void Navigation(engine::RectTransform& parent, const std::string& page);
+  // The standard page header: title line, level chip, V badge (returned), page title and rule.
+  engine::Text* ShellHeader(engine::RectTransform& content, const std::string& title);
   void UpdateShell();
   void ClearMenu();
   void Settings();
@@ -929,7 +961,6 @@ class TikoGame : public engine::Behaviour {
   bool BroadcastNameEdited() const;
   bool RadioReportEligible() const;
   bool RadioReportsSupported() const;
-  bool ArenaResultEligible() const;
   bool PendingResultBroadcast() const;
   ArenaSubmission ShoutSubmission() const;
   void SubmitArena(const std::string& kind);
@@ -944,17 +975,73 @@ class TikoGame : public engine::Behaviour {
   void UpdateResultBroadcast();
   void BuildResultArena(engine::RectTransform& body);
   void ArenaSettled(const ArenaReceipt& receipt, std::int32_t before);
-  std::string ChatReadiness() const;
-  std::string ChatPreview() const;
-
-  // ---- Online play as far as the shell needs it (online/OnlineStandIns.cpp) ----
+  // The wish or bounty request for the selected radio track, with the arena best behind it.
+  ArenaSubmission ArenaActionSubmission() const;
+  void BuildArenaPlate(std::int32_t reward, std::int32_t before);
+  void CloseArenaPlate();
+  // Hidden 36 x 36 V seals on `layer` for a credit motion to fly into the V header.
+  void AddTransferTokens(TikoLoungeRewardMotion& motion, engine::RectTransform& layer);
+  void BuildArenaEntry(engine::RectTransform& list);
   void InitialiseCompetition();
-  void OpenArenaTab();
-  void CloseArena();
-  void CloseRadioPicker();
   void CloseResultBroadcast();
   void CloseCompetitionReward();
   void BackFromPlayerBoard();
+
+  // ---- Live-Arena page (online/ArenaPage.cpp, online/ArenaSections.cpp, online/ArenaShared.cpp) ----
+  bool ArenaOpen() const { return arenaOverlay != nullptr; }
+  void OpenArenaTab();
+  void OpenArena();
+  void CloseArena();
+  void UpdateArena();
+  void LayoutArenaBounds();
+  void BuildArena();
+  void ToggleArenaSection(std::int32_t n);
+  bool ArenaChanged() const;
+  bool ArenaNameEdited() const;
+  void RefreshArenaStatus();
+  void BuildArenaHeader(engine::RectTransform& body, bool nav);
+  void BuildArenaFooter(engine::RectTransform& body, bool nav, bool report);
+  void BuildArenaProgramme(engine::RectTransform& list, const ArenaState* state);
+  void BuildArenaLastResult(engine::RectTransform& list);
+  void ArenaSection(engine::RectTransform& list, std::int32_t n);
+  void BuildArenaTicker(engine::RectTransform& list, const ArenaState* state);
+  void BuildArenaIdentity(engine::RectTransform& list);
+  void EndArenaNameEdit(const std::string& text, bool cancelled);
+  void BuildArenaMission(engine::RectTransform& list, const ArenaState* state);
+  engine::Text* ArenaCopy(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                          float h, bool strong);
+  // A muted, readable line: the page's explanations and hints.
+  engine::Text* ArenaNote(const std::string& text, engine::RectTransform& parent, int size, float x, float y, float w,
+                          float h);
+  static void ArenaReadable(engine::Text& label, int maximum);
+  static void ArenaQuietButton(engine::Button& button, int size);
+  // The catalog song the page starts from, or none.
+  const Song* ArenaSong() const;
+  const Song* CatalogSongById(const std::string& id) const;
+  bool ArenaResultEligible() const;
+  std::string ChatReadiness() const;
+  std::string ChatPreview() const;
+  void BuildArenaWalletReceipts(engine::RectTransform& list);
+  ArenaTrack SelectedRadioTrack() const;
+  std::optional<TikoRecord> ArenaBest(const std::string& songId) const;
+  std::string ArenaWishAvailability(std::int32_t cost) const;
+  bool ArenaBountyAvailable(std::string& explanation);
+  void EnterArenaBounty();
+  void StartBountyHunt();
+  // The radio lobby until the radio pages bring it (online/OnlineStandIns.cpp).
+  void RadioLobbyScreen();
+
+  // ---- Radio wish picker (online/RadioWishPicker.cpp) ----
+  void BuildArenaWishes(engine::RectTransform& list, const ArenaState* state);
+  void BuildArenaWishAction(engine::RectTransform& list, const ArenaTrack& track);
+  void BuildArenaBountyAction(engine::RectTransform& list, const ArenaTrack& track);
+  void BuildArenaLiveBounty(engine::RectTransform& list, const ArenaRadio& radio);
+  void SelectRadioTrack();
+  void FilterRadioPicker();
+  void CloseRadioPicker();
+  engine::RectTransform* BuildRadioRow(std::size_t index);
+  void PickRadioTrack(const ArenaTrack& track);
+  bool RadioSearchEdited() const;
 
   // ---- Listening lounge (online/lounge/) ----
   TikoLoungeAudio* loungeAudio = nullptr;
@@ -998,9 +1085,6 @@ class TikoGame : public engine::Behaviour {
   bool GigLoungeChoice(Song& song, double& start) const;
   // The gig song of the segment the run stands in; none outside a gig.
   const Song* GigSegmentSong() const;
-  // The arena overlay over the lounge; until it lands the lounge's arena button only pauses
-  // (online/OnlineStandIns.cpp).
-  void OpenArena();
 
   // ---- Run state (run/RunStart.cpp); see also the shared flags and the run and HUD block ----
   bool introRun = false, introRequested = false, encoreRequested = false;
@@ -1092,7 +1176,6 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Run neighbours not built yet (run/RunStandIns.cpp) ----
   void TickCompetition();
-  void UpdateArena();
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
   void ShowNotice(const std::string& text, float seconds);

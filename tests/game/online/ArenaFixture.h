@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Json.h"
 #include "base/Log.h"
@@ -68,8 +69,10 @@ class ArenaFixture : public GameTest {
   }
 
   void Boot() {
-    Start({"--fixed-step", "1/30", "--server-host", "127.0.0.1", "--server-port", std::to_string(port), "--ca-file",
-           server->CaFile()});
+    std::vector<std::string> arguments{"--fixed-step",  "1/30", "--server-host",   "127.0.0.1",
+                                       "--server-port", std::to_string(port), "--ca-file", server->CaFile()};
+    arguments.insert(arguments.end(), bootArguments.begin(), bootArguments.end());
+    Start(arguments);
     Frame(3);
     app->SetRenderFrameInterval(1 << 20);
     ASSERT_NE(game->arenaClient, nullptr);
@@ -141,6 +144,7 @@ class ArenaFixture : public GameTest {
     return bodies;
   }
 
+  std::vector<std::string> bootArguments;  // more of the game's command line
   server::ServerLimits limits;
   LogCapture log;
   TempFolder serverFolder;
