@@ -28,7 +28,9 @@ ArenaState TickerState() {
   for (int i = 0; i < 50; ++i)
     state.feed.push_back({.alias = "Spieler_" + std::to_string(i),
                           .title = "Song " + std::to_string(i),
-                          .kind = i % 3 == 0 ? "wish" : i % 3 == 1 ? "bounty" : "result",
+                          .kind = i % 3 == 0   ? "wish"
+                                  : i % 3 == 1 ? "bounty"
+                                               : "result",
                           .medal = "Gold",
                           .mode = i % 2 == 0 ? "radio" : "arcade",
                           .score = 48211 + i,

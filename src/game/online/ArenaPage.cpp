@@ -7,12 +7,12 @@
 
 #include "engine/app/Time.h"
 #include "engine/scene/Object.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/online/TikoArenaClient.h"
 #include "game/results/ResultParts.h"

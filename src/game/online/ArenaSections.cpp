@@ -8,9 +8,9 @@
 #include "core/online/ArenaRules.h"
 #include "engine/app/App.h"
 #include "engine/scene/Object.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/online/TikoArenaClient.h"
 #include "game/results/ResultParts.h"
@@ -142,8 +142,8 @@ void TikoGame::BuildArenaTicker(RectTransform& list, const ArenaState* state) {
 void TikoGame::BuildArenaIdentity(RectTransform& list) {
   RectTransform* row = Row(list, "Arena player name", 162);
   ArenaCopy("DEIN SPIELERNAME", *row, 23, 0.045f, 0.74f, 0.91f, 0.2f, true)->SetColor(gold);
-  arenaName = PlainInput(*row, "Player gamertag", profile->arenaAlias, "Spitzname / Gamertag", 16, 0.035f, 0.3f, 0.93f,
-                         0.4f);
+  arenaName =
+      PlainInput(*row, "Player gamertag", profile->arenaAlias, "Spitzname / Gamertag", 16, 0.035f, 0.3f, 0.93f, 0.4f);
   arenaName->onEndEdit.Subscribe(
       [this](const std::string& text, bool cancelled) { EndArenaNameEdit(text, cancelled); });
   ArenaCopy("2–16 Zeichen · Spitzname statt echtem Namen", *row, 20, 0.045f, 0.045f, 0.91f, 0.2f, false)
@@ -175,7 +175,8 @@ void TikoGame::BuildArenaMission(RectTransform& list, const ArenaState* state) {
   const ArenaWatchtime* watch = state != nullptr && state->watchtime.available ? &state->watchtime : nullptr;
   RectTransform* row = ArenaCalmRow(list, "Arena Mission 4000", 360);
   ArenaCopy("MISSION 4.000 STUNDEN", *row, 26, 0.045f, 0.81f, 0.91f, 0.13f, true)->SetColor(muted);
-  std::string hours = watch != nullptr ? OneDecimalGrouped(watch->hours) + " / 4.000 Std." : "Analytics werden geladen …";
+  std::string hours =
+      watch != nullptr ? OneDecimalGrouped(watch->hours) + " / 4.000 Std." : "Analytics werden geladen …";
   ArenaReadable(*ArenaCopy(hours, *row, 38, 0.045f, 0.61f, 0.91f, 0.18f, true), 38);
   RectTransform* track =
       FixedPanel("Arena watchtime track", *row, {0.16f, 0.19f, 0.2f, 1}, 0.045f, 0.55f, 0.91f, 0.025f);

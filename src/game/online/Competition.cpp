@@ -177,17 +177,8 @@ void TikoGame::ShowCompetitionReward(std::int32_t earned) {
   engine::Text* amount = Copy("+0 V", *card, 46, 0.05f, 0.16f, 0.9f, 0.11f, true, TextAnchor::MiddleCenter);
   amount->SetColor(gold);
 
-  auto* motion = card->Owner().AddComponent<TikoLoungeRewardMotion>();
-  motion->coin = seal;
-  motion->amount = amount;
-  motion->header = currencyHeader;
-  motion->before = profile->vBalance - earned;
-  motion->earned = earned;
-  motion->audio = celebration;
-  motion->reduced = profile->reducedEffects;
   RectTransform* transfer = FixedPanel("Bounty V transfer", *safe, {0, 0, 0, 0}, 0, 0, 1, 1);
-  results::IgnoreTouches(*transfer);
-  AddTransferTokens(*motion, *transfer);
+  AddCreditMotion(*card, *seal, *amount, currencyHeader, profile->vBalance - earned, earned, *transfer);
   engine::Button* close = ActionButton(
       "Gutgeschrieben · weiter", *card, [this] { CloseCompetitionReward(); }, 0.05f, 0.025f, 0.9f, 0.095f, true);
   results::TextOf(*close)->SetFontSize(26);

@@ -8,11 +8,11 @@
 #include "base/Collation.h"
 #include "base/Text.h"
 #include "engine/scene/Object.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/online/TikoArenaClient.h"
 #include "game/results/ResultParts.h"
@@ -86,9 +86,8 @@ void TikoGame::BuildArenaBountyAction(RectTransform& list, const ArenaTrack& tra
   engine::Button* bounty = ActionButton(
       "Live-Kopfgeld · 30 V", *row,
       [this, title] {
-        ConfirmV("Kopfgeld bestätigen",
-                 "Deinen Rekord auf „" + title + "“ als Live-Herausforderung veröffentlichen?", kBountyCost,
-                 [this] { SubmitArena("bounty"); });
+        ConfirmV("Kopfgeld bestätigen", "Deinen Rekord auf „" + title + "“ als Live-Herausforderung veröffentlichen?",
+                 kBountyCost, [this] { SubmitArena("bounty"); });
       },
       0.035f, 0.52f, 0.93f, 0.39f, false);
   bounty->Owner().SetName("Arena bounty 30 V");
@@ -97,7 +96,7 @@ void TikoGame::BuildArenaBountyAction(RectTransform& list, const ArenaTrack& tra
   bounty->SetInteractable(record && free && profile->ArenaAvailableV() >= kBountyCost);
   std::string hint = song == nullptr ? "Wähle einen Song, der auch im Spiel verfügbar ist."
                      : !record       ? "Spiele diesen Song zuerst und stelle einen Rekord auf."
-                                     : results::Grouped(best->score) + " Punkte · " + ArenaWishAvailability(kBountyCost);
+                               : results::Grouped(best->score) + " Punkte · " + ArenaWishAvailability(kBountyCost);
   ArenaNote(hint, *row, 26, 0.045f, 0.07f, 0.91f, 0.36f);
 }
 
@@ -162,8 +161,8 @@ void TikoGame::SelectRadioTrack() {
       ->Owner()
       .SetName("More radio songs");
   ActionButton(
-      "Abbrechen · bisherigen Song behalten", *radioPicker, [this] { CloseRadioPicker(); }, 0.06f, 0.055f, 0.88f,
-      0.06f, false)
+      "Abbrechen · bisherigen Song behalten", *radioPicker, [this] { CloseRadioPicker(); }, 0.06f, 0.055f, 0.88f, 0.06f,
+      false)
       ->Owner()
       .SetName("Cancel radio selection");
   FilterRadioPicker();

@@ -22,8 +22,8 @@
 #include "game/online/TikoArenaClient.h"
 #include "game/results/ResultParts.h"
 #include "game/results/ResultTexts.h"
-#include "game/results/TikoRewardMotion.h"
 #include "game/results/TikoAwardStudios.h"
+#include "game/results/TikoRewardMotion.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuMotion.h"
 #include "profile/TikoProfile.h"
@@ -339,17 +339,8 @@ void TikoGame::BuildArenaPlate(std::int32_t reward, std::int32_t before) {
   seal->SetFill(0);
   engine::Text* amount = Copy("+0 V", *plate, 45, 0.05f, 0.15f, 0.9f, 0.16f, true, TextAnchor::MiddleCenter);
   amount->SetColor(gold);
-  arenaReward = plate->Owner().AddComponent<TikoLoungeRewardMotion>();
-  arenaReward->coin = seal;
-  arenaReward->amount = amount;
-  arenaReward->header = arenaBalance;
-  arenaReward->before = before;
-  arenaReward->earned = reward;
-  arenaReward->audio = celebration;
-  arenaReward->reduced = profile->reducedEffects;
   RectTransform* layer = FixedPanel("Arena V tokens", *arenaBody, {0, 0, 0, 0}, 0, 0, 1, 1);
-  results::IgnoreTouches(*layer);
-  AddTransferTokens(*arenaReward, *layer);
+  arenaReward = AddCreditMotion(*plate, *seal, *amount, arenaBalance, before, reward, *layer);
   engine::Button* done = ActionButton(
       "Gutgeschrieben · weiter", *plate, [this] { CloseArenaPlate(); }, 0.05f, 0.02f, 0.9f, 0.1f, true);
   results::TextOf(*done)->SetFontSize(23);
@@ -363,13 +354,25 @@ void TikoGame::CloseArenaPlate() {
   BuildArena();
 }
 
-void TikoGame::AddTransferTokens(TikoLoungeRewardMotion& motion, RectTransform& layer) {
-  motion.transferRoot = &layer;
-  for (RectTransform*& token : motion.tokens) {
+TikoLoungeRewardMotion* TikoGame::AddCreditMotion(RectTransform& card, TikoVSeal& seal, engine::Text& amount,
+                                                  engine::Text* header, std::int32_t before, std::int32_t earned,
+                                                  RectTransform& layer) {
+  auto* motion = card.Owner().AddComponent<TikoLoungeRewardMotion>();
+  motion->coin = &seal;
+  motion->amount = &amount;
+  motion->header = header;
+  motion->before = before;
+  motion->earned = earned;
+  motion->audio = celebration;  // at the cue volume the player chose
+  motion->reduced = profile->reducedEffects;
+  results::IgnoreTouches(layer);
+  motion->transferRoot = &layer;
+  for (RectTransform*& token : motion->tokens) {
     token = RectTransform::Of(AddVSeal(layer, 0.5f, 0.5f, 0, 0)->Owner());
     token->SetSizeDelta({36, 36});
     token->Owner().SetActive(false);
   }
+  return motion;
 }
 
 void TikoGame::BuildArenaEntry(RectTransform& list) {

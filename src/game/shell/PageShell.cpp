@@ -162,7 +162,8 @@ engine::Text* TikoGame::ShellHeader(engine::RectTransform& content, const std::s
   Copy(TikoBranding::Title(), content, 22, 0, 0.966f, 0.39f, 0.027f, false, engine::TextAnchor::MiddleLeft)
       ->SetColor(gold);
   content.Owner().Children().back()->AddComponent<TikoBrandingLabel>();
-  engine::RectTransform* chip = FixedPanel("Level chip", content, TikoMenuDesign::Surface, 0.455f, 0.958f, 0.135f, 0.038f);
+  engine::RectTransform* chip =
+      FixedPanel("Level chip", content, TikoMenuDesign::Surface, 0.455f, 0.958f, 0.135f, 0.038f);
   if (auto* image = chip->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
   FinishPanel(*chip, false);
   Copy("LVL " + std::to_string(profile->Level()), *chip, 22, 0, 0, 1, 1, true, engine::TextAnchor::MiddleCenter);
@@ -170,7 +171,8 @@ engine::Text* TikoGame::ShellHeader(engine::RectTransform& content, const std::s
   engine::Text* heading = Copy(title, content, 52, 0, 0.905f, 0.81f, 0.062f, true, engine::TextAnchor::MiddleLeft);
   heading->Owner().SetName("Shell page title");
   heading->SetBestFit(true, 36, 52);
-  engine::RectTransform* rule = FixedPanel("Header brass rule", content, TikoMenuDesign::Hairline, 0, 0.896f, 1, 0.0012f);
+  engine::RectTransform* rule =
+      FixedPanel("Header brass rule", content, TikoMenuDesign::Hairline, 0, 0.896f, 1, 0.0012f);
   if (auto* image = rule->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
   return balance;
 }

@@ -54,8 +54,8 @@
 #include "game/input/TikoInput.h"
 #include "profile/ArenaPending.h"
 #include "profile/ArtistMark.h"
-#include "profile/TikoRecord.h"
 #include "profile/TikoArtistChallenge.h"
+#include "profile/TikoRecord.h"
 #include "profile/TikoRun.h"
 
 namespace engine {
@@ -979,8 +979,11 @@ class TikoGame : public engine::Behaviour {
   ArenaSubmission ArenaActionSubmission() const;
   void BuildArenaPlate(std::int32_t reward, std::int32_t before);
   void CloseArenaPlate();
-  // Hidden 36 x 36 V seals on `layer` for a credit motion to fly into the V header.
-  void AddTransferTokens(TikoLoungeRewardMotion& motion, engine::RectTransform& layer);
+  // A V credit counted up on `card`: the seal fills, the amount counts, the header follows, and
+  // hidden 36 x 36 seals on `layer` (which takes no touches) fly into the header.
+  TikoLoungeRewardMotion* AddCreditMotion(engine::RectTransform& card, TikoVSeal& seal, engine::Text& amount,
+                                          engine::Text* header, std::int32_t before, std::int32_t earned,
+                                          engine::RectTransform& layer);
   void BuildArenaEntry(engine::RectTransform& list);
   void InitialiseCompetition();
   void CloseResultBroadcast();

@@ -69,8 +69,8 @@ class ArenaFixture : public GameTest {
   }
 
   void Boot() {
-    std::vector<std::string> arguments{"--fixed-step",  "1/30", "--server-host",   "127.0.0.1",
-                                       "--server-port", std::to_string(port), "--ca-file", server->CaFile()};
+    std::vector<std::string> arguments{"--fixed-step",       "1/30",      "--server-host", "127.0.0.1", "--server-port",
+                                       std::to_string(port), "--ca-file", server->CaFile()};
     arguments.insert(arguments.end(), bootArguments.begin(), bootArguments.end());
     Start(arguments);
     Frame(3);

@@ -88,8 +88,14 @@ TEST_F(ArenaPageTest, TheTickerReadsEveryKindOfEventAndShowsFiftyAtMost) {
   Boot();
   OpenPage();
   ArenaState state = BaseState();
-  state.feed.push_back({.alias = "Mira_7", .title = "Radio-Jam", .kind = "result", .medal = "Gold", .mode = "radio",
-                        .score = 48211, .accuracy = 96.4, .seconds = 754});
+  state.feed.push_back({.alias = "Mira_7",
+                        .title = "Radio-Jam",
+                        .kind = "result",
+                        .medal = "Gold",
+                        .mode = "radio",
+                        .score = 48211,
+                        .accuracy = 96.4,
+                        .seconds = 754});
   state.feed.push_back({.alias = "Nox", .title = "Ketra Lom", .kind = "bounty", .mode = "arcade", .score = 48211});
   state.feed.push_back({.alias = "Ada", .title = "Weite", .kind = "wish"});
   ScriptState(state);
@@ -203,7 +209,8 @@ TEST_F(ArenaPageTest, SixBookingsShowTheFiveNewest) {
     if (row->Owner().Name() == "Arena V receipt") rows.push_back(Texts(row->Owner()));
   ASSERT_EQ(rows.size(), 5u);
   const std::string title = game->catalog.songs[static_cast<std::size_t>(game->CatalogIndexOf("ketra-lom"))].title;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"Score veröffentlicht · +10 V", title, "100 → 110 V · bereits gebucht"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"Score veröffentlicht · +10 V", title, "100 → 110 V · bereits gebucht"}));
   EXPECT_EQ(rows[1][0], "Radio-Wunsch · −20 V");
   EXPECT_EQ(rows[1][1], "Dein Auftritt");
   EXPECT_EQ(rows[2][0], "Live-Kopfgeld · −30 V");
@@ -223,14 +230,22 @@ TEST_F(ArenaPageTest, TheLiveBountyIsPlayableOnlyOnItsOwnChart) {
     bool playable;
   };
   const Case cases[] = {
-      {"another chart", {.song = "ketra-lom", .difficulty = "normal", .mode = "arcade", .revision = "other", .score = 900},
-       "Diese Herausforderung gehört zu einer anderen Partitur.", false},
-      {"extreme", {.song = "ketra-lom", .difficulty = "extreme", .mode = "arcade", .revision = revision, .score = 900},
-       "Die Herausforderung wird geprüft.", false},
-      {"not in the game", {.song = "radio-weite", .difficulty = "normal", .mode = "arcade", .score = 900},
-       "Dieser Song ist im Spiel noch nicht verfügbar.", false},
-      {"playable", {.song = "ketra-lom", .difficulty = "normal", .mode = "arcade", .revision = revision, .score = 900},
-       "Normal · Arcade · kein V-Einsatz", true},
+      {"another chart",
+       {.song = "ketra-lom", .difficulty = "normal", .mode = "arcade", .revision = "other", .score = 900},
+       "Diese Herausforderung gehört zu einer anderen Partitur.",
+       false},
+      {"extreme",
+       {.song = "ketra-lom", .difficulty = "extreme", .mode = "arcade", .revision = revision, .score = 900},
+       "Die Herausforderung wird geprüft.",
+       false},
+      {"not in the game",
+       {.song = "radio-weite", .difficulty = "normal", .mode = "arcade", .score = 900},
+       "Dieser Song ist im Spiel noch nicht verfügbar.",
+       false},
+      {"playable",
+       {.song = "ketra-lom", .difficulty = "normal", .mode = "arcade", .revision = revision, .score = 900},
+       "Normal · Arcade · kein V-Einsatz",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +325,22 @@ TEST_F(ArenaPageTest, TheWalletRowOpensThePageAndClosingReturnsToTheWallet) {
   EXPECT_FALSE(game->ArenaOpen());
   EXPECT_EQ(game->shellPage, "wallet");
   EXPECT_NE(Find("Live-Arena entry"), nullptr);
+}
+
+TEST_F(ArenaPageTest, OverTheLoungeThePageKeepsItPausedAndReturnsToIt) {
+  Boot();
+  profile().loungeNextWalletUtc = 0;
+  game->OpenLiveLounge(false);
+  ASSERT_TRUE(game->LoungeOpen());
+  Frame(30);
+  game->OpenArena();
+  ASSERT_TRUE(game->ArenaOpen());
+  EXPECT_TRUE(game->loungePaused);
+  EXPECT_EQ(Caption(*On("Close Live-Arena")), "Zurück zur Lounge");
+  PressEscape();  // the back key closes the arena before the lounge
+  EXPECT_FALSE(game->ArenaOpen());
+  EXPECT_TRUE(game->LoungeOpen());
+  EXPECT_TRUE(game->loungePaused) << "paused until the player resumes it";
 }
 
 class ArenaShoutTest : public test::ArenaPageFixture {};

@@ -24,7 +24,8 @@ class RadioWishPickerTest : public test::ArenaPageFixture {
   void BootWithTracks() {
     ArenaRadioCatalog catalog{.ok = true};
     for (int i = 0; i < 2000; ++i)
-      catalog.tracks.push_back({.id = "t" + std::to_string(i), .title = "Titel " + std::to_string(i), .genre = "Ambient"});
+      catalog.tracks.push_back(
+          {.id = "t" + std::to_string(i), .title = "Titel " + std::to_string(i), .genre = "Ambient"});
     catalog.tracks[7] = {.id = "radio-glas", .title = "Über den Dächern", .genre = "Synthpop"};
     catalog.tracks[9] = {.id = "radio-ketra", .title = "Ketra Lom (Radio)", .genre = "Pop", .gameId = "ketra-lom"};
     server->Script("/api/arena/catalog", server::Response{.body = JsonWrite(catalog)});
@@ -150,8 +151,8 @@ TEST_F(RadioWishPickerTest, TheWishHintAtThePricesEdgesAndTheWishOnAir) {
     const char* status;
     std::string line;
   };
-  for (const Air& air : {Air{"playing", "Weite · läuft"}, Air{"queued", "Weite · als Nächstes"},
-                         Air{"", "Weite · als Nächstes"}}) {
+  for (const Air& air :
+       {Air{"playing", "Weite · läuft"}, Air{"queued", "Weite · als Nächstes"}, Air{"", "Weite · als Nächstes"}}) {
     SCOPED_TRACE(air.status);
     ArenaState state = BaseState();
     state.radio.wishTrack = "Weite";

@@ -147,23 +147,9 @@ void TikoGame::BuildLoungeCredit() {
   seal->SetFill(0);
   engine::Text* amount = Copy("+0 V", *card, 51, 0.05f, 0.1f, 0.9f, 0.21f, true, TextAnchor::MiddleCenter);
   amount->SetColor(gold);
-  loungeReward = card->Owner().AddComponent<TikoLoungeRewardMotion>();
-  loungeReward->coin = seal;
-  loungeReward->amount = amount;
-  loungeReward->header = currencyHeader;
-  loungeReward->before = profile->loungeBalanceBefore;
-  loungeReward->earned = lounge->Credit();
-  loungeReward->audio = celebration;  // at the cue volume the player chose, not the music's
-  loungeReward->reduced = profile->reducedEffects;
   RectTransform* layer = FixedPanel("Lounge V transfer", content, {0, 0, 0, 0}, 0, 0, 1, 1);
-  if (auto* image = layer->Owner().GetComponent<engine::Image>()) image->raycastTarget = false;
-  loungeReward->transferRoot = layer;
-  for (RectTransform*& token : loungeReward->tokens) {
-    TikoVSeal* coin = AddVSeal(*layer, 0.5f, 0.5f, 0, 0);
-    token = RectTransform::Of(coin->Owner());
-    token->SetSizeDelta({36, 36});
-    token->Owner().SetActive(false);
-  }
+  loungeReward =
+      AddCreditMotion(*card, *seal, *amount, currencyHeader, profile->loungeBalanceBefore, lounge->Credit(), *layer);
   LoungeTapCaption(kBackToVault, true);  // LoungeTap now leaves to the wallet
   if (loungeGroove != nullptr) loungeGroove->SetText("Bereits gutgeschrieben · keine erneute Auszahlung");
   if (loungeCancel != nullptr) results::TextOf(*loungeCancel)->SetText(kBackToVault);
