@@ -169,6 +169,7 @@ void TikoGame::StopGameplay() {
     lyrics->Clear();
   }
   ResetRevive();
+  ClearRadio();
   ClearDailyGig();
   preparing = false;
   ++prepareToken;
