@@ -18,6 +18,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"
+#include "game/Allocations.h"
 #include "game/platform/TikoHaptics.h"
 #include "game/results/StudioTestSupport.h"
 #include "game/stage/TikoStage.h"
@@ -103,6 +104,9 @@ TEST_F(StudioLiveWindow, TheDemoPlaysItsTapSwipeAndHoldPerfectly) {
   Frame(30);
   Screenshot("studio-live-swipe.png");
   SaveWindowPicture("studio-live-window-swipe.png");
+  JumpDemoTo(3.45);
+  RunDemoUntil(3.6);
+  JumpDemoTo(4.95);
   RunDemoUntil(5.1);
   Screenshot("studio-live-hold.png");
   SaveWindowPicture("studio-live-window-hold.png");
@@ -137,6 +141,29 @@ TEST_F(StudioLiveWindow, TheDemoPlaysItsTapSwipeAndHoldPerfectly) {
   }
   EXPECT_EQ(game->studioSession->StateAt(2), NoteState::Hit);
   EXPECT_EQ(game->stage->EffectsSpawned - effects, static_cast<int>(heard.size()));
+}
+
+// Between restarts the demo's frame step allocates nothing, its strikes included.
+TEST_F(StudioLiveWindow, TheDemoStepAllocatesNothingWithinALoop) {
+  Boot();
+  OpenStudio();
+  game->StartStudioTest();
+  Frame(3);
+  long long counted = 0;
+  int frames = 0;
+  // A stretch across every note and the hold's end.
+  for (double from : {1.3, 2.4, 3.4, 4.9}) {
+    JumpDemoTo(from);
+    for (double started = game->studioStarted; game->studioStarted == started && DemoTime() < from + 0.2; ++frames) {
+      Frame();
+      long long before = test::ThreadAllocations();
+      game->UpdateStudioPreview();
+      counted += test::ThreadAllocations() - before;
+    }
+  }
+  EXPECT_GT(frames, 80);
+  EXPECT_EQ(game->studioSession->StateAt(2), NoteState::Hit);
+  EXPECT_EQ(counted, 0) << "allocations over " << frames << " frames";
 }
 
 TEST_F(StudioLiveWindow, TheEffectTestVibratesUntilTheLoopStartsAgain) {
