@@ -18,6 +18,7 @@
 #include "core/online/ArenaState.h"
 #include "core/radio/RadioStatus.h"
 #include "server/ArenaStandIn.h"
+#include "server/LoopbackClient.h"
 #include "server/StandInServer.h"
 
 namespace tiko::server {
@@ -69,13 +70,7 @@ class RadioProgrammeTest : public ::testing::Test {
   }
   void TearDown() override { server_.reset(); }
 
-  std::unique_ptr<httplib::SSLClient> Client() const {
-    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
-    client->enable_server_certificate_verification(true);
-    client->set_ca_cert_path(server_->CaFile().c_str());
-    client->set_read_timeout(std::chrono::seconds(10));
-    return client;
-  }
+  std::unique_ptr<httplib::SSLClient> Client() const { return LoopbackClient(*server_); }
   // The first `bytes` bytes of the live stream for a listener connecting now.
   std::string Listen(std::size_t bytes) const {
     std::string got;
