@@ -51,6 +51,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/ui/text/TextLayout.h"
 #include "game/input/TikoInput.h"
+#include "game/online/radio/TikoLiveRadio.h"
 #include "profile/ArtistMark.h"
 #include "profile/TikoArtistChallenge.h"
 #include "profile/TikoRun.h"
@@ -391,6 +392,48 @@ class TikoGame : public engine::Behaviour {
   std::vector<double> radioBeats, radioKicks;
   std::string radioSummary;
 
+  // ---- Radio lobby and covers (online/radio/RadioLobby.cpp, RadioCovers.cpp, RadioResult.cpp) ----
+  // The radio's cover outlives the pages (with radioActiveAccent and radioActiveWebId above);
+  // radio-only covers are held in songCovers under "radio:" + web id.
+  std::shared_ptr<engine::Texture> radioActiveCover;
+  engine::Ref<engine::RawImage> radioLobbyCoverImage;
+  void RadioLobbyScreen();
+  void RadioLobbyTexts(engine::RectTransform& page);
+  void RadioDifficultyButtons(engine::RectTransform& page, bool extremeOpen);
+  bool RadioExtremeOpen() const;
+  engine::Routine FetchRadioLobbyStatus();
+  // The catalog index of the song the radio plays (without a title: the bound charted song, the
+  // radio's title or the last one seen), or -1.
+  std::int32_t FindRadioPlayableSongIndex(const std::optional<std::string>& rawTitle = std::nullopt) const;
+  std::int32_t CatalogSongTitled(const std::string& title) const;
+  // The radio's title without the artist prefix; without a title the live radio's, else the last seen.
+  std::string RadioCleanTitle(const std::optional<std::string>& rawTitle) const;
+  // A title without quotes of any kind, its white space runs as one blank, trimmed.
+  static std::string RadioTitleKey(std::string_view title);
+  // Whether part occurs in text as whole words, ignoring case.
+  static bool ContainsWholeWords(std::string_view text, std::string_view part);
+  void UpdateRadioCover(const std::string& rawTitle, const std::string& coverPath);
+  // Uses the song's own cover when the title names a catalog song with one; true when shown.
+  bool ShowSongRadioCover(std::int32_t index);
+  std::string ResolveRadioCoverWebId(const std::string& rawTitle, const std::string& coverPath);
+  std::string DiscoveryWebIdTitled(const std::string& cleanTitle);
+  bool RadioCoverOwnsStage() const;
+  void ShowRadioCover(const std::shared_ptr<engine::Texture>& texture, const std::string& accent);
+  void ApplyRadioBackdropTexture(const std::shared_ptr<engine::Texture>& texture);
+  engine::Routine LoadRadioCover(std::string cacheKey, std::string webId, std::string accent);
+  void RadioResultScreen();
+  void RadioResultSummary(engine::RectTransform& page, const TikoRun& run);
+  void RadioResultRewards(engine::RectTransform& page, const TikoRun& run);
+  void RadioResultButtons(engine::RectTransform& page, const TikoRun& run);
+  void RadioStat(engine::RectTransform& parent, const std::string& value, const std::string& caption, float x);
+
+  // ---- Radio jam as far as its pages need it (online/radio/RadioRunStandIns.cpp) ----
+  std::shared_ptr<TikoLiveRadio> liveRadio;
+  std::optional<TikoRun> radioReceipt;
+  std::optional<RadioChartCue> radioLyricCue;
+  void BeginRadio(bool forceLocal);
+  void PlayRadioSongOnStage(std::int32_t index);
+
   // ---- Daily gig and setlists (online/gig/DailyGig*.cpp, online/gig/GigLobby.cpp, online/gig/CustomSetlist.cpp) ----
   // The running gig; gigSongs lives with the result save, which credits it.
   std::shared_ptr<const MedleyPlan> gigPlan;
@@ -461,7 +504,7 @@ class TikoGame : public engine::Behaviour {
   std::int32_t PresetScore(const std::string& kind, const Song& song, const std::set<std::string>& genres) const;
   void RandomizeCustomSetlist();
   void OpenCustomSetlistLobby();
-  // The modes page until the radio pages bring it (online/gig/GigStandIns.cpp).
+  // The modes page lives with the radio pages (online/radio/RadioLobby.cpp).
   void ModesScreen();
 
   // ---- Discovery and explore ----
@@ -1432,6 +1475,9 @@ class TikoGame : public engine::Behaviour {
   bool CoverMayLoad(const Song& song) const;
   std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
   engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out, int side = 512);
+  // The cover of a web id from the file cache (a file that does not decode is deleted), else from
+  // the server, whose bytes then fill the cache; out stays empty when neither gives a picture.
+  engine::Routine CachedOrFetchedCover(std::string webId, std::optional<CoverPixels>& out);
   // GETs a file of the game's server ("assets/covers/..."); out stays empty on any failure.
   engine::Routine DownloadCover(const std::string& path, std::vector<std::uint8_t>& out);
   void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
