@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -253,10 +254,12 @@ TEST_F(LiveRadioSourceTest, EveryStreamFailureEndsOnTheLocalMix) {
     std::function<void(LiveRadioSourceTest&)> fault;
     bool closedPort = false;
     const char* warning = nullptr;
+    bool crossfade = false;  // enough of the stream is buffered at the switch to fade it out
   };
   const Case cases[] = {
-      {"stall", [](LiveRadioSourceTest& t) { t.programme->StallAt(t.programme->Position() + 12); }},
-      {"drop", [](LiveRadioSourceTest& t) { t.programme->DropAt(t.programme->Position() + 12); }},
+      {"stall", [](LiveRadioSourceTest& t) { t.programme->StallAt(t.programme->Position() + 12); }, false, nullptr,
+       true},
+      {"drop", [](LiveRadioSourceTest& t) { t.programme->DropAt(t.programme->Position() + 12); }, false, nullptr, true},
       {"status 503",
        [](LiveRadioSourceTest& t) {
          Fault unavailable;
@@ -291,15 +294,29 @@ TEST_F(LiveRadioSourceTest, EveryStreamFailureEndsOnTheLocalMix) {
     programme->JumpTo(programme->SongIndex("vind-rost"), RadioProgramme::Burst);
     c.fault(*this);
     StartRadio({Track("vind-rost")});
-    double aheadBefore = 0;  // buffered before the tick that switched
+    double aheadBefore = 0, writtenBefore = 0;  // before the tick that switched
     ASSERT_TRUE(StepUntil(
         [&] {
-          if (!radio->Local()) aheadBefore = radio->Ahead();
+          if (!radio->Local()) {
+            aheadBefore = radio->Ahead();
+            writtenBefore = radio->WrittenSeconds();
+          }
           return radio->Local();
         },
         40));
     EXPECT_LT(aheadBefore, 4.0 + 1.0 / 120) << "nothing switches while 4 s are buffered";
     EXPECT_TRUE(!c.warning || Logged(log, c.warning));
+    if (c.crossfade) {
+      // The stream's last 0.18 s were taken back for the fade: the ring holds the stream exactly
+      // up to there and the blend into the local mix from there on.
+      const auto fadeFrom = static_cast<std::size_t>(std::llround(writtenBefore * TikoLiveRadio::Rate)) - 3969;
+      StepUntil([&] { return heard.size() > fadeFrom + 3969; }, 8);
+      ASSERT_GT(heard.size(), fadeFrom + 3969);
+      std::vector<float> stream = OfflineRing(programme->SongIndex("vind-rost"));
+      auto differs = std::mismatch(heard.begin(), heard.end(), stream.begin(), stream.end()).first;
+      EXPECT_EQ(static_cast<std::size_t>(differs - heard.begin()), fadeFrom + 1)
+          << "the fade's first sample is all old";
+    }
     double written = radio->WrittenSeconds();
     StepUntil([&] { return radio->WrittenSeconds() > written + 2; }, 3);
     EXPECT_GT(radio->WrittenSeconds(), written + 2) << "the local mix plays on";
