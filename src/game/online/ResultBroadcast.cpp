@@ -308,6 +308,7 @@ void TikoGame::CloseResultBroadcast() {
     return OpenArena();
   }
   if (shellPage == "result") ResultScreen();
+  if (shellPage == "radio-result") RadioResultScreen();
 }
 
 // ---- Where it is reached from ----
