@@ -69,7 +69,13 @@ void TikoGame::LateUpdate() {
   UpdateArena();
   UpdateLiveLounge();
   if (lounge) return;
-  if (!playing || paused) return;
+  if (!playing) return;
+  if (radioActive && liveRadio) {
+    // A paused jam keeps its buffer filling; a playing one may pause itself (a thin buffer).
+    if (paused) liveRadio->Tick(std::max(0.0, audioClock->AudioNow()));
+    if (!paused) UpdateRadio();
+  }
+  if (paused) return;
   DriveRun(judgement, visual);
 }
 
@@ -335,6 +341,7 @@ const SongSection* TikoGame::CurrentPracticeSection(double time) const {
 }
 
 void TikoGame::PauseScreen(const std::string& message) {
+  if (radioActive) return RadioPauseScreen(message);
   const Song* song = SelectedSong();
   hud->Owner().SetActive(false);
   menu->Owner().SetActive(true);

@@ -379,7 +379,6 @@ class TikoGame : public engine::Behaviour {
   std::string radioQuery;
   std::int32_t radioShown = 40;
   std::vector<engine::RectTransform*> radioPickerRows;
-  std::deque<std::string> radioLyricsQueue;
   double radioLastHit = -100, radioUnderflowAt = -1;
   std::string radioLastTitle, radioLastCover;
   std::int32_t radioLastPlayableIndex = -1;
@@ -391,6 +390,77 @@ class TikoGame : public engine::Behaviour {
   std::set<std::string, OrdinalIgnoreCase> radioPlayedTitles;
   std::vector<double> radioBeats, radioKicks;
   std::string radioSummary;
+
+  // ---- Radio jam (online/radio/RadioJamStart.cpp, RadioJam.cpp, RadioJamHud.cpp, RadioJamEnd.cpp) ----
+  // A recognised song's chart as it is fed into the session: its notes, beats and kicks go in
+  // frame by frame as far as the ring holds its audio, so a track change ends it where it is.
+  struct RadioFeed {
+    RadioChartCue cue;
+    double earliest = 0;
+    std::size_t note = 0, beat = 0, kick = 0;
+  };
+  std::unique_ptr<TikoLiveRadio> liveRadio;
+  bool radioClaimed = false;
+  std::optional<TikoRun> radioReceipt;
+  double radioFinishedSeconds = 0;
+  std::string radioRunId;
+  double radioEngaged = 0, radioLastAt = 0;
+  double radioNextPulseRefresh = 0;
+  std::deque<RadioChartCue> radioLyricsQueue;
+  std::optional<RadioChartCue> radioLyricCue;
+  bool radioLyricsBound = false;
+  // Ring time at which the bound cue's lyrics end: its chart's end, or where its feed was cut.
+  double radioLyricEnd = 0;
+  std::optional<RadioFeed> radioFeed;
+  std::vector<NoteData> radioIncoming;  // kept so a steady frame reuses its storage
+  std::string radioShownLine;  // the radio's text line as the lyric band shows it
+  bool radioLineShown = false;
+  engine::Text* radioSource = nullptr;
+  int radioSourcePlace = -1;  // where the source line was put: 0 glass card, 1 HUD, 2 wide edge
+  std::string radioSummaryNext;
+  float radioNextSummary = 0;
+  engine::Image* radioLamp = nullptr;
+  bool radioLyricRow = false;
+  void BeginRadio(bool forceLocal);
+  engine::Routine RadioStart(bool forceLocal, std::int32_t token);
+  engine::Text* RadioLoadingPage();
+  void StartRadioJam();
+  std::vector<RadioTrack> RadioFallbacks();
+  void AttachRadioSession();
+  void UpdateRadio();
+  void AppendDetectedNotes(double heard);
+  void DrainRadioCharts();
+  void StartRadioFeed(RadioChartCue cue);
+  void EndRadioFeed();
+  void FeedRadioChart();
+  void FollowRadioLyrics(double now);
+  void TickRadioLyrics(double heard);
+  void RefreshRadioBeats();
+  // Sorts the times in place; keeps each one more than 0.06 s after the one kept before it.
+  static std::vector<double> OrderedRadioPulses(std::vector<double>& values);
+  static void OrderedRadioPulses(std::vector<double>& values, std::vector<double>& kept);
+  std::array<std::shared_ptr<std::vector<double>>, 2> radioBeatLists, radioKickLists;
+  std::shared_ptr<const std::vector<double>> RadioPulseList(std::array<std::shared_ptr<std::vector<double>>, 2>& lists,
+                                                            std::vector<double>& values);
+  void SetRadioLyricRow(bool on);
+  void NoteRadioTitle(const std::string& title);
+  void UpdateRadioHud(double heard);
+  void UpdateRadioSource();
+  void PlaceRadioSource(bool wide);
+  void UpdateRadioLamp();
+  // Active seconds a frame adds: its length up to 0.25 s, while a hit lies less than 10 s back
+  // and no resume count-down runs.
+  static double RadioActiveDelta(double heard, double lastAt, double lastHit, bool countingDown);
+  // The source line: note source, difficulty and 2 V per whole active minute.
+  static std::string RadioSourceLine(bool charted, bool wide, const std::string& level, double engaged);
+  void RadioPauseScreen(const std::string& message);
+  TikoRun RadioRunRecord() const;
+  // Claims and credits the jam; false when the credit failed (the claim undone, the jam paused
+  // with the failure's text).
+  bool CreditRadio();
+  void PlayRadioSongOnStage(std::int32_t idx);
+  void ClearRadio();
+
 
   // ---- Radio lobby and covers (online/radio/RadioLobby.cpp, RadioCovers.cpp, RadioResult.cpp) ----
   // The radio's cover outlives the pages (with radioActiveAccent and radioActiveWebId above);
@@ -426,13 +496,6 @@ class TikoGame : public engine::Behaviour {
   void RadioResultRewards(engine::RectTransform& page, const TikoRun& run);
   void RadioResultButtons(engine::RectTransform& page, const TikoRun& run);
   void RadioStat(engine::RectTransform& parent, const std::string& value, const std::string& caption, float x);
-
-  // ---- Radio jam as far as its pages need it (online/radio/RadioRunStandIns.cpp) ----
-  std::shared_ptr<TikoLiveRadio> liveRadio;
-  std::optional<TikoRun> radioReceipt;
-  std::optional<RadioChartCue> radioLyricCue;
-  void BeginRadio(bool forceLocal);
-  void PlayRadioSongOnStage(std::int32_t index);
 
   // ---- Daily gig and setlists (online/gig/DailyGig*.cpp, online/gig/GigLobby.cpp, online/gig/CustomSetlist.cpp) ----
   // The running gig; gigSongs lives with the result save, which credits it.
@@ -1184,8 +1247,7 @@ class TikoGame : public engine::Behaviour {
   bool LoungeReviveReady() const;
   bool ReachTracked() const;
   std::string LoungeContext() const;
-  // The revive stand-ins of neighbours still to come: the radio jam
-  // (run/FailureStandIns.cpp).
+  // The jam's end, credited once (online/radio/RadioJamEnd.cpp).
   void EndRadio();
 
   // ---- Revive page and failed-run result (run/RevivePage.cpp, run/FailedResult.cpp) ----
@@ -1757,7 +1819,38 @@ class TikoGame : public engine::Behaviour {
   void BuildRoomStudioPreview(engine::RectTransform& frame);
   TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
                                     float aspect, int width, int height);
+  // The live window (results/StudioLiveWindow.cpp): the real stage plays a seven-second demo by
+  // itself, seen through the studio's own camera into a texture the page shows, while the main
+  // camera's mask hides the stage. Camera and texture are made once and kept.
+  static constexpr double StudioDemoSeconds = 7;
+  engine::Camera* studioCamera = nullptr;
+  std::shared_ptr<engine::RenderTexture> studioTexture;
+  std::unique_ptr<RhythmSession> studioSession;
+  double studioStarted = 0;
+  bool studioHapticPreview = false;
+  bool studioKeepDemo = false;  // a style preview rebuilds the page around the running demo
+  std::uint32_t studioMainMask = 0;
+  bool studioMainMasked = false;
+  engine::Button* studioFeedback = nullptr;
+  static const ChartData& StudioDemoChart();
+  // What the demo shows and vibrates for one of its judgements; nothing for a judgement that is
+  // neither a hit nor an accepted head.
+  struct StudioStrike {
+    int lane = 0;
+    bool completedHold = false;
+    int direction = 0;
+    int pattern = 2;
+  };
+  static std::optional<StudioStrike> StudioStrikeOf(const RhythmSession& demo, const Judgement& judgement);
+  void StartStudioTest();
+  void PlayStudioFeedback();
+  void UpdateStudioPreview();
   void RestoreStudioMask();
+  void HideStageFromMainCamera();
+  void EnsureStudioCamera();
+  void PlayStudioDemo(double songTime);
+  void StudioJudged(const Judgement& judgement);
+  void BuildStudioFeedback(engine::RectTransform& body);
   // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
   TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
                                    float h, const std::string& name = "Material miniature");

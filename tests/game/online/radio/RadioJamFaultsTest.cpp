@@ -1,0 +1,169 @@
+// The radio jam through the stream's faults, as a table: each running jam plays on (on the local
+// mix) or pauses, no note of the chart it followed comes after the change, and it ends on its
+// pause page credited exactly once; ending again, or the stage-song button afterwards, credits
+// nothing more, and the radio is gone. A start that never gets sound goes back to the lobby with
+// nothing credited. A failed save leaves the file as it was and the jam paused until a retry
+// credits it; a miss ends the jam through the failure sequence on its result.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/Files.h"
+#include "base/Log.h"
+#include "game/online/radio/RadioJamFixture.h"
+#include "profile/TikoProfile.h"
+
+namespace tiko::test {
+namespace {
+
+class RadioJamFaultsTest : public RadioJamFixture {
+ protected:
+  // A port nothing listens on: a server started and stopped again.
+  int ClosedPort() {
+    server::StandInServer gone(server::StandInServer::Options{"", JoinPath(closedFolder.Path(), "gone"), 0});
+    return gone.Start();
+  }
+  // Note times of the chart the jam follows now, on the ring.
+  std::set<long long> FollowedChart() const {
+    std::set<long long> times;
+    if (!game->radioLyricCue) return times;
+    const RadioChartCue& cue = *game->radioLyricCue;
+    for (const NoteData& note : *cue.Chart.notes)
+      times.insert(std::llround((cue.At + note.time - cue.Chart.source_start) * 1e6));
+    return times;
+  }
+  TempFolder closedFolder;
+};
+
+TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
+  struct Case {
+    const char* name;
+    std::function<void(server::StandInServer&, server::RadioProgramme&)> fault;
+    bool noStems = false;
+    bool closedPort = false;
+  };
+  const Case cases[] = {
+      {"stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); }},
+      {"drop", [](server::StandInServer&, server::RadioProgramme& p) { p.DropAt(p.Position()); }},
+      {"server stopped", [](server::StandInServer& s, server::RadioProgramme&) { s.Stop(); }},
+      {"closed port from the start", [](server::StandInServer&, server::RadioProgramme&) {}, false, true},
+      {"no local stems and a stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); },
+       true},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      judged.clear();
+      received.clear();
+      SetUp();
+    }
+    first = false;
+    Boot("1/120", c.closedPort ? ClosedPort() : 0);
+    programme->JumpTo(programme->SongIndex("vind-rost"), server::RadioProgramme::Burst);
+    if (c.noStems) game->catalog.songs.clear();
+    const Before before = Account();
+    ASSERT_TRUE(StartJam());
+    if (!c.closedPort && !c.noStems) {
+      ASSERT_TRUE(PlayUntil([&] { return game->radioLyricsBound; }, 15)) << "recognised before the fault";
+    } else {
+      Play(3);
+    }
+    const std::set<long long> followed = FollowedChart();
+    c.fault(*server, *programme);
+    ASSERT_TRUE(PlayUntil([&] { return game->paused || game->liveRadio->Local(); }, 20));
+    const double changedAt = game->liveRadio->WrittenSeconds();
+    Play(4);
+    for (const auto& [time, lane] : received) {
+      if (time <= changedAt + 0.01) continue;
+      EXPECT_FALSE(followed.contains(std::llround(time * 1e6))) << "a note of the old chart at " << time;
+    }
+    const std::string runId = game->radioRunId;
+    EndOnPausePage();
+    ExpectCreditedOnce(before, runId);
+
+    game->EndRadio();
+    game->PlayRadioSongOnStage(game->CatalogIndexOf("vind-rost"));
+    Frame(3);
+    EXPECT_EQ(game->profile->runs.size(), before.runs + 1) << "credited once";
+    game->StopGameplay();
+    ExpectTornDown();
+  }
+}
+
+TEST_F(RadioJamFaultsTest, NoStemsAndNoStreamGoBackToTheLobbyWithNothingCredited) {
+  Boot("1/120", ClosedPort());
+  game->catalog.songs.clear();
+  const Before before = Account();
+  game->BeginRadio(false);
+  EXPECT_EQ(game->shellPage, "radio-loading");
+  EXPECT_TRUE(RunUntil([&] { return game->shellPage == "radio-lobby"; }, 26 * 120));
+  EXPECT_GT(engine::Time::RealTime(), 24.0);
+  EXPECT_FALSE(game->radioActive);
+  EXPECT_EQ(game->liveRadio, nullptr);
+  EXPECT_FALSE(game->preparing);
+  EXPECT_EQ(game->profile->runs.size(), before.runs);
+  EXPECT_EQ(game->profile->vBalance, before.v);
+}
+
+TEST_F(RadioJamFaultsTest, AFailedCreditKeepsTheFileAndTheJamUntilARetryCreditsOnce) {
+  Boot();
+  FromProgrammeStart();
+  const Before before = Account();
+  ASSERT_TRUE(StartJam());
+  Play(4);
+  const std::string path = game->profile->PathName();
+  const std::string saved = ReadText(path, 1 << 22);
+  bool failing = true;
+  game->profile->ObserveSaves([&](AtomicWriteStep) {
+    if (failing) throw IoError(path, "disk full");
+  });
+  LogCapture log;
+  const std::string runId = game->radioRunId;
+  EndOnPausePage();
+  EXPECT_EQ(game->shellPage, "pause");
+  EXPECT_TRUE(game->paused);
+  EXPECT_TRUE(game->radioActive);
+  EXPECT_TRUE(Shows("Belohnung nicht gespeichert · bitte erneut versuchen"));
+  EXPECT_EQ(ReadText(path, 1 << 22), saved) << "the file is byte for byte as before";
+  EXPECT_EQ(game->profile->runs.size(), before.runs);
+  EXPECT_EQ(game->profile->vBalance, before.v);
+  bool warned = false;
+  for (const auto& line : log.Lines()) warned |= line.text == "Radio-Belohnung: IoError";
+  EXPECT_TRUE(warned);
+
+  // The stage-song button fails the same way and stays.
+  game->PlayRadioSongOnStage(game->CatalogIndexOf("vind-rost"));
+  EXPECT_TRUE(game->radioActive);
+  EXPECT_EQ(game->shellPage, "pause");
+
+  failing = false;
+  ASSERT_TRUE(PressText("Session beenden & abkassieren"));
+  ExpectCreditedOnce(before, runId);
+}
+
+TEST_F(RadioJamFaultsTest, AMissEndsTheJamThroughTheFailureOnItsResult) {
+  Boot();
+  FromProgrammeStart();
+  tapping = false;
+  const Before before = Account();
+  ASSERT_TRUE(StartJam());
+  const std::string runId = game->radioRunId;
+  ASSERT_TRUE(PlayUntil([&] { return game->shellPage == "radio-result"; }, 30)) << game->shellPage;
+  EXPECT_EQ(game->lastRun->misses, 1);
+  ExpectCreditedOnce(before, runId);
+  EXPECT_NE(game->shellPage, "revive");
+  game->EndRadio();
+  EXPECT_EQ(game->profile->runs.size(), before.runs + 1);
+
+  // The next jam is another run.
+  FromProgrammeStart();
+  ASSERT_TRUE(StartJam());
+  EXPECT_NE(game->radioRunId, runId);
+  EXPECT_EQ(game->radioRunId.size(), 32u);
+}
+
+}  // namespace
+}  // namespace tiko::test
