@@ -192,6 +192,8 @@ void TikoGame::LandCover(const engine::Ref<engine::RawImage>& target, const Song
   songCovers[song.id] = texture;
   if (target && ArtworkOwns(*target, song.id)) target->SetTexture(texture);
   const Song* selected = SelectedSong();
+  // On the radio's pages the stage shows the radio's cover once it has one.
+  if (RadioCoverOwnsStage() && radioActiveCover) return;
   if (stage != nullptr && selected != nullptr && selected->id == song.id) stage->SetArtwork(texture, song.accent);
 }
 

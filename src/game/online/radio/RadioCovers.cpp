@@ -3,7 +3,8 @@
 // radio title), the cover comes from the song, the status's cover path or the discovery list, and
 // lands on the stage only while the radio owns it. Covers load through the song library's cache.
 
-#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "base/Text.h"
 #include "core/catalog/CatalogRules.h"

@@ -2,7 +2,9 @@
 // radio lobby with its cover showcase, difficulty choice and start, the lobby's quiet look at
 // what the radio plays now, and the home page's radio teaser line.
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "base/Json.h"
 #include "base/Text.h"

@@ -2,6 +2,8 @@
 // jam paid, the way to the livestream, and the offers to jam on or to play the recognised song on
 // the stage.
 
+#include <algorithm>
+
 #include "base/NumberFormat.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"

@@ -115,6 +115,20 @@ TEST_F(RadioCoversTest, ALoadFinishingOffTheRadiosPagesLeavesTheStageAlone) {
   EXPECT_EQ(StageArtwork(), home);
 }
 
+TEST_F(RadioCoversTest, TheSelectedSongsCoverLandingInTheLobbyLeavesTheRadiosOnTheStage) {
+  UseFeedCatalog();
+  Select("lumo-tares");  // its cover comes from the server, after the radio's
+  ServeStatus("OSTRABEL - Mondgarten", Path(kRadioOnlyWebId));
+  game->RadioLobbyScreen();
+  ASSERT_TRUE(Until([&] { return game->songCovers.contains("lumo-tares") && Held(kRadioOnlyWebId); }));
+  ASSERT_TRUE(CoversSettled());
+  EXPECT_EQ(StageArtwork(), Held(kRadioOnlyWebId));
+  EXPECT_EQ(game->radioLobbyCoverImage->GetTexture(), Held(kRadioOnlyWebId));
+  game->MainMenu();
+  Frame(3);
+  EXPECT_EQ(StageArtwork(), game->songCovers["lumo-tares"]) << "home shows the selected song again";
+}
+
 TEST_F(RadioCoversTest, ABadCacheFileIsFetchedAgainAndAnUnsafeIdNeverAsked) {
   CreateFolders(JoinPath(app->DataPath(), "covers"));
   WriteText(game->CoverCachePath(kRadioOnlyWebId), "kein Bild");
