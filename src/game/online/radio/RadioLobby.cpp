@@ -64,7 +64,7 @@ void TikoGame::ModesScreen() {
   mode("Radio-Jam · 24/7 mitspielen", "Bis zum ersten Fehler · Highscore teilen", 32, 0.28f, false,
        [this] { RadioLobbyScreen(); });
   ActionButton(
-      "Live-Stream & Radio-Steuerung  ›", *page, [this] { OpenArenaTab(); }, 0, 0.17f, 1, 0.062f, false)
+      "Live-Stream & Radio-Steuerung  ›", *page, [this] { OpenArena(); }, 0, 0.17f, 1, 0.062f, false)
       ->Owner()
       .SetName("Open Live-Arena");
   ActionButton(

@@ -43,12 +43,13 @@ TEST_F(RadioLobbyTest, TheModesPageLeadsToGigSetlistLobbyArenaAndHome) {
   const struct {
     const char* caption;
     const char* page;
+    bool arena;  // the arena opens over the modes page
   } ways[] = {
-      {"Tages-Gig · Deine Setlist", "gig-lobby"},
-      {"Eigene Setlist · 3 Songs wählen", "custom-setlist"},
-      {"Radio-Jam · 24/7 mitspielen", "radio-lobby"},
-      {"Live-Stream & Radio-Steuerung  ›", "arena"},
-      {"Zurück zum Song", "home"},
+      {"Tages-Gig · Deine Setlist", "gig-lobby", false},
+      {"Eigene Setlist · 3 Songs wählen", "custom-setlist", false},
+      {"Radio-Jam · 24/7 mitspielen", "radio-lobby", false},
+      {"Live-Stream & Radio-Steuerung  ›", "modes", true},
+      {"Zurück zum Song", "home", false},
   };
   for (const auto& way : ways) {
     game->ModesScreen();
@@ -61,6 +62,8 @@ TEST_F(RadioLobbyTest, TheModesPageLeadsToGigSetlistLobbyArenaAndHome) {
     EXPECT_NE(Shown("Bis zum ersten Fehler · Highscore teilen"), nullptr);
     ASSERT_TRUE(PressText(way.caption)) << way.caption;
     EXPECT_EQ(game->shellPage, way.page) << way.caption;
+    EXPECT_EQ(game->ArenaOpen(), way.arena) << way.caption;
+    game->CloseArena();
   }
   game->ModesScreen();
   Frame(60);
