@@ -413,7 +413,7 @@ class TikoGame : public engine::Behaviour {
   double radioLyricEnd = 0;
   std::optional<RadioFeed> radioFeed;
   std::vector<NoteData> radioIncoming;  // kept so a steady frame reuses its storage
-  std::string radioShownLine;  // the radio's text line as the lyric band shows it
+  std::string radioShownLine;           // the radio's text line as the lyric band shows it
   bool radioLineShown = false;
   engine::Text* radioSource = nullptr;
   int radioSourcePlace = -1;  // where the source line was put: 0 glass card, 1 HUD, 2 wide edge
