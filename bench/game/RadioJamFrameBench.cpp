@@ -61,6 +61,7 @@ void BM_RadioJamFrame(benchmark::State& state) {
   app.SetRenderFrameInterval(1 << 20);
   for (auto _ : state) {
     game.difficulty = 2;
+    game.radioStemsNow = true;  // the fixed step outruns decodes on the workers
     game.BeginRadio(true);
     for (int i = 0; i < 120 * 60 && !(game.radioActive && game.playing); ++i) app.RunFrame();
     if (!game.radioActive) return state.SkipWithError("the jam did not start");

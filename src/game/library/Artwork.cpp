@@ -18,6 +18,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Image.h"
 #include "engine/web/WebClient.h"
+#include "game/library/LoadingMark.h"
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStage.h"
 #include "game/ui/TikoVirtualCollection.h"
@@ -34,13 +35,6 @@ constexpr double kCoverRetrySeconds = 30;
 constexpr std::size_t kDiscoveredLimit = 32, kCoversBeforeTrim = 24, kCoversAfterTrim = 12;
 constexpr int kDiscoveredSide = 160;
 constexpr engine::Color kDiscoveryPlaceholder{0.4f, 0.45f, 0.45f, 1};
-
-// Removes the id from the running loads however the routine ends (also when it is stopped).
-struct LoadingMark {
-  std::set<std::string>& loading;
-  std::string id;
-  ~LoadingMark() { loading.erase(id); }
-};
 
 }  // namespace
 
@@ -128,27 +122,30 @@ engine::Routine TikoGame::LoadSongArtwork(engine::Ref<engine::RawImage> target, 
   }
   loadingCovers.insert(song.id);
   LoadingMark mark{loadingCovers, song.id};
-  const std::string cache = CoverCachePath(song.webId);
-  std::vector<std::uint8_t> bytes = ReadCachedCover(cache);
   std::optional<CoverPixels> cover;
-  if (!bytes.empty()) {
-    co_await DecodeCover(std::move(bytes), cover);
-    // A cache file that does not decode is replaced by a fresh download.
-    if (!cover) DeleteFile(cache);
-  }
-  bool downloaded = false;
+  co_await CachedOrFetchedCover(song.webId, cover);
   if (!cover) {
-    co_await DownloadCover("assets/covers/" + song.webId + ".jpg", bytes);
-    if (!bytes.empty()) co_await DecodeCover(bytes, cover);
-    if (!cover) {
-      coverFailedAt[song.webId] = engine::Time::RealTime();
-      co_return;
-    }
-    downloaded = true;
+    coverFailedAt[song.webId] = engine::Time::RealTime();
+    co_return;
   }
   coverFailedAt.erase(song.webId);
   LandCover(target, song, CoverTexture(*cover));
-  if (downloaded) StoreCover(cache, bytes);
+}
+
+engine::Routine TikoGame::CachedOrFetchedCover(std::string webId, std::optional<CoverPixels>& out) {
+  const std::string cache = CoverCachePath(webId);
+  std::vector<std::uint8_t> bytes = ReadCachedCover(cache);
+  out.reset();
+  if (!bytes.empty()) {
+    co_await DecodeCover(std::move(bytes), out);
+    if (out) co_return;
+    // A cache file that does not decode is replaced by a fresh download.
+    DeleteFile(cache);
+  }
+  co_await DownloadCover("assets/covers/" + webId + ".jpg", bytes);
+  if (bytes.empty()) co_return;
+  co_await DecodeCover(bytes, out);
+  if (out) StoreCover(cache, bytes);
 }
 
 std::vector<std::uint8_t> TikoGame::ReadCachedCover(const std::string& path) {

@@ -234,8 +234,7 @@ void TikoGame::DiscoveryPager(engine::RectTransform& page, std::size_t passing, 
 
 void TikoGame::DiscoveryLinks(engine::RectTransform& page) {
   engine::Button* radio = ActionButton(
-      "Radio-Jam mitspielen\nAktuelles Programm", page, [this] { PlainPage("radio-lobby", "Radio-Jam"); }, 0, 0.095f,
-      0.59f, 0.07f, false);
+      "Radio-Jam mitspielen\nAktuelles Programm", page, [this] { RadioLobbyScreen(); }, 0, 0.095f, 0.59f, 0.07f, false);
   radio->Owner().SetName("Discovery live radio");
   CaptionSize(*radio, 24);
   // The artist's website is the game's own server.

@@ -332,7 +332,7 @@ void TikoGame::UpdateHomeRadioTeaser() {
     engine::RectTransform& line = *engine::RectTransform::Of(heroGoal->Owner());
     engine::RectTransform& page = *line.ParentRect();
     homeRadioTeaser = ActionButton(
-        "", page, [this] { PlainPage("radio-lobby", "Radio-Jam"); }, 0, 0, 1, 1, false);
+        "", page, [this] { RadioLobbyScreen(); }, 0, 0, 1, 1, false);
     homeRadioTeaser->Owner().SetName("Home radio teaser");
     engine::RectTransform& teaser = *engine::RectTransform::Of(homeRadioTeaser->Owner());
     Anchor(teaser, line.AnchorMin(), line.AnchorMax());
@@ -347,11 +347,6 @@ void TikoGame::UpdateHomeRadioTeaser() {
   std::string line = RadioTeaserLine();
   label->SetColor(gold);
   if (label->GetText() != line) label->SetText(line);
-}
-
-std::string TikoGame::RadioTeaserLine() const {
-  // The arena client's radio state is not wired yet: no title is playing.
-  return "LIVE-RADIO · zum Radio-Jam  ›";
 }
 
 void TikoGame::ToggleFavourite() {

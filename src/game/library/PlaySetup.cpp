@@ -114,7 +114,7 @@ void TikoGame::BuildMoreModes(engine::RectTransform& sheet) {
   (void)sheet;
   auto radio = [this] {
     ClosePlaySetupIfOpen();
-    PlainPage("radio-lobby", "Radio-Jam");
+    RadioLobbyScreen();
   };
   homeRadio = PlaySetupChoice("Mode Live Radio", "Radio-Jam", RadioModeLine(), false, true, radio,
                               {0.045f, 0.58f, 0.91f, 0.19f});

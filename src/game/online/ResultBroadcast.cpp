@@ -295,6 +295,7 @@ void TikoGame::CloseResultBroadcast() {
     return OpenArenaTab();
   }
   if (shellPage == "result") ResultScreen();
+  if (shellPage == "radio-result") RadioResultScreen();
 }
 
 // ---- Where it is reached from ----

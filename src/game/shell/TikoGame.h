@@ -400,6 +400,9 @@ class TikoGame : public engine::Behaviour {
     std::size_t note = 0, beat = 0, kick = 0;
   };
   std::unique_ptr<TikoLiveRadio> liveRadio;
+  // Test switch: the jam's radio decodes its local stems on the calling thread (TikoLiveRadio's
+  // LoadStemsNow), so runs under a virtual clock stay identical.
+  bool radioStemsNow = false;
   bool radioClaimed = false;
   std::optional<TikoRun> radioReceipt;
   double radioFinishedSeconds = 0;
@@ -461,14 +464,40 @@ class TikoGame : public engine::Behaviour {
   void PlayRadioSongOnStage(std::int32_t idx);
   void ClearRadio();
 
-  // ---- Radio pages as far as the jam needs them (online/radio/RadioPageStandIns.cpp) ----
+  // ---- Radio lobby and covers (online/radio/RadioLobby.cpp, RadioCovers.cpp, RadioResult.cpp) ----
+  // The radio's cover outlives the pages (with radioActiveAccent and radioActiveWebId above);
+  // radio-only covers are held in songCovers under "radio:" + web id.
   std::shared_ptr<engine::Texture> radioActiveCover;
-  std::int32_t FindRadioPlayableSongIndex(const std::optional<std::string>& rawTitle);
-  static std::string RadioTitleKey(const std::string& title);
-  void UpdateRadioCover(const std::string& rawTitle, const std::string& coverPath);
-  void ApplyRadioBackdropTexture(const std::shared_ptr<engine::Texture>& texture);
+  engine::Ref<engine::RawImage> radioLobbyCoverImage;
   void RadioLobbyScreen();
+  void RadioLobbyTexts(engine::RectTransform& page);
+  void RadioDifficultyButtons(engine::RectTransform& page, bool extremeOpen);
+  bool RadioExtremeOpen() const;
+  engine::Routine FetchRadioLobbyStatus();
+  // The catalog index of the song the radio plays (without a title: the bound charted song, the
+  // radio's title or the last one seen), or -1.
+  std::int32_t FindRadioPlayableSongIndex(const std::optional<std::string>& rawTitle = std::nullopt) const;
+  std::int32_t CatalogSongTitled(const std::string& title) const;
+  // The radio's title without the artist prefix; without a title the live radio's, else the last seen.
+  std::string RadioCleanTitle(const std::optional<std::string>& rawTitle) const;
+  // A title without quotes of any kind, its white space runs as one blank, trimmed.
+  static std::string RadioTitleKey(std::string_view title);
+  // Whether part occurs in text as whole words, ignoring case.
+  static bool ContainsWholeWords(std::string_view text, std::string_view part);
+  void UpdateRadioCover(const std::string& rawTitle, const std::string& coverPath);
+  // Uses the song's own cover when the title names a catalog song with one; true when shown.
+  bool ShowSongRadioCover(std::int32_t index);
+  std::string ResolveRadioCoverWebId(const std::string& rawTitle, const std::string& coverPath);
+  std::string DiscoveryWebIdTitled(const std::string& cleanTitle);
+  bool RadioCoverOwnsStage() const;
+  void ShowRadioCover(const std::shared_ptr<engine::Texture>& texture, const std::string& accent);
+  void ApplyRadioBackdropTexture(const std::shared_ptr<engine::Texture>& texture);
+  engine::Routine LoadRadioCover(std::string cacheKey, std::string webId, std::string accent);
   void RadioResultScreen();
+  void RadioResultSummary(engine::RectTransform& page, const TikoRun& run);
+  void RadioResultRewards(engine::RectTransform& page, const TikoRun& run);
+  void RadioResultButtons(engine::RectTransform& page, const TikoRun& run);
+  void RadioStat(engine::RectTransform& parent, const std::string& value, const std::string& caption, float x);
 
   // ---- Daily gig and setlists (online/gig/DailyGig*.cpp, online/gig/GigLobby.cpp, online/gig/CustomSetlist.cpp) ----
   // The running gig; gigSongs lives with the result save, which credits it.
@@ -540,7 +569,7 @@ class TikoGame : public engine::Behaviour {
   std::int32_t PresetScore(const std::string& kind, const Song& song, const std::set<std::string>& genres) const;
   void RandomizeCustomSetlist();
   void OpenCustomSetlistLobby();
-  // The modes page until the radio pages bring it (online/gig/GigStandIns.cpp).
+  // The modes page lives with the radio pages (online/radio/RadioLobby.cpp).
   void ModesScreen();
 
   // ---- Discovery and explore ----
@@ -1510,6 +1539,9 @@ class TikoGame : public engine::Behaviour {
   bool CoverMayLoad(const Song& song) const;
   std::vector<std::uint8_t> ReadCachedCover(const std::string& path);
   engine::Routine DecodeCover(std::vector<std::uint8_t> bytes, std::optional<CoverPixels>& out, int side = 512);
+  // The cover of a web id from the file cache (a file that does not decode is deleted), else from
+  // the server, whose bytes then fill the cache; out stays empty when neither gives a picture.
+  engine::Routine CachedOrFetchedCover(std::string webId, std::optional<CoverPixels>& out);
   // GETs a file of the game's server ("assets/covers/..."); out stays empty on any failure.
   engine::Routine DownloadCover(const std::string& path, std::vector<std::uint8_t>& out);
   void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,

@@ -37,19 +37,20 @@ class RadioJamFaultsTest : public RadioJamFixture {
 };
 
 TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
+  using Server = server::StandInServer;
+  using Programme = server::RadioProgramme;
   struct Case {
     const char* name;
-    std::function<void(server::StandInServer&, server::RadioProgramme&)> fault;
+    std::function<void(Server&, Programme&)> fault;  // once the song is recognised
     bool noStems = false;
     bool closedPort = false;
   };
   const Case cases[] = {
-      {"stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); }},
-      {"drop", [](server::StandInServer&, server::RadioProgramme& p) { p.DropAt(p.Position()); }},
-      {"server stopped", [](server::StandInServer& s, server::RadioProgramme&) { s.Stop(); }},
-      {"closed port from the start", [](server::StandInServer&, server::RadioProgramme&) {}, false, true},
-      {"no local stems and a stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); },
-       true},
+      {"stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }},
+      {"drop", [](Server&, Programme& p) { p.DropAt(p.Position()); }},
+      {"server stopped", [](Server& s, Programme&) { s.Stop(); }},
+      {"closed port from the start", [](Server&, Programme&) {}, false, true},
+      {"no local stems and a stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, true},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -62,6 +63,8 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     }
     first = false;
     Boot("1/120", c.closedPort ? ClosedPort() : 0);
+    // Paced as a live stream: what the server has not sent yet is what a fault takes away.
+    programme->SetUnpaced(false);
     programme->JumpTo(programme->SongIndex("vind-rost"), server::RadioProgramme::Burst);
     if (c.noStems) game->catalog.songs.clear();
     const Before before = Account();
@@ -79,6 +82,12 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     for (const auto& [time, lane] : received) {
       if (time <= changedAt + 0.01) continue;
       EXPECT_FALSE(followed.contains(std::llround(time * 1e6))) << "a note of the old chart at " << time;
+    }
+    if (c.noStems) {
+      EXPECT_TRUE(game->paused) << "silence pauses the jam";
+    } else {
+      EXPECT_TRUE(game->liveRadio->Local());
+      EXPECT_FALSE(game->session->KnockedOut());
     }
     const std::string runId = game->radioRunId;
     EndOnPausePage();

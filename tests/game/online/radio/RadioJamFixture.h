@@ -61,21 +61,28 @@ class RadioJamFixture : public GameTest {
     server.reset();
   }
 
-  void Boot(const std::string& step = "1/120", int serverPort = 0) {
-    Start({"--fixed-step", step, "--server-host", "127.0.0.1", "--server-port",
+  void Boot(const std::string& step = "1/120", int serverPort = 0, const std::string& window = "270x480") {
+    Start({"--fixed-step", step, "--window", window, "--server-host", "127.0.0.1", "--server-port",
            std::to_string(serverPort != 0 ? serverPort : port), "--ca-file", server->CaFile()});
     ASSERT_TRUE(RunUntil([&] { return game->booted; }, 3000));
     app->SetRenderFrameInterval(1 << 20);
     game->difficulty = 0;
+    game->radioStemsNow = true;
   }
 
   // The stream starts with the programme's first song: ring time is its song time.
   void FromProgrammeStart() { programme->JumpTo(0, server::RadioProgramme::Burst); }
 
+  // Starts a jam from the lobby on easy; false when the lobby offers no start.
+  bool OpenJam() {
+    game->RadioLobbyScreen();
+    Frame();
+    return PressText("Leicht") && PressText("Radio-Jam starten") && game->shellPage == "radio-loading";
+  }
   // Starts a jam and runs until it plays; false when it never did.
   bool StartJam(double seconds = 10) {
-    game->BeginRadio(false);
-    return RunUntil([&] { return game->radioActive && game->playing; }, static_cast<int>(seconds * 120 * 4));
+    return OpenJam() &&
+           RunUntil([&] { return game->radioActive && game->playing; }, static_cast<int>(seconds * 120 * 4));
   }
 
   // One frame with the player's taps scheduled for every note that arrived.
