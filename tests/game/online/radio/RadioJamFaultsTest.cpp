@@ -44,13 +44,14 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     std::function<void(Server&, Programme&)> fault;  // once the song is recognised
     bool noStems = false;
     bool closedPort = false;
+    bool stalls = false;  // the server keeps a stalled stream open
   };
   const Case cases[] = {
-      {"stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }},
+      {"stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, false, false, true},
       {"drop", [](Server&, Programme& p) { p.DropAt(p.Position()); }},
       {"server stopped", [](Server& s, Programme&) { s.Stop(); }},
       {"closed port from the start", [](Server&, Programme&) {}, false, true},
-      {"no local stems and a stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, true},
+      {"no local stems and a stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, true, false, true},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -68,19 +69,27 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     programme->JumpTo(programme->SongIndex("vind-rost"), server::RadioProgramme::Burst);
     if (c.noStems) game->catalog.songs.clear();
     const Before before = Account();
-    ASSERT_TRUE(StartJam());
+    ASSERT_TRUE(StartJam()) << game->shellPage << " · "
+                            << (game->liveRadio
+                                    ? game->liveRadio->Message() + " ahead " + std::to_string(game->liveRadio->Ahead())
+                                    : std::string("no radio"));
     if (!c.closedPort && !c.noStems) {
       ASSERT_TRUE(PlayUntil([&] { return game->radioLyricsBound; }, 15)) << "recognised before the fault";
     } else {
       Play(3);
     }
     const std::set<long long> followed = FollowedChart();
+    const std::optional<RadioChartCue> heardBefore = game->radioLyricCue;
     c.fault(*server, *programme);
     ASSERT_TRUE(PlayUntil([&] { return game->paused || game->liveRadio->Local(); }, 20));
     const double changedAt = game->liveRadio->WrittenSeconds();
     Play(4);
+    // The local mix may go on with the recognised song where the stream left it: its notes then
+    // are the same song's, on the same axis.
+    const bool sameSong = heardBefore && game->radioFeed && game->radioFeed->cue.Song.id == heardBefore->Song.id &&
+                          std::abs(game->radioFeed->cue.At - heardBefore->At) < 1e-6;
     for (const auto& [time, lane] : received) {
-      if (time <= changedAt + 0.01) continue;
+      if (sameSong || time <= changedAt + 0.01) continue;
       EXPECT_FALSE(followed.contains(std::llround(time * 1e6))) << "a note of the old chart at " << time;
     }
     if (c.noStems) {
@@ -98,7 +107,7 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     Frame(3);
     EXPECT_EQ(game->profile->runs.size(), before.runs + 1) << "credited once";
     game->StopGameplay();
-    ExpectTornDown();
+    ExpectTornDown(!c.stalls);
   }
 }
 

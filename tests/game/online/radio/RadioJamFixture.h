@@ -160,14 +160,17 @@ class RadioJamFixture : public GameTest {
     EXPECT_TRUE(game->profile->Marked(runId));
     EXPECT_EQ(game->profile->vBalance, before.v + game->lastRun->vEarned);
   }
-  // Nothing of the radio is left: no source, no stream, no clock running, no lamp.
-  void ExpectTornDown() {
+  // Nothing of the radio is left: no source, no decoder, no clock running, no lamp; and, unless
+  // the server stalls (it notices a closed stream only when it writes), no stream open.
+  void ExpectTornDown(bool serverWrites = true) {
     EXPECT_FALSE(game->radioActive);
     EXPECT_EQ(game->liveRadio, nullptr);
     EXPECT_FALSE(game->audioClock->IsRunning());
     EXPECT_TRUE(game->radioLamp == nullptr || !game->radioLamp->Owner().ActiveSelf());
-    EXPECT_TRUE(RunUntil([&] { return !Platform().radio->Streaming() && server->OpenStreams() == 0; }, 600))
-        << "the decoder closed its stream";
+    EXPECT_FALSE(Platform().radio->Streaming()) << "the decoder stopped";
+    if (serverWrites) {
+      EXPECT_TRUE(RunUntil([&] { return server->OpenStreams() == 0; }, 600)) << "the stream closed";
+    }
   }
 
   int Misses() const {

@@ -24,10 +24,13 @@ class RadioJamPagesTest : public RadioJamFixture {
 
 TEST_F(RadioJamPagesTest, LoadingHudPauseAndResultInPortrait) {
   Boot("1/120", 0, "540x960");
-  FromProgrammeStart();
+  // A live edge 2 s into the song, paced: the buffer fills while the loading page shows.
+  programme->SetUnpaced(false);
+  programme->JumpTo(0, 2);
   ASSERT_TRUE(OpenJam());
   EXPECT_TRUE(Shows("Die Musik nimmt Anlauf."));
-  Frame(30);
+  Frame(60);
+  ASSERT_FALSE(game->radioActive);
   Shot("radio-jam-loading.png");
   ASSERT_TRUE(RunUntil([&] { return game->radioActive && game->playing; }, 2400));
   Play(5);
