@@ -1,5 +1,6 @@
 #include "server/RadioProgramme.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -62,15 +63,30 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Where a page of song `song` begins on the schedule, in the loop that starts at `loopBase`.
+double PageTime(const RadioProgrammeList& list, const RadioProgramme::Link& link, double loopBase, int song,
+                const RadioProgramme::Page& page) {
+  return loopBase + list.songs[static_cast<std::size_t>(song)].start +
+         static_cast<double>(page.firstSample) / link.rate;
+}
+
 }  // namespace
 
-// One connection's place in the programme.
+// One connection's place in the programme. It walks the schedule page by page; `shift_` is how
+// far the schedule stands ahead of the programme clock once a track change was passed.
 class RadioProgramme::Listener {
  public:
   explicit Listener(RadioProgramme& radio) : radio_(radio) {
-    double position = radio.Position();
-    OnAir onAir = radio.At(position);
-    loopBase_ = std::floor(position / radio.length_) * radio.length_;
+    double schedule = 0;
+    {
+      std::lock_guard lock(radio.lock_);
+      double position = radio.offset_ + radio.clock_();
+      schedule = radio.Schedule(position);
+      cutTaken_ = radio.cut_ && position >= radio.cut_->at;
+      if (cutTaken_) shift_ = radio.cut_->skip;
+    }
+    OnAir onAir = radio.At(schedule);
+    loopBase_ = std::floor(schedule / radio.length_) * radio.length_;
     song_ = onAir.song;
     const Link& link = radio.links_[static_cast<std::size_t>(song_)];
     auto burstSample = static_cast<std::int64_t>(std::max(0.0, onAir.elapsed - Burst) * link.rate);
@@ -84,14 +100,21 @@ class RadioProgramme::Listener {
     headers_.clear();
     while (out.size() < kPiece) {
       const Link& link = radio_.links_[static_cast<std::size_t>(song_)];
-      const Page& page = link.pages[page_];
-      double at = loopBase_ + radio_.list_.songs[static_cast<std::size_t>(song_)].start +
-                  static_cast<double>(page.firstSample) / link.rate;
+      double at = PageTime(radio_.list_, link, loopBase_, song_, link.pages[page_]) - shift_;
       std::optional<double> stall, drop;
+      std::optional<Cut> cut;
       {
         std::lock_guard lock(radio_.lock_);
         stall = radio_.stallAt_;
         drop = radio_.dropAt_;
+        cut = radio_.cut_;
+      }
+      if (cut && !cutTaken_ && at >= cut->at) {
+        // The track change: the rest of this link is skipped, the next link begins here.
+        cutTaken_ = true;
+        shift_ = cut->skip;
+        NextSong();
+        continue;
       }
       if (drop && at >= *drop) return false;
       if ((stall && at >= *stall) || (!radio_.unpaced_ && at > radio_.Position())) return true;
@@ -121,6 +144,8 @@ class RadioProgramme::Listener {
   std::size_t page_ = 0;
   std::vector<std::size_t> headers_;
   double loopBase_ = 0;
+  double shift_ = 0;
+  bool cutTaken_ = false;
 };
 
 std::unique_ptr<RadioProgramme> RadioProgramme::Load(const std::string& contentFolder) {
@@ -187,6 +212,33 @@ void RadioProgramme::DropAt(double seconds) {
   dropAt_ = seconds;
 }
 
+void RadioProgramme::CutAt(double seconds) {
+  std::lock_guard lock(lock_);
+  cut_.reset();  // without a change both axes are one
+  OnAir onAir = At(seconds);
+  const Link& link = links_[static_cast<std::size_t>(onAir.song)];
+  double loopBase = std::floor(seconds / length_) * length_;
+  // The song on air ends where its first page from there on would begin, and the schedule goes
+  // on where the next song begins. With no page left the song ends there anyway.
+  auto page = std::find_if(link.pages.begin(), link.pages.end(), [&](const Page& p) {
+    return !p.header && static_cast<double>(p.firstSample) / link.rate >= onAir.elapsed;
+  });
+  if (page == link.pages.end()) return;
+  double end = PageTime(list_, link, loopBase, onAir.song, *page);
+  const bool last = static_cast<std::size_t>(onAir.song) + 1 == list_.songs.size();
+  double next = loopBase + (last ? length_ : list_.songs[static_cast<std::size_t>(onAir.song) + 1].start);
+  cut_ = Cut{end, next - end};
+}
+
+std::optional<double> RadioProgramme::CutPosition() const {
+  std::lock_guard lock(lock_);
+  return cut_ ? std::optional<double>(cut_->at) : std::nullopt;
+}
+
+double RadioProgramme::Schedule(double position) const {
+  return cut_ && position >= cut_->at ? position + cut_->skip : position;
+}
+
 double RadioProgramme::Position() const {
   std::lock_guard lock(lock_);
   return offset_ + clock_();
@@ -199,7 +251,10 @@ RadioProgramme::OnAir RadioProgramme::At(double position) const {
   return {0, inLoop};
 }
 
-RadioProgramme::OnAir RadioProgramme::Now() const { return At(Position()); }
+RadioProgramme::OnAir RadioProgramme::Now() const {
+  std::lock_guard lock(lock_);
+  return At(Schedule(offset_ + clock_()));
+}
 
 const RadioProgrammeLine* RadioProgramme::LineAt(const OnAir& onAir) const {
   for (const RadioProgrammeLine& line : list_.songs[static_cast<std::size_t>(onAir.song)].lines)

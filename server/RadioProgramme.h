@@ -5,6 +5,10 @@
 // link. "/api/status" and "/api/radio/now" tell what plays at the live edge. Tests bind the clock
 // to the game's virtual time, jump to a song and edit the programme: a stall, a dropped
 // connection or a track change at a programme second.
+//
+// Two axes: programme seconds (the clock, plus what JumpTo moved) and schedule seconds (where the
+// looping song list stands). They are the same until a track change, which makes the schedule
+// skip the rest of the song on air from then on.
 
 #include <atomic>
 #include <cstdint>
@@ -63,11 +67,17 @@ class RadioProgramme {
   // Edits in programme seconds: the stream goes silent, or ends, from there on.
   void StallAt(double seconds);
   void DropAt(double seconds);
+  // A track change: the song on air at programme second `seconds` ends at its first page that
+  // begins there or later, and the next song follows at once from its start, on the stream and
+  // in the status answers. One change at a time: a later call replaces the earlier one.
+  void CutAt(double seconds);
   // Damages every fourth audio page of what is streamed from now on.
   void Garble(bool garble) { garble_ = garble; }
 
   double Position() const;  // programme seconds at the live edge
   OnAir Now() const;
+  // The programme second the last track change took effect at, if there was one.
+  std::optional<double> CutPosition() const;
   const RadioProgrammeList& List() const noexcept { return list_; }
   const Link& LinkOf(int song) const { return links_.at(static_cast<std::size_t>(song)); }
   double Length() const noexcept { return length_; }
@@ -79,7 +89,12 @@ class RadioProgramme {
 
  private:
   class Listener;
-  OnAir At(double position) const;
+  // A track change: from programme second `at` on, the schedule stands `skip` seconds further.
+  struct Cut {
+    double at = 0, skip = 0;
+  };
+  double Schedule(double position) const;  // under lock_
+  OnAir At(double position) const;         // of a schedule second
   const RadioProgrammeLine* LineAt(const OnAir& onAir) const;
   std::string PlainTitle(int song) const;
 
@@ -91,6 +106,7 @@ class RadioProgramme {
   double offset_ = 0;
   std::atomic<bool> unpaced_{false}, garble_{false};
   std::optional<double> stallAt_, dropAt_;
+  std::optional<Cut> cut_;
 };
 
 }  // namespace tiko::server

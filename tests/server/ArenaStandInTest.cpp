@@ -19,6 +19,7 @@
 #include "core/online/ArenaSubmission.h"
 #include "core/online/CompetitionReceipt.h"
 #include "core/online/CompetitionSubmission.h"
+#include "server/LoopbackClient.h"
 
 namespace tiko::server {
 namespace {
@@ -71,13 +72,7 @@ class ArenaStandInTest : public ::testing::Test {
     server_.reset();
     arena_.reset();
   }
-  std::unique_ptr<httplib::SSLClient> Client() const {
-    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
-    client->enable_server_certificate_verification(true);
-    client->set_ca_cert_path(server_->CaFile().c_str());
-    client->set_read_timeout(std::chrono::seconds(10));
-    return client;
-  }
+  std::unique_ptr<httplib::SSLClient> Client() const { return LoopbackClient(*server_); }
   httplib::Result Post(const std::string& route, const std::string& body, const std::string& client = kClient,
                        const std::string& token = kToken) const {
     httplib::Headers headers{{"X-Arena-Client", client}, {"Authorization", "Bearer " + token}};

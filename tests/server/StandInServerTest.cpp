@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include "base/TempFolder.h"
+#include "server/LoopbackClient.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,7 @@ class StandInServerTest : public ::testing::Test {
   }
   void TearDown() override { server_.reset(); }
   std::unique_ptr<httplib::SSLClient> Client(bool trusted = true) {
-    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
-    client->enable_server_certificate_verification(true);
-    if (trusted) client->set_ca_cert_path(server_->CaFile().c_str());
-    client->set_read_timeout(std::chrono::seconds(5));
-    return client;
+    return LoopbackClient(*server_, trusted, std::chrono::seconds(5));
   }
 
   tiko::TempFolder temp_;  // first member: removed after everything that uses it

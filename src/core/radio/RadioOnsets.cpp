@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tiko {
 namespace {
@@ -48,6 +49,9 @@ void RadioOnsets::SetEnabled(bool value) {
 
 void RadioOnsets::Feed(const float* pcm, int length, double sampleStart) {
   if (!pcm) return;
+  // Frame times from whole sample numbers: the same stream gives the same times to the last bit
+  // however it was cut into blocks, so its notes do not depend on the decoder's block sizes.
+  const auto first = static_cast<std::int64_t>(std::llround(sampleStart * Rate));
   for (int i = 0; i < length; ++i) {
     double x = pcm[i];
     if (!std::isfinite(x)) x = 0;  // a broken sample must not poison the running averages
@@ -57,7 +61,7 @@ void RadioOnsets::Feed(const float* pcm, int length, double sampleStart) {
     sums_[kBody] += (body_ - low_) * (body_ - low_);
     sums_[kHigh] += (x - body_) * (x - body_);
     if (++sampleCount_ < Frame) continue;
-    EndFrame(sampleStart + (i + 1) / static_cast<double>(Rate) - 0.02);
+    EndFrame(static_cast<double>(first + i + 1) / Rate - 0.02);
   }
 }
 

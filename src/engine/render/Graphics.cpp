@@ -94,8 +94,10 @@ void ApplyRenderState(const Shader& shader) {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         break;
       case BlendMode::Additive:
+        // Added light covers nothing: the target keeps its alpha, so a glow drawn into a texture
+        // cleared to transparent does not turn into an opaque block where the texture is shown.
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
         break;
     }
     rs.blend = shader.Blend();

@@ -100,8 +100,11 @@ void TikoGame::PreviewBackstage(const BackstageItem& item) {
   if (!BackstageOpen() || playing || preparing || profile == nullptr) return;
   backstageSelection = item.Key();
   backstageMessage = "Vorschau · " + item.Name;
-  // The rows' state words follow the selection, so the page is built again around it.
+  // The rows' state words follow the selection, so the page is built again around it; the demo
+  // runs on through the rebuild, without vibration.
+  studioKeepDemo = studioTest;
   BackstageScreen();
+  studioKeepDemo = false;
 }
 
 const std::shared_ptr<engine::Sprite>& TikoGame::StudioDisc() {

@@ -1,8 +1,12 @@
 // The backstage studio page: its frame, the tabs, the notice line and the lists of the style and
 // encore tabs, and the way in and out.
 
+#include "engine/assets/Resources.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -93,6 +97,7 @@ void TikoGame::BackstageScreen() {
       "Als Sparziel merken", *body, [this] { SaveWish(backstageSelection); }, 0.62f, 0.449f, 0.38f, 0.05f, false);
   studioWish->Owner().SetName("Studio saving goal");
   CaptionOf(*studioWish)->SetFontSize(23);
+  BuildStudioFeedback(*body);
   RefreshStudioWish();
   BuildStudioTabs(*body);
   studioNotice = Copy(backstageMessage, *body, 23, 0, 0.35f, 1, 0.03f, false, TextAnchor::MiddleLeft);
@@ -107,21 +112,43 @@ void TikoGame::BackstageScreen() {
     stage->SetCosmetics(*profile, backstageSelection, false);
     if (!previewedStageTheme.empty()) stage->SetTheme(previewedStageTheme);
   }
+  studioHapticPreview = false;
+  if (studioKeepDemo && studioSession)
+    studioTest = true;
+  else
+    StartStudioTest();
+  HideStageFromMainCamera();
+  // The room picture renders itself: no demo behind it.
   if (backstageTab == 5) studioTest = false;
 }
 
 void TikoGame::BuildSkinsNavigation(RectTransform& body) { Navigation(body, "backstage"); }
 
-// The window shows the selected song's cover; the stage seen through the studio's own camera comes
-// with the live window.
+// The window shows the stage seen through the studio's own camera, over the selected song's faint
+// cover.
 void TikoGame::BuildStudioWindow(RectTransform& body) {
   RectTransform* window = FixedPanel("Live 3D studio window", body, TikoMenuDesign::Inset, 0, 0.514f, 1, 0.336f);
   DressMenuSurface(*window, true);
+  EnsureStudioCamera();
   if (const Song* song = SelectedSong(); song != nullptr && backstageTab != 5) {
     engine::RawImage* cover = CoverArt(*window, *song, 0.008f, 0.01f, 0.984f, 0.98f);
     cover->Owner().SetName("Preview cover");
     cover->SetColor({1, 1, 1, 0.14f});
     cover->raycastTarget = false;
+  }
+  if (backstageTab != 5 && studioTexture) {
+    RectTransform* live = RectTransform::Of(*engine::Object::Create("Actual TikoStage preview", &window->Owner()));
+    Anchor(*live, 0.008f, 0.01f, 0.992f, 0.99f);
+    auto* fitter = live->Owner().AddComponent<engine::AspectRatioFitter>();
+    fitter->SetAspectMode(engine::AspectMode::FitInParent);
+    fitter->SetAspectRatio(4.0f / 3);
+    auto* picture = live->Owner().AddComponent<engine::RawImage>();
+    picture->SetTexture(studioTexture);
+    // The stage is drawn over a transparent clear, so its colours are already multiplied by their
+    // coverage: the cover shows through where the stage leaves room, and glows add light to it.
+    if (auto shader = engine::Resources::LoadShader("Tiko/UIPremultiplied"))
+      picture->SetMaterial(std::make_shared<engine::Material>(shader));
+    picture->raycastTarget = false;
   }
   if (backstageTab == 5) BuildRoomStudioPreview(*window);
   studioTitle = Copy(StudioTitleText(), *window, 28, 0.03f, 0.88f, 0.94f, 0.1f, true, TextAnchor::MiddleLeft);
@@ -159,11 +186,30 @@ void TikoGame::BuildStudioTabs(RectTransform& body) {
   }
 }
 
+// The effect test button gives way to the room hint on the "Laden" tab.
+void TikoGame::BuildStudioFeedback(RectTransform& body) {
+  studioFeedback = nullptr;
+  if (backstageTab == 5) {
+    engine::Text* hint = Copy("Raum antippen für die Vorschau · der aktive Raum steht auf deiner Startseite", body, 22,
+                              0, 0.449f, 1, 0.05f, false, TextAnchor::MiddleCenter);
+    hint->Owner().SetName("Studio room hint");
+    hint->SetColor(muted);
+    hint->SetBestFit(true, 17, 22);
+    return;
+  }
+  studioFeedback = ActionButton(
+      "▶ Effekt & Vibration testen", body, [this] { PlayStudioFeedback(); }, 0, 0.449f, 1, 0.05f, true);
+  studioFeedback->Owner().SetName("Studio effect test");
+  CaptionOf(*studioFeedback)->SetFontSize(26);
+}
+
 void TikoGame::RefreshStudioWish() {
   if (studioWish == nullptr || profile == nullptr) return;
   const BackstageItem* item = BackstageStyles::Find(backstageSelection);
   bool show = backstageTab <= 3 && item != nullptr && item->Cost > 0 && !profile->Owns(item->Key());
   studioWish->Owner().SetActive(show);
+  if (studioFeedback != nullptr)
+    Anchor(*RectTransform::Of(studioFeedback->Owner()), 0, 0.449f, show ? 0.6f : 1, 0.499f);
   CaptionOf(*studioWish)
       ->SetText(item != nullptr && profile->vWish == item->Key() ? "✓ Dein Sparziel" : "Als Sparziel merken");
 }

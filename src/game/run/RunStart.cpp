@@ -186,6 +186,8 @@ void TikoGame::StopGameplay() {
   paused = false;
   if (input != nullptr) input->SetAccepting(false);
   if (audioClock != nullptr) audioClock->Stop();
+  studioTest = false;
+  RestoreStudioMask();
   if (stage != nullptr) stage->SetVisible(false);
   if (hud != nullptr) hud->Owner().SetActive(false);
 }

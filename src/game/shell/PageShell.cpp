@@ -167,7 +167,11 @@ engine::RectTransform* TikoGame::Shell(const std::string& title, const std::stri
     IconButton(
         "Zurück", "back", *content, [this] { BackFromShell(); }, 0.87f, 0.923f, 0.13f, 0.058f);
   }
-  if (page != "backstage") ApplyBackstage();
+  if (page != "backstage") {
+    // Every way out of the studio gives the main camera its stage back, the navigation tabs too.
+    RestoreStudioMask();
+    ApplyBackstage();
+  }
   if (nav) Navigation(*content, page);
   return content;
 }
@@ -224,6 +228,7 @@ void TikoGame::UpdateShell() {
     discoveryStatus->SetText(songPreview->Message);
   UpdateSaveTransfer();
   UpdateLoungeWalletCard();
+  UpdateStudioPreview();
   if (previewLabel != nullptr && songPreview != nullptr)
     previewLabel->SetText(songPreview->Audible()     ? "Hörprobe läuft"
                           : songPreview->Requested() ? "Hörprobe lädt …"

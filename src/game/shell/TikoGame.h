@@ -1821,7 +1821,38 @@ class TikoGame : public engine::Behaviour {
   void BuildRoomStudioPreview(engine::RectTransform& frame);
   TikoTurntablePreview* RoomPicture(engine::RectTransform& frame, const std::string& name, const std::string& room,
                                     float aspect, int width, int height);
+  // The live window (results/StudioLiveWindow.cpp): the real stage plays a seven-second demo by
+  // itself, seen through the studio's own camera into a texture the page shows, while the main
+  // camera's mask hides the stage. Camera and texture are made once and kept.
+  static constexpr double StudioDemoSeconds = 7;
+  engine::Camera* studioCamera = nullptr;
+  std::shared_ptr<engine::RenderTexture> studioTexture;
+  std::unique_ptr<RhythmSession> studioSession;
+  double studioStarted = 0;
+  bool studioHapticPreview = false;
+  bool studioKeepDemo = false;  // a style preview rebuilds the page around the running demo
+  std::uint32_t studioMainMask = 0;
+  bool studioMainMasked = false;
+  engine::Button* studioFeedback = nullptr;
+  static const ChartData& StudioDemoChart();
+  // What the demo shows and vibrates for one of its judgements; nothing for a judgement that is
+  // neither a hit nor an accepted head.
+  struct StudioStrike {
+    int lane = 0;
+    bool completedHold = false;
+    int direction = 0;
+    int pattern = 2;
+  };
+  static std::optional<StudioStrike> StudioStrikeOf(const RhythmSession& demo, const Judgement& judgement);
+  void StartStudioTest();
+  void PlayStudioFeedback();
+  void UpdateStudioPreview();
   void RestoreStudioMask();
+  void HideStageFromMainCamera();
+  void EnsureStudioCamera();
+  void PlayStudioDemo(double songTime);
+  void StudioJudged(const Judgement& judgement);
+  void BuildStudioFeedback(engine::RectTransform& body);
   // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
   TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
                                    float h, const std::string& name = "Material miniature");

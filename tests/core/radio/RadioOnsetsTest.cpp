@@ -127,6 +127,33 @@ TEST(RadioOnsets, NotesFollowTheRulesOfEveryDifficulty) {
   }
 }
 
+// The stream reaches the detector in whatever blocks the decoder hands out: the notes must be the
+// same to the last bit however it was cut.
+TEST(RadioOnsets, TheNotesDoNotDependOnHowTheStreamIsCutIntoBlocks) {
+  Mix mix{.seconds = 30, .kicks = Every(0.3, 0.5, 30), .tones = {{8, 10}, {14, 15.5}, {20, 23}}};
+  auto pcm = mix.Render();
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    RadioOnsets whole;
+    whole.SetDifficulty(difficulty);
+    whole.Feed(pcm.data(), static_cast<int>(pcm.size()), 0);
+    ASSERT_GE(whole.Ready.size(), 20u) << difficulty;
+    for (int chunk : {1, 441, 1000, 2205, 7919}) {
+      SCOPED_TRACE(testing::Message() << "difficulty " << difficulty << ", blocks of " << chunk);
+      RadioOnsets cut;
+      cut.SetDifficulty(difficulty);
+      FeedInChunks(cut, pcm, chunk);
+      ASSERT_EQ(cut.Ready.size(), whole.Ready.size());
+      for (std::size_t i = 0; i < cut.Ready.size(); ++i) {
+        EXPECT_EQ(cut.Ready[i].time, whole.Ready[i].time) << i;
+        EXPECT_EQ(cut.Ready[i].end_time, whole.Ready[i].end_time) << i;
+        EXPECT_EQ(cut.Ready[i].lane, whole.Ready[i].lane) << i;
+        EXPECT_EQ(cut.Ready[i].kind, whole.Ready[i].kind) << i;
+      }
+      EXPECT_EQ(cut.Beats, whole.Beats);
+    }
+  }
+}
+
 TEST(RadioOnsets, DisablingPlacesPendingOnsetsAndThenStops) {
   auto pcm = Mix{.seconds = 12, .kicks = Every(0.5, 0.5, 12)}.Render();
   RadioOnsets onsets;

@@ -37,6 +37,20 @@ void main() { fragColor = _TestTint; }
 #endif
 )";
 
+const char* kAdditiveShader = R"(// blend: additive
+// depth: off
+// cull: off
+// queue: 3000
+#include "Engine/Builtin"
+#ifdef VERTEX
+void main() { gl_Position = _MatrixMVP * vec4(a_Position, 1.0); }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.25, 0.0, 1.0); }
+#endif
+)";
+
 // The engine's cube turned into glTF's axes: x negated, winding reversed.
 std::vector<std::uint8_t> CrateGlb() {
   auto cube = Mesh::Cube();
@@ -65,6 +79,7 @@ class RenderTest : public ::testing::Test {
     fs::create_directories(root / "assets" / "Test");
     fs::copy(*built, root / "assets", fs::copy_options::recursive);
     std::ofstream(root / "assets" / "Test" / "Global.glsl") << kGlobalShader;
+    std::ofstream(root / "assets" / "Test" / "Additive.glsl") << kAdditiveShader;
     auto glb = CrateGlb();
     std::ofstream(root / "assets" / "Test" / "Crate.glb", std::ios::binary)
         .write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
@@ -548,6 +563,25 @@ TEST_F(DrawTest, CopyIsAnIndependentMeshOfTheSameGeometry) {
   material->SetMainColor({0, 0, 1, 1});
   o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
   ExpectColor(PixelAt(Frame(), 2.5f, 2.5f), {0, 0, 255}, "doubled cube reaches 3 units out");
+}
+
+// Light added into a texture cleared to transparent leaves the texture's coverage alone; only what
+// covers (alpha blending) raises its alpha.
+TEST_F(DrawTest, AddedLightLeavesTheTargetsAlpha) {
+  auto target = std::make_shared<RenderTexture>(64, 64, 16);
+  Camera* camera = MakeCamera();
+  camera->targetTexture = target;
+  camera->backgroundColor = {0, 0, 0, 0};
+  Quad("Glow", {-2.5f, 0, 0}, 4, std::make_shared<Material>(Shader::Find("Test/Additive")));
+  auto veil = std::make_shared<Material>(Shader::Find("Engine/UI"));
+  veil->SetMainColor({1, 1, 1, 0.5f});
+  Quad("Veil", {2.5f, 0, 0}, 4, veil);
+  app->RunFrame();
+  std::vector<Color32> pixels = target->ReadPixels();
+  Color32 glow = pixels[32 * 64 + 16], covered = pixels[32 * 64 + 48];
+  ExpectColor(glow, {128, 64, 0}, "added light");
+  EXPECT_EQ(glow.a, 0);
+  EXPECT_NEAR(covered.a, 128, 2);
 }
 
 }  // namespace
