@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,9 +45,22 @@ struct Tapper {
       if (!seen.insert({s.TimeAt(n), s.LaneAt(n)}).second) break;
       engine::Vector2 at = game.stage->StrikeScreenPoint(s.LaneAt(n));
       double down = RealAt(s.TimeAt(n));
-      double up = RhythmSession::IsHold(s.KindAt(n)) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
+      const std::string& kind = s.KindAt(n);
+      double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
       app.Script().Add(
           {.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
+      if (kind == "swipe" || kind == "hold_swipe") {
+        const int d = s.DirectionAt(n);
+        const float lane = game.stage->BoardPixels() * 0.25f;
+        const float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
+        const double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
+        app.Script().Add({.kind = engine::InputKind::TouchMove,
+                          .finger = finger,
+                          .x = at.x + dx * lane,
+                          .y = at.y + dy * lane,
+                          .timestamp = when});
+        up = when + 0.02;
+      }
       app.Script().Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
       ++finger;
     }
@@ -75,7 +89,10 @@ void BM_RadioJamFrame(benchmark::State& state) {
       frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       if (game.paused && game.liveRadio && game.liveRadio->Ahead() > 2) game.TogglePause();
     }
-    if (!game.radioActive) return state.SkipWithError("the jam ended early");
+    if (!game.radioActive) {
+      state.counters["endedAtS"] = game.lastRun ? game.lastRun->radioSeconds : -1;
+      return state.SkipWithError("the jam ended early (a miss)");
+    }
     std::sort(frames.begin(), frames.end());
     state.counters["p99Ms"] = frames[frames.size() * 99 / 100];
     state.counters["medianMs"] = frames[frames.size() / 2];
