@@ -23,7 +23,8 @@ class BootedGame {
   static constexpr int BootFrames = 90;  // booted, the boot screen gone
 
   explicit BootedGame(const std::string& window = "1080x1920",
-                      const std::function<void(const std::string& dataFolder)>& prepare = {}, bool fixedStep = true) {
+                      const std::function<void(const std::string& dataFolder)>& prepare = {}, bool fixedStep = true,
+                      const std::string& step = "1/60") {
     if (prepare) prepare(folder.Path());
     auto assets = engine::Resources::FolderBesideProgram();
     if (!assets) {
@@ -32,7 +33,7 @@ class BootedGame {
     }
     std::vector<std::string> arguments{"--headless",     "--window",   window,       "--assets-dir",
                                        assets->string(), "--data-dir", folder.Path()};
-    if (fixedStep) arguments.insert(arguments.end(), {"--fixed-step", "1/60"});
+    if (fixedStep) arguments.insert(arguments.end(), {"--fixed-step", step});
     app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
     app->Start();
     game = StartGame(*app);

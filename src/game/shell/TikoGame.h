@@ -404,6 +404,9 @@ class TikoGame : public engine::Behaviour {
     std::size_t note = 0, beat = 0, kick = 0;
   };
   std::unique_ptr<TikoLiveRadio> liveRadio;
+  // Test switch: the jam's radio decodes its local stems on the calling thread (TikoLiveRadio's
+  // LoadStemsNow), so runs under a virtual clock stay identical.
+  bool radioStemsNow = false;
   bool radioClaimed = false;
   std::optional<TikoRun> radioReceipt;
   double radioFinishedSeconds = 0;
@@ -417,7 +420,7 @@ class TikoGame : public engine::Behaviour {
   double radioLyricEnd = 0;
   std::optional<RadioFeed> radioFeed;
   std::vector<NoteData> radioIncoming;  // kept so a steady frame reuses its storage
-  std::string radioShownLine;  // the radio's text line as the lyric band shows it
+  std::string radioShownLine;           // the radio's text line as the lyric band shows it
   bool radioLineShown = false;
   engine::Text* radioSource = nullptr;
   int radioSourcePlace = -1;  // where the source line was put: 0 glass card, 1 HUD, 2 wide edge
@@ -464,7 +467,6 @@ class TikoGame : public engine::Behaviour {
   bool CreditRadio();
   void PlayRadioSongOnStage(std::int32_t idx);
   void ClearRadio();
-
 
   // ---- Radio lobby and covers (online/radio/RadioLobby.cpp, RadioCovers.cpp, RadioResult.cpp) ----
   // The radio's cover outlives the pages (with radioActiveAccent and radioActiveWebId above);

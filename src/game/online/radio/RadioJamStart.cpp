@@ -73,6 +73,7 @@ engine::Routine TikoGame::RadioStart(bool forceLocal, std::int32_t token) {
   // Weak: the page may go (a layout change rebuilds the shell) while the buffer fills.
   engine::Ref<engine::Text> status = RadioLoadingPage();
   liveRadio = std::make_unique<TikoLiveRadio>();
+  liveRadio->LoadStemsNow = radioStemsNow;
   liveRadio->SetDifficulty(difficulty);
   liveRadio->StartRadio(RadioFallbacks(), forceLocal);
   const double deadline = engine::Time::RealTime() + kStartLimit;

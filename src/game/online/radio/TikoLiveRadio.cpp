@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "engine/app/Time.h"
 #include "engine/app/Workers.h"
+#include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/WebClient.h"
 #include "game/platform/Bridge.h"
@@ -32,6 +33,15 @@ float ChannelMean(const float* frame, int channels) {
   float sum = 0;
   for (int c = 0; c < channels; ++c) sum += frame[c];
   return sum / static_cast<float>(channels);
+}
+
+// A built-in song's stems are engine resources (names without extension), a package's are files.
+// A missing resource gives a clip that fails to decode, as a missing file does.
+std::shared_ptr<engine::AudioClip> StemClip(const RadioTrack& track, const std::string& stem, const char* part) {
+  if (!track.Resource) return engine::AudioClip::FromFile(track.Song.id + part, stem);
+  std::optional<engine::AssetBytes> bytes = engine::Resources::LoadAudioBytes(stem);
+  return engine::AudioClip::FromBytes(track.Song.id + part,
+                                      bytes ? std::move(bytes->bytes) : std::vector<std::uint8_t>{});
 }
 
 bool Loaded(const std::shared_ptr<engine::AudioClip>& clip) {
@@ -240,8 +250,8 @@ void TikoLiveRadio::LoadFallback() {
   pending_ = tracks_[nextTrack_ % static_cast<int>(tracks_.size())];
   nextTrack_ += 1;
   loading_ = true;
-  pendingBed_ = engine::AudioClip::FromFile(pending_.Song.id + " backing", pending_.Bed);
-  pendingDrums_ = engine::AudioClip::FromFile(pending_.Song.id + " drums", pending_.Drums);
+  pendingBed_ = StemClip(pending_, pending_.Bed, " backing");
+  pendingDrums_ = StemClip(pending_, pending_.Drums, " drums");
   loadStartedAt_ = Now();
   for (const auto& clip : {pendingBed_, pendingDrums_}) {
     if (LoadStemsNow) {

@@ -77,9 +77,8 @@ class LiveRadioSourceTest : public test::GameTest {
     for (const Song& song : game->catalog.songs)
       if (song.id == id) track.Song = song;
     track.Chart = JsonRead<ChartData>(*engine::Resources::LoadText("Tiko/Charts/" + id + "-full-normal"));
-    const std::string stems = (engine::Resources::Root() / "Tiko" / "Songs" / id).string();
-    track.Bed = stems + "/backing.ogg";
-    track.Drums = stems + "/drums.ogg";
+    track.Bed = "Tiko/Songs/" + id + "/backing";
+    track.Drums = "Tiko/Songs/" + id + "/drums";
     track.Envelope = RadioEnvelope::Key(std::nullopt, id);
     track.Resource = true;
     return track;

@@ -37,19 +37,21 @@ class RadioJamFaultsTest : public RadioJamFixture {
 };
 
 TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
+  using Server = server::StandInServer;
+  using Programme = server::RadioProgramme;
   struct Case {
     const char* name;
-    std::function<void(server::StandInServer&, server::RadioProgramme&)> fault;
+    std::function<void(Server&, Programme&)> fault;  // once the song is recognised
     bool noStems = false;
     bool closedPort = false;
+    bool stalls = false;  // the server keeps a stalled stream open
   };
   const Case cases[] = {
-      {"stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); }},
-      {"drop", [](server::StandInServer&, server::RadioProgramme& p) { p.DropAt(p.Position()); }},
-      {"server stopped", [](server::StandInServer& s, server::RadioProgramme&) { s.Stop(); }},
-      {"closed port from the start", [](server::StandInServer&, server::RadioProgramme&) {}, false, true},
-      {"no local stems and a stall", [](server::StandInServer&, server::RadioProgramme& p) { p.StallAt(p.Position()); },
-       true},
+      {"stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, false, false, true},
+      {"drop", [](Server&, Programme& p) { p.DropAt(p.Position()); }},
+      {"server stopped", [](Server& s, Programme&) { s.Stop(); }},
+      {"closed port from the start", [](Server&, Programme&) {}, false, true},
+      {"no local stems and a stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, true, false, true},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -62,23 +64,39 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     }
     first = false;
     Boot("1/120", c.closedPort ? ClosedPort() : 0);
+    // Paced as a live stream: what the server has not sent yet is what a fault takes away.
+    programme->SetUnpaced(false);
     programme->JumpTo(programme->SongIndex("vind-rost"), server::RadioProgramme::Burst);
     if (c.noStems) game->catalog.songs.clear();
     const Before before = Account();
-    ASSERT_TRUE(StartJam());
+    ASSERT_TRUE(StartJam()) << game->shellPage << " · "
+                            << (game->liveRadio
+                                    ? game->liveRadio->Message() + " ahead " + std::to_string(game->liveRadio->Ahead())
+                                    : std::string("no radio"));
     if (!c.closedPort && !c.noStems) {
       ASSERT_TRUE(PlayUntil([&] { return game->radioLyricsBound; }, 15)) << "recognised before the fault";
     } else {
       Play(3);
     }
     const std::set<long long> followed = FollowedChart();
+    const std::optional<RadioChartCue> heardBefore = game->radioLyricCue;
     c.fault(*server, *programme);
     ASSERT_TRUE(PlayUntil([&] { return game->paused || game->liveRadio->Local(); }, 20));
     const double changedAt = game->liveRadio->WrittenSeconds();
     Play(4);
+    // The local mix may go on with the recognised song where the stream left it: its notes then
+    // are the same song's, on the same axis.
+    const bool sameSong = heardBefore && game->radioFeed && game->radioFeed->cue.Song.id == heardBefore->Song.id &&
+                          std::abs(game->radioFeed->cue.At - heardBefore->At) < 1e-6;
     for (const auto& [time, lane] : received) {
-      if (time <= changedAt + 0.01) continue;
+      if (sameSong || time <= changedAt + 0.01) continue;
       EXPECT_FALSE(followed.contains(std::llround(time * 1e6))) << "a note of the old chart at " << time;
+    }
+    if (c.noStems) {
+      EXPECT_TRUE(game->paused) << "silence pauses the jam";
+    } else {
+      EXPECT_TRUE(game->liveRadio->Local());
+      EXPECT_FALSE(game->session->KnockedOut());
     }
     const std::string runId = game->radioRunId;
     EndOnPausePage();
@@ -89,7 +107,7 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     Frame(3);
     EXPECT_EQ(game->profile->runs.size(), before.runs + 1) << "credited once";
     game->StopGameplay();
-    ExpectTornDown();
+    ExpectTornDown(!c.stalls);
   }
 }
 

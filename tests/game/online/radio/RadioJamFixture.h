@@ -61,21 +61,28 @@ class RadioJamFixture : public GameTest {
     server.reset();
   }
 
-  void Boot(const std::string& step = "1/120", int serverPort = 0) {
-    Start({"--fixed-step", step, "--server-host", "127.0.0.1", "--server-port",
+  void Boot(const std::string& step = "1/120", int serverPort = 0, const std::string& window = "270x480") {
+    Start({"--fixed-step", step, "--window", window, "--server-host", "127.0.0.1", "--server-port",
            std::to_string(serverPort != 0 ? serverPort : port), "--ca-file", server->CaFile()});
     ASSERT_TRUE(RunUntil([&] { return game->booted; }, 3000));
     app->SetRenderFrameInterval(1 << 20);
     game->difficulty = 0;
+    game->radioStemsNow = true;
   }
 
   // The stream starts with the programme's first song: ring time is its song time.
   void FromProgrammeStart() { programme->JumpTo(0, server::RadioProgramme::Burst); }
 
+  // Starts a jam from the lobby on easy; false when the lobby offers no start.
+  bool OpenJam() {
+    game->RadioLobbyScreen();
+    Frame();
+    return PressText("Leicht") && PressText("Radio-Jam starten") && game->shellPage == "radio-loading";
+  }
   // Starts a jam and runs until it plays; false when it never did.
   bool StartJam(double seconds = 10) {
-    game->BeginRadio(false);
-    return RunUntil([&] { return game->radioActive && game->playing; }, static_cast<int>(seconds * 120 * 4));
+    return OpenJam() &&
+           RunUntil([&] { return game->radioActive && game->playing; }, static_cast<int>(seconds * 120 * 4));
   }
 
   // One frame with the player's taps scheduled for every note that arrived.
@@ -153,14 +160,17 @@ class RadioJamFixture : public GameTest {
     EXPECT_TRUE(game->profile->Marked(runId));
     EXPECT_EQ(game->profile->vBalance, before.v + game->lastRun->vEarned);
   }
-  // Nothing of the radio is left: no source, no stream, no clock running, no lamp.
-  void ExpectTornDown() {
+  // Nothing of the radio is left: no source, no decoder, no clock running, no lamp; and, unless
+  // the server stalls (it notices a closed stream only when it writes), no stream open.
+  void ExpectTornDown(bool serverWrites = true) {
     EXPECT_FALSE(game->radioActive);
     EXPECT_EQ(game->liveRadio, nullptr);
     EXPECT_FALSE(game->audioClock->IsRunning());
     EXPECT_TRUE(game->radioLamp == nullptr || !game->radioLamp->Owner().ActiveSelf());
-    EXPECT_TRUE(RunUntil([&] { return !Platform().radio->Streaming() && server->OpenStreams() == 0; }, 600))
-        << "the decoder closed its stream";
+    EXPECT_FALSE(Platform().radio->Streaming()) << "the decoder stopped";
+    if (serverWrites) {
+      EXPECT_TRUE(RunUntil([&] { return server->OpenStreams() == 0; }, 600)) << "the stream closed";
+    }
   }
 
   int Misses() const {

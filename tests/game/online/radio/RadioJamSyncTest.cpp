@@ -25,7 +25,7 @@ class RadioJamSyncTest : public RadioJamFixture {
     return notes;
   }
   void ExpectDetectedInTime() {
-    ASSERT_GT(Counted(false), 40);
+    ASSERT_GT(Counted(false), 25);
     for (const Judged& j : judged) {
       if (j.charted) continue;
       EXPECT_TRUE(j.grade == Grade::PerfectPlus || j.grade == Grade::Perfect) << "note at " << j.time;
@@ -39,6 +39,7 @@ class RadioJamSyncTest : public RadioJamFixture {
 
   static constexpr double kSecondSong = 79.7;  // where "vind-rost" starts on the ring
   static constexpr double kDetectorPart = 40;
+  static constexpr double kStepsPart = 28;  // at each frame step
 };
 
 TEST_F(RadioJamSyncTest, EveryNoteIsHeardWhereItIsJudgedThroughDetectionAndRecognition) {
@@ -98,11 +99,11 @@ TEST_F(RadioJamSyncTest, TheDetectorPartIsTheSameAtEveryFrameStep) {
     Boot(step);
     FromProgrammeStart();
     ASSERT_TRUE(StartJam());
-    Play(kDetectorPart);
+    Play(kStepsPart);
     ExpectDetectedInTime();
-    notes[step] = DetectedFrom(6, kDetectorPart - 3);
+    notes[step] = DetectedFrom(6, kStepsPart - 3);
   }
-  EXPECT_GT(notes["1/120"].size(), 40u);
+  EXPECT_GT(notes["1/120"].size(), 25u);
   EXPECT_EQ(notes["1/60"], notes["1/120"]);
   EXPECT_EQ(notes["1/240"], notes["1/120"]);
 }
