@@ -68,6 +68,9 @@ TEST_F(RadioJamSyncTest, EveryNoteIsHeardWhereItIsJudgedThroughDetectionAndRecog
     EXPECT_LE(std::abs(j.error), 0.02) << "charted note at " << j.time;
   }
   EXPECT_TRUE(game->radioActive);
+  // The status answer that names the new song may come late on a busy machine; the record counts
+  // both songs once it is heard.
+  ASSERT_TRUE(PlayUntil([&] { return game->radioPlayedTitles.size() >= 2; }, 30)) << game->liveRadio->Title();
 
   // The player ends the jam on the pause page and collects once.
   game->TogglePause();
