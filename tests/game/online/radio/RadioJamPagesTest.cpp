@@ -51,6 +51,7 @@ TEST_F(RadioJamPagesTest, LoadingHudPauseAndResultInPortrait) {
   Shot("radio-jam-hud.png");
 
   game->TogglePause();
+  ReplayAfter(game->audioClock->AudioNow());  // no tap meant for a note lands on the waiting page
   Frame();
   EXPECT_EQ(game->shellPage, "pause");
   EXPECT_TRUE(Shows("Kurze Pause.")) << "the player's reason";
