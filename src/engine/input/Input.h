@@ -112,6 +112,8 @@ class InputScript {
   // Takes the earliest event whose timestamp is at or before realNow; none when none is due.
   std::optional<InputEvent> Next(double realNow);
   bool Done() const noexcept { return pending_.empty(); }
+  // Drops every event not delivered yet: a scripted player whose stamps a pause made stale.
+  void Clear() noexcept { pending_.clear(); }
 
  private:
   std::deque<InputEvent> pending_;

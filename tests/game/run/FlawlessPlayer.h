@@ -34,50 +34,64 @@ struct FlawlessPlayer {
 
   // The press of one note at its time; its gesture and its release unless `held`.
   void Note(int n, bool held = false) {
-    engine::Vector2 at = game.stage->StrikeScreenPoint(game.session->LaneAt(n));
     double down = RealAt(game.session->TimeAt(n));
-    app.Script().Add(
-        {.kind = engine::InputKind::TouchDown, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = down});
+    Press(n, down, FingerOf(n));
     if (!held) Release(n, down);
   }
 
   // The end of one note's gesture: the swipe and the lift.
-  void Release(int n, double down) {
+  void Release(int n, double down) { Lift(n, down, FingerOf(n)); }
+
+  // The whole gesture of note n pressed at song time `at` on `finger`: for a jam's session, whose
+  // compactions reuse note indices while earlier fingers may still be down.
+  void Gesture(int n, double at, std::int64_t finger) {
+    double down = RealAt(at);
+    Press(n, down, finger);
+    Lift(n, down, finger);
+  }
+
+ private:
+  void Press(int n, double down, std::int64_t finger) {
+    engine::Vector2 at = game.stage->StrikeScreenPoint(game.session->LaneAt(n));
+    app.Script().Add({.kind = engine::InputKind::TouchDown, .finger = finger, .x = at.x, .y = at.y, .timestamp = down});
+  }
+
+  void Lift(int n, double down, std::int64_t finger) {
     const RhythmSession& s = *game.session;
     float lane = game.stage->BoardPixels() * 0.25f;
     engine::Vector2 at = game.stage->StrikeScreenPoint(s.LaneAt(n));
     const std::string& kind = s.KindAt(n);
     double up = RhythmSession::IsHold(kind) ? RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-    if (kind == "slide") Follow(n, at, lane);
+    if (kind == "slide") Follow(n, at, lane, finger);
     if (kind == "swipe" || kind == "hold_swipe") {
       int d = s.DirectionAt(n);
       float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
       double when = kind == "swipe" ? down : RealAt(s.EndAt(n));
       app.Script().Add({.kind = engine::InputKind::TouchMove,
-                        .finger = FingerOf(n),
+                        .finger = finger,
                         .x = at.x + dx * lane,
                         .y = at.y + dy * lane,
                         .timestamp = when});
       up = when + 0.02;
     }
-    app.Script().Add(
-        {.kind = engine::InputKind::TouchUp, .finger = FingerOf(n), .x = at.x, .y = at.y, .timestamp = up});
+    app.Script().Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = at.x, .y = at.y, .timestamp = up});
   }
 
   // A slide's finger follows its path, a move every 1/120 s of song time to its end.
-  void Follow(int n, engine::Vector2 at, float lane) {
+  void Follow(int n, engine::Vector2 at, float lane, std::int64_t finger) {
     const RhythmSession& s = *game.session;
     for (double t = s.TimeAt(n); t < s.EndAt(n) + 1.0 / 120; t += 1.0 / 120) {
       double along = std::min(t, s.EndAt(n)) - s.TimeAt(n);
       auto x = at.x + static_cast<float>(RhythmSession::PathOffset(s.NoteAt(n), along)) * lane;
       app.Script().Add({.kind = engine::InputKind::TouchMove,
-                        .finger = FingerOf(n),
+                        .finger = finger,
                         .x = x,
                         .y = at.y,
                         .timestamp = RealAt(std::min(t, s.EndAt(n)))});
     }
   }
 
+ public:
   // Every note of the session from song time `from` up to `until`.
   void Notes(double from = -1, double until = 1e9) {
     for (int n = 0; n < game.session->Count(); ++n)

@@ -1,12 +1,14 @@
 // The radio jam through the stream's faults, as a table: each running jam plays on (on the local
-// mix) or pauses, no note of the chart it followed comes after the change, and it ends on its
-// pause page credited exactly once; ending again, or the stage-song button afterwards, credits
-// nothing more, and the radio is gone. A start that never gets sound goes back to the lobby with
-// nothing credited. A failed save leaves the file as it was and the jam paused until a retry
-// credits it; a miss ends the jam through the failure sequence on its result.
+// mix, or on the stream's next song with generated notes after a track change) or pauses, no note of the chart it
+// followed comes after the change, and it ends on its pause page credited exactly once; ending again, or the stage-song
+// button afterwards, credits nothing more, and the radio is gone. A start that never gets sound goes back to the lobby
+// with nothing credited. A stream delivered slower than it plays pauses the jam to refill, still on the stream, and the
+// jam resumes from the pause page. A failed save leaves the file as it was and the jam paused until a retry credits it;
+// a miss ends the jam through the failure sequence on its result.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/Files.h"
@@ -33,6 +35,17 @@ class RadioJamFaultsTest : public RadioJamFixture {
       times.insert(std::llround((cue.At + note.time - cue.Chart.source_start) * 1e6));
     return times;
   }
+  // The stream plays on without a chart: the generator's notes follow the change and are played.
+  void ExpectTheDetectorTookOver(double changedAt) {
+    EXPECT_FALSE(game->liveRadio->Local());
+    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(game->radioFeed.has_value()) << "the chart feed ended";
+    EXPECT_TRUE(game->liveRadio->Detector.Enabled());
+    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [&](const auto& note) { return note.first > changedAt; }))
+        << "generated notes after the change";
+    EXPECT_EQ(Misses(), 0);
+    EXPECT_FALSE(game->session->KnockedOut());
+  }
   TempFolder closedFolder;
 };
 
@@ -44,7 +57,8 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     std::function<void(Server&, Programme&)> fault;  // once the song is recognised
     bool noStems = false;
     bool closedPort = false;
-    bool stalls = false;  // the server keeps a stalled stream open
+    bool stalls = false;     // the server keeps a stalled stream open
+    bool staysLive = false;  // the stream goes on with a song that is not installed
   };
   const Case cases[] = {
       {"stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, false, false, true},
@@ -52,6 +66,7 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
       {"server stopped", [](Server& s, Programme&) { s.Stop(); }},
       {"closed port from the start", [](Server&, Programme&) {}, false, true},
       {"no local stems and a stall", [](Server&, Programme& p) { p.StallAt(p.Position()); }, true, false, true},
+      {"track change while charted", [](Server&, Programme& p) { p.CutAt(p.Position()); }, false, false, false, true},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -63,6 +78,7 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
       SetUp();
     }
     first = false;
+    onNoteTimes = c.staysLive;
     Boot("1/120", c.closedPort ? ClosedPort() : 0);
     // Paced as a live stream: what the server has not sent yet is what a fault takes away.
     programme->SetUnpaced(false);
@@ -81,7 +97,8 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     const std::set<long long> followed = FollowedChart();
     const std::optional<RadioChartCue> heardBefore = game->radioLyricCue;
     c.fault(*server, *programme);
-    ASSERT_TRUE(PlayUntil([&] { return game->paused || game->liveRadio->Local(); }, 20));
+    ASSERT_TRUE(PlayUntil(
+        [&] { return c.staysLive ? !game->liveRadio->Charted() : game->paused || game->liveRadio->Local(); }, 20));
     const double changedAt = game->liveRadio->WrittenSeconds();
     Play(4);
     // The local mix may go on with the recognised song where the stream left it: its notes then
@@ -92,7 +109,9 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
       if (sameSong || time <= changedAt + 0.01) continue;
       EXPECT_FALSE(followed.contains(std::llround(time * 1e6))) << "a note of the old chart at " << time;
     }
-    if (c.noStems) {
+    if (c.staysLive) {
+      ExpectTheDetectorTookOver(changedAt);
+    } else if (c.noStems) {
       EXPECT_TRUE(game->paused) << "silence pauses the jam";
     } else {
       EXPECT_TRUE(game->liveRadio->Local());
@@ -109,6 +128,41 @@ TEST_F(RadioJamFaultsTest, EveryFaultOfARunningJamEndsInExactlyOneCredit) {
     game->StopGameplay();
     ExpectTornDown(!c.stalls);
   }
+}
+
+TEST_F(RadioJamFaultsTest, ASlowStreamPausesTheJamToRefillAndItResumesOnTheStream) {
+  Boot();
+  onNoteTimes = true;
+  programme->SetUnpaced(false);
+  programme->JumpTo(programme->SongIndex("vind-rost"), server::RadioProgramme::Burst);
+  const Before before = Account();
+  ASSERT_TRUE(StartJam());
+  // From here the server sends 0.8 s of programme a second: the buffer shrinks while it plays.
+  programme->SetClock([] { return 0.8 * engine::Time::RealTime(); });
+  ASSERT_TRUE(PlayUntil([&] { return game->paused; }, 90)) << "ahead " << game->liveRadio->Ahead();
+  EXPECT_EQ(game->shellPage, "pause");
+  EXPECT_TRUE(Shows("Radio puffert · mit Weiter fortsetzen"));
+  EXPECT_FALSE(game->liveRadio->Local()) << "the stream still delivers: no fallback";
+  const double low = game->liveRadio->Ahead();
+  EXPECT_LT(low, 0.6);
+  const double heard = game->audioClock->AudioNow();
+  ReplayAfter(heard);
+  Frame(4 * 120);
+  EXPECT_GT(game->liveRadio->Ahead(), low + 2) << "the buffer refills during the pause";
+  EXPECT_DOUBLE_EQ(game->audioClock->AudioNow(), heard) << "nothing plays while paused";
+
+  ASSERT_TRUE(PressText("Weiter"));
+  ASSERT_TRUE(PlayUntil([&] { return !game->paused && !game->audioClock->IsResuming(); }, 10));
+  Play(2);
+  EXPECT_FALSE(game->paused);
+  EXPECT_GT(game->audioClock->AudioNow(), heard + 1) << "the jam plays on";
+  EXPECT_FALSE(game->liveRadio->Local());
+  EXPECT_EQ(Misses(), 0);
+  const std::string runId = game->radioRunId;
+  EndOnPausePage();
+  ExpectCreditedOnce(before, runId);
+  game->StopGameplay();
+  ExpectTornDown();
 }
 
 TEST_F(RadioJamFaultsTest, NoStemsAndNoStreamGoBackToTheLobbyWithNothingCredited) {

@@ -103,6 +103,14 @@ class RadioJamFixture : public GameTest {
     return done();
   }
 
+  // On a pause at ring time `heard`: the taps scheduled for later notes would fall into the pause
+  // (onto its buttons), so they are dropped, and the notes are played again from the clock's
+  // mapping once it runs again.
+  void ReplayAfter(double heard) {
+    app->Script().Clear();
+    std::erase_if(received, [&](const std::pair<double, int>& note) { return note.first > heard; });
+  }
+
   // The programme onset nearest to a ring time: kicks, snares, attacks and words of the song on air.
   double NearestOnset(double time) const {
     double best = time, distance = std::numeric_limits<double>::infinity();
@@ -187,6 +195,9 @@ class RadioJamFixture : public GameTest {
   int port = 0;
   // Off: notes are seen but not tapped (a scripted miss).
   bool tapping = true;
+  // On: generated notes are played at their own times, not at the programme's onsets (for jams
+  // whose ring no longer lines up with the programme's seconds, as after a track change).
+  bool onNoteTimes = false;
   std::vector<Judged> judged;
   // Every note the session received: ring time and lane.
   std::set<std::pair<double, int>> received;
@@ -209,35 +220,11 @@ class RadioJamFixture : public GameTest {
       received.insert(key);
       const bool chartedNote = game->liveRadio && game->liveRadio->Charted();
       if (chartedNote) charted.insert(key);
-      if (tapping) Press(n, chartedNote ? s.TimeAt(n) : NearestOnset(s.TimeAt(n)));
+      if (tapping) Press(n, chartedNote || onNoteTimes ? s.TimeAt(n) : NearestOnset(s.TimeAt(n)));
     }
   }
   // The gesture of note n with its press at ring time `at`.
-  void Press(int n, double at) {
-    const RhythmSession& s = *game->session;
-    FlawlessPlayer player{*app, *game};
-    const std::int64_t finger = nextFinger++;
-    engine::Vector2 point = game->stage->StrikeScreenPoint(s.LaneAt(n));
-    const double down = player.RealAt(at);
-    app->Script().Add(
-        {.kind = engine::InputKind::TouchDown, .finger = finger, .x = point.x, .y = point.y, .timestamp = down});
-    const std::string& kind = s.KindAt(n);
-    double up = RhythmSession::IsHold(kind) ? player.RealAt(s.EndAt(n)) + 0.02 : down + 0.03;
-    if (kind == "swipe" || kind == "hold_swipe") {
-      const int d = s.DirectionAt(n);
-      const float lane = game->stage->BoardPixels() * 0.25f;
-      const float dx = d == 1 ? 0.3f : d == -1 ? -0.3f : 0, dy = d == 2 ? 0.3f : d == -2 ? -0.3f : 0;
-      const double when = kind == "swipe" ? down : player.RealAt(s.EndAt(n));
-      app->Script().Add({.kind = engine::InputKind::TouchMove,
-                         .finger = finger,
-                         .x = point.x + dx * lane,
-                         .y = point.y + dy * lane,
-                         .timestamp = when});
-      up = when + 0.02;
-    }
-    app->Script().Add(
-        {.kind = engine::InputKind::TouchUp, .finger = finger, .x = point.x, .y = point.y, .timestamp = up});
-  }
+  void Press(int n, double at) { FlawlessPlayer{*app, *game}.Gesture(n, at, nextFinger++); }
 
   TempFolder serverFolder;
   RhythmSession* watched = nullptr;

@@ -20,6 +20,12 @@ class RadioJamPagesTest : public RadioJamFixture {
     Screenshot(name);
     app->SetRenderFrameInterval(1 << 20);
   }
+  // Pages fade in, their rows in a cascade, on unscaled time (a little over half a second): the
+  // picture waits a second for the page to stand still.
+  void PageShot(const std::string& name) {
+    Frame(120);
+    Shot(name);
+  }
 };
 
 TEST_F(RadioJamPagesTest, LoadingHudPauseAndResultInPortrait) {
@@ -45,15 +51,16 @@ TEST_F(RadioJamPagesTest, LoadingHudPauseAndResultInPortrait) {
   Shot("radio-jam-hud.png");
 
   game->TogglePause();
+  ReplayAfter(game->audioClock->AudioNow());  // no tap meant for a note lands on the waiting page
   Frame();
   EXPECT_EQ(game->shellPage, "pause");
   EXPECT_TRUE(Shows("Kurze Pause.")) << "the player's reason";
   EXPECT_TRUE(Shows("+20 XP & +2 V je aktive Spielminute · Pausen zählen nicht"));
-  Shot("radio-jam-pause.png");
+  PageShot("radio-jam-pause.png");
   ASSERT_TRUE(PressText("Session beenden & abkassieren"));
   EXPECT_EQ(game->shellPage, "radio-result");
   EXPECT_FALSE(game->hudGlass->LyricSlot->AnchorMax().y < 0.8f) << "the slot is back in place";
-  Shot("radio-jam-result.png");
+  PageShot("radio-jam-result.png");
 }
 
 TEST_F(RadioJamPagesTest, OnAWideScreenTheSourceLineMovesToTheRightEdge) {
