@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,16 @@ class RadioJamFixture : public GameTest {
   }
 
   // One frame with the player's taps scheduled for every note that arrived.
+  // A server answer reaches the game within a frame or two, as over a real network, however busy
+  // the machine: whenever the server took a request, the virtual clock waits a moment of wall
+  // time for the answer.
   void Step() {
+    if (server != nullptr) {
+      if (std::size_t asked = server->RequestCount(); asked != requestsSeen) {
+        requestsSeen = asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+    }
     Frame();
     if (!game->session || !game->radioActive) return;
     if (game->session.get() != watched) Watch();
@@ -193,6 +203,7 @@ class RadioJamFixture : public GameTest {
   std::unique_ptr<server::StandInServer> server;
   std::unique_ptr<server::RadioProgramme> programme;
   int port = 0;
+  std::size_t requestsSeen = 0;
   // Off: notes are seen but not tapped (a scripted miss).
   bool tapping = true;
   // On: generated notes are played at their own times, not at the programme's onsets (for jams
