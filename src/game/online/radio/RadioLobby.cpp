@@ -136,7 +136,9 @@ void TikoGame::RadioDifficultyButtons(engine::RectTransform& page, bool extremeO
   }
 }
 
-// Quiet by design: a failed or unreadable answer leaves the lobby as it is.
+// Quiet by design: a failed or unreadable answer leaves the lobby as it is. An answer that comes
+// once the lobby is gone is dropped: a jam started meanwhile keeps its own last title, by which it
+// counts the songs it played.
 engine::Routine TikoGame::FetchRadioLobbyStatus() {
   engine::WebRequestOptions options;
   options.url = ConfiguredServer().Origin() + "/api/status";
@@ -144,7 +146,7 @@ engine::Routine TikoGame::FetchRadioLobbyStatus() {
   options.maxBytes = kStatusBytes;
   auto request = engine::App::Current()->Web().Send(std::move(options));
   co_await engine::WaitFor{request};
-  if (!request->Succeeded()) co_return;
+  if (!request->Succeeded() || shellPage != "radio-lobby") co_return;
   RadioStatus status;
   try {
     status = JsonRead<RadioStatus>(request->Body());

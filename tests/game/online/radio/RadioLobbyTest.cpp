@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -121,6 +123,27 @@ TEST_F(RadioLobbyTest, AFailedOrUnreadableStatusChangesNothing) {
     EXPECT_EQ(game->radioLastTitle, "OSTRABEL - Vind Rost");
     EXPECT_EQ(game->radioLastCover, "assets/covers/b68aa9a0c6e84b0d.jpg");
     EXPECT_EQ(game->radioActiveWebId, "b68aa9a0c6e84b0d");
+  }
+}
+
+// A slow answer that comes once the player left the lobby (for a jam, whose own radio names what
+// plays, or for home) is dropped; on the lobby it is taken.
+TEST_F(RadioLobbyTest, AnAnswerThatComesOnceTheLobbyIsGoneChangesNothing) {
+  Boot();
+  server->Route("GET", "/api/status", [](const server::Request&) {
+    return server::Response{.body = R"({"title":"OSTRABEL - Mondgarten","cover":null})"};
+  });
+  server->SetFault("/api/status", {.delayMs = 300});
+  game->radioLastTitle = "OSTRABEL - Vind Rost";
+  for (const bool leave : {true, false}) {
+    SCOPED_TRACE(leave ? "left" : "stayed");
+    const std::size_t before = Asked("/api/status");
+    game->RadioLobbyScreen();
+    ASSERT_TRUE(Until([&] { return Asked("/api/status") > before; }));
+    if (leave) game->MainMenu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Frame(10);
+    EXPECT_EQ(game->radioLastTitle, leave ? "OSTRABEL - Vind Rost" : "OSTRABEL - Mondgarten");
   }
 }
 
