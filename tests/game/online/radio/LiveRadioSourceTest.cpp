@@ -21,6 +21,7 @@
 #include "engine/app/Time.h"
 #include "engine/assets/Resources.h"
 #include "game/GameTestApp.h"
+#include "game/online/radio/StandInRadio.h"
 #include "game/online/radio/TikoLiveRadio.h"
 #include "server/RadioProgramme.h"
 #include "server/StandInServer.h"
@@ -36,13 +37,10 @@ using server::StandInServer;
 class LiveRadioSourceTest : public test::GameTest {
  public:
   void SetUp() override {
-    server = std::make_unique<StandInServer>(
-        StandInServer::Options{TIKO_SERVER_CONTENT_DIR, (fs::path(serverFolder.Path()) / "certs").string(), 0});
-    programme = RadioProgramme::Load(TIKO_SERVER_CONTENT_DIR);
+    server = test::DemoContentServer(serverFolder);
+    programme = test::GameClockProgramme(*server);
     ASSERT_NE(programme, nullptr);
-    programme->Attach(*server);
     programme->SetUnpaced(true);
-    programme->SetClock([] { return engine::Time::RealTime(); });
     port = server->Start();
   }
   void TearDown() override {
@@ -64,7 +62,7 @@ class LiveRadioSourceTest : public test::GameTest {
     heard.clear();
     notes.clear();
     lineChanges.clear();
-    requestsSeen = 0;
+    answers.Reset();
   }
   static bool Logged(const LogCapture& log, std::string_view start) {
     for (const auto& line : log.Lines())
@@ -92,14 +90,9 @@ class LiveRadioSourceTest : public test::GameTest {
   // One frame: the source's tick, then what the player heard in it drained from the ring, as the
   // audio output does once the source is ready and seeked.
   // The detector's notes are taken after every tick, as the jam takes them; each change of the
-  // lyric line is kept with the heard time it showed at. A server answer reaches the game within
-  // a frame or two, as over a real network: whenever the server took a request, the virtual
-  // clock waits a moment of wall time for the answer.
+  // lyric line is kept with the heard time it showed at.
   void Step() {
-    if (std::size_t asked = server->RequestCount(); asked != requestsSeen) {
-      requestsSeen = asked;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
+    answers.BeforeFrame(*server);
     Frame();
     radio->Tick(HeardTime());
     notes.insert(notes.end(), radio->Detector.Ready.begin(), radio->Detector.Ready.end());
@@ -153,7 +146,7 @@ class LiveRadioSourceTest : public test::GameTest {
   std::vector<float> heard;
   std::vector<NoteData> notes;
   std::vector<std::pair<double, std::string>> lineChanges;
-  std::size_t requestsSeen = 0;
+  test::AnswerWait answers;
 };
 
 TEST_F(LiveRadioSourceTest, TheRingIsTheStreamAndTheChartedSongIsRecognisedOnItsAxis) {

@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
+#include "game/online/radio/StandInRadio.h"
 #include "game/online/radio/TikoLiveRadio.h"
 #include "game/run/FlawlessPlayer.h"
 #include "game/stage/TikoStage.h"
@@ -48,13 +47,10 @@ class RadioJamFixture : public GameTest {
   };
 
   void SetUp() override {
-    server = std::make_unique<server::StandInServer>(server::StandInServer::Options{
-        TIKO_SERVER_CONTENT_DIR, (std::filesystem::path(serverFolder.Path()) / "certs").string(), 0});
-    programme = server::RadioProgramme::Load(TIKO_SERVER_CONTENT_DIR);
+    server = DemoContentServer(serverFolder);
+    programme = GameClockProgramme(*server);
     ASSERT_NE(programme, nullptr);
-    programme->Attach(*server);
     programme->SetUnpaced(true);
-    programme->SetClock([] { return engine::Time::RealTime(); });
     port = server->Start();
   }
   void TearDown() override {
@@ -87,16 +83,8 @@ class RadioJamFixture : public GameTest {
   }
 
   // One frame with the player's taps scheduled for every note that arrived.
-  // A server answer reaches the game within a frame or two, as over a real network, however busy
-  // the machine: whenever the server took a request, the virtual clock waits a moment of wall
-  // time for the answer.
   void Step() {
-    if (server != nullptr) {
-      if (std::size_t asked = server->RequestCount(); asked != requestsSeen) {
-        requestsSeen = asked;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      }
-    }
+    if (server != nullptr) answers.BeforeFrame(*server);
     Frame();
     if (!game->session || !game->radioActive) return;
     if (game->session.get() != watched) Watch();
@@ -203,7 +191,7 @@ class RadioJamFixture : public GameTest {
   std::unique_ptr<server::StandInServer> server;
   std::unique_ptr<server::RadioProgramme> programme;
   int port = 0;
-  std::size_t requestsSeen = 0;
+  AnswerWait answers;
   // Off: notes are seen but not tapped (a scripted miss).
   bool tapping = true;
   // On: generated notes are played at their own times, not at the programme's onsets (for jams

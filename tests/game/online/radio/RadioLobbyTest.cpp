@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -127,22 +127,26 @@ TEST_F(RadioLobbyTest, AFailedOrUnreadableStatusChangesNothing) {
 }
 
 // A slow answer that comes once the player left the lobby (for a jam, whose own radio names what
-// plays, or for home) is dropped; on the lobby it is taken.
+// plays, or for home) is dropped; on the lobby it is taken. The server holds each answer until
+// the test lets it go.
 TEST_F(RadioLobbyTest, AnAnswerThatComesOnceTheLobbyIsGoneChangesNothing) {
   Boot();
-  server->Route("GET", "/api/status", [](const server::Request&) {
-    return server::Response{.body = R"({"title":"OSTRABEL - Mondgarten","cover":null})"};
-  });
-  server->SetFault("/api/status", {.delayMs = 300});
   game->radioLastTitle = "OSTRABEL - Vind Rost";
   for (const bool leave : {true, false}) {
     SCOPED_TRACE(leave ? "left" : "stayed");
+    std::promise<void> release;
+    server->Route("GET", "/api/status", [held = release.get_future().share()](const server::Request&) {
+      held.wait_for(std::chrono::seconds(10));
+      return server::Response{.body = R"({"title":"OSTRABEL - Mondgarten","cover":null})"};
+    });
     const std::size_t before = Asked("/api/status");
     game->RadioLobbyScreen();
     ASSERT_TRUE(Until([&] { return Asked("/api/status") > before; }));
+    const std::size_t waiting = app->Web().ActiveCount();
     if (leave) game->MainMenu();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Frame(10);
+    release.set_value();
+    ASSERT_TRUE(Until([&] { return app->Web().ActiveCount() < waiting; }));
+    Frame(3);
     EXPECT_EQ(game->radioLastTitle, leave ? "OSTRABEL - Vind Rost" : "OSTRABEL - Mondgarten");
   }
 }

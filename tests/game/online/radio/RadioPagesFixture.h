@@ -9,11 +9,11 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "core/radio/RadioStatus.h"
-#include "engine/app/Time.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/library/LibraryGame.h"
+#include "game/online/radio/StandInRadio.h"
 #include "game/stage/TikoStage.h"
 #include "server/RadioProgramme.h"
 
@@ -39,10 +39,8 @@ class RadioPagesFixture : public LibraryGame {
   }
   // The stand-in radio's programme on the game's clock, its live edge `seconds` into song `song`.
   void AttachProgramme(int song, double seconds) {
-    programme = server::RadioProgramme::Load(TIKO_SERVER_CONTENT_DIR);
+    programme = GameClockProgramme(*server);
     ASSERT_NE(programme, nullptr);
-    programme->Attach(*server);
-    programme->SetClock([] { return engine::Time::RealTime(); });
     programme->JumpTo(song, seconds);
   }
 
