@@ -274,6 +274,9 @@ void TikoGame::ExploreRow(engine::RectTransform& list, const ExploreCandidate& c
   Copy(mode + " · " + difficultyNames[static_cast<std::size_t>(std::clamp(candidate.Level, 0, 3))], *row, 21, 0.255f,
        0.54f, 0.55f, 0.16f, false, engine::TextAnchor::MiddleLeft)
       ->SetColor(gold);
+  bool cut = candidate.Arcade && song.arcadeDuration > 0;
+  SongWaveStrip(*row, "Explore waveform " + candidate.Id, &song, 0.255f, 0.33f, 0.54f, 0.18f,
+                cut ? song.arcadeStart : -1, cut ? song.arcadeStart + song.arcadeDuration : -1);
   std::string reason = ExploreReason(candidate);
   engine::Text* reasonLine = Copy(reason, *row, 21, 0.255f, 0.07f, 0.7f, 0.23f, false, engine::TextAnchor::MiddleLeft);
   reasonLine->SetColor(muted);

@@ -11,9 +11,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "game/run/TikoMapTap.h"
 #include "game/shell/TikoGame.h"
-#include "game/ui/TikoMenuDesign.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -22,6 +21,7 @@ namespace {
 using Selection = TikoGame::CoachSelection;
 
 constexpr double kPassage = 24, kPick = 20, kPickLead = 4;
+constexpr int kMapBins = 96;
 
 std::string Span(double start, double end) { return TikoGame::Duration(start) + " – " + TikoGame::Duration(end); }
 
@@ -34,6 +34,16 @@ std::string SectionHint(const SectionResult& r) {
   if (r.late + 2 < r.early) return "Treffer eher früh · Passage üben  ›";
   if (r.early + 2 < r.late) return "Treffer eher spät · Passage üben  ›";
   return "Passage üben  ›";
+}
+
+// What a touch at second s of the coaching map selects: the coached section under it, else 20 s
+// from 4 s before it, kept inside the song.
+Selection CoachPick(const std::vector<SectionResult>& sections, double s, double duration) {
+  auto hit = std::find_if(sections.begin(), sections.end(),
+                          [s](const SectionResult& r) { return r.start <= s && s <= r.end; });
+  if (hit != sections.end()) return {hit->start, hit->end, hit->title};
+  double from = std::max(0.0, std::min(duration - kPick, s - kPickLead));
+  return {from, std::min(duration, from + kPick), "Auswahl"};
 }
 
 }  // namespace
@@ -74,7 +84,7 @@ void TikoGame::CoachDetail() {
   } else {
     first = {0, std::min(D, kPassage), "Passage"};
   }
-  CoachMapRow(list, sections, first, D);
+  CoachMapRow(list, song ? &*song : nullptr, sections, first, D);
   if (weakest >= 0) {
     const SectionResult& w = sections[static_cast<std::size_t>(weakest)];
     engine::RectTransform* next = Row(list, "Dein nächster Schritt", 220);
@@ -111,7 +121,7 @@ void TikoGame::CoachDetail() {
       "Zurück zum Ergebnis", page, [this] { ResultScreen(); }, 0, 0.045f, 1, 0.065f, true);
 }
 
-void TikoGame::CoachMapRow(engine::RectTransform& list, const std::vector<SectionResult>& sections,
+void TikoGame::CoachMapRow(engine::RectTransform& list, const Song* song, const std::vector<SectionResult>& sections,
                            const CoachSelection& first, double duration) {
   engine::RectTransform* row = Row(list, "Deine Timing-Partitur", 295);
   FinishPanel(*row, true);
@@ -121,10 +131,11 @@ void TikoGame::CoachMapRow(engine::RectTransform& list, const std::vector<Sectio
   Copy("■ Hellgold: Perfekt   ·   ⊥ Bernstein: Gut (Früh/Spät)   ·   ⊤ Kappe + [ ]: Wackler", *row, 18, 0.045f, 0.71f,
        0.91f, 0.11f, false, engine::TextAnchor::MiddleLeft)
       ->SetColor(muted);
-  // Stand-in for the timing map: the run's span as a strip with the selection lit.
-  engine::RectTransform* map = FixedPanel("Coach timing map", *row, TikoMenuDesign::Inset, 0.035f, 0.27f, 0.93f, 0.41f);
-  engine::RectTransform* lit = FixedPanel("Coach selection", *map, {gold.r, gold.g, gold.b, 0.35f}, 0, 0, 0, 1);
-  lit->Owner().GetComponent<engine::Image>()->raycastTarget = false;
+  auto* map = engine::Object::Create("Coach timing map", &row->Owner())->AddComponent<TikoSongMap>();
+  Anchor(map->GetRectTransform(), 0.035f, 0.27f, 0.965f, 0.68f);
+  map->ShowPlayhead = false;
+  const TikoRun* run = lastRun ? &*lastRun : nullptr;
+  map->SetTimingRun(song, chart.get(), session.get(), run, first.start, first.end, kMapBins);
   auto selection = std::make_shared<Selection>(first);
   engine::Button* practiseIt = ActionButton(
       PracticeButtonText(first), *row, [this, selection] { PracticeAndStart(selection->start, selection->end); },
@@ -133,24 +144,15 @@ void TikoGame::CoachMapRow(engine::RectTransform& list, const std::vector<Sectio
   engine::Text* caption = practiseIt->Owner().GetComponentInChildren<engine::Text>(true);
   caption->SetFontSize(22);
   caption->SetBestFit(true, 18, 22);
-  auto show = [lit, duration](const Selection& s) {
-    float from = static_cast<float>(std::clamp(s.start / duration, 0.0, 1.0));
-    float to = static_cast<float>(std::clamp(s.end / duration, 0.0, 1.0));
-    Anchor(*lit, from, 0, std::max(from, to), 1);
-  };
-  show(first);
   engine::Ref<engine::Text> label(caption);
-  map->Owner().AddComponent<TikoMapTap>()->picked = [sections, selection, duration, show, label](float fraction) {
-    double s = fraction * duration;
-    auto hit = std::find_if(sections.begin(), sections.end(),
-                            [s](const SectionResult& r) { return r.start <= s && s <= r.end; });
-    if (hit != sections.end()) {
-      *selection = {hit->start, hit->end, hit->title};
-    } else {
-      double from = std::max(0.0, std::min(duration - kPick, s - kPickLead));
-      *selection = {from, std::min(duration, from + kPick), "Auswahl"};
+  engine::Ref<TikoSongMap> shown(map);
+  map->Seek = [sections, selection, duration, label, shown](double s) {
+    *selection = CoachPick(sections, s, duration);
+    if (shown) {
+      shown->WindowStart = selection->start;
+      shown->WindowEnd = selection->end;
+      shown->SetVerticesDirty();
     }
-    show(*selection);
     if (label) label->SetText(PracticeButtonText(*selection));
   };
 }

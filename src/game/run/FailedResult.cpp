@@ -14,12 +14,15 @@
 #include "game/run/TikoFailureCardMotion.h"
 #include "game/run/TikoRecordView.h"
 #include "game/shell/TikoGame.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
 using engine::Vector2;
+
+constexpr int kFailedMapBins = 72;
 
 }  // namespace
 
@@ -102,18 +105,17 @@ void TikoGame::FailedResultScreen() {
   body.Owner().AddComponent<TikoFailureCardMotion>()->reduced = reducedEffects();
 }
 
-// Stand-in for the song map of the HUD: the 30-second window around the miss as a plain strip
-// with the miss marked; a tap practises the spot, as a seek on the map would.
+// The timing map of the failed run: how it went up to the miss, the 30 seconds around the miss as
+// its window and the miss under the playhead; a touch anywhere on it practises that spot.
 void TikoGame::FailedTimingMap(engine::RectTransform& body, Vector2 min, Vector2 max, double duration, double t) {
   auto [w0, w1] = SpotWindow(t, duration);
-  engine::Button* map = SketchButton(
-      body, min, max, 145, 1566, 935, 1706, "", "", 30, "", [this] { PracticeFailure(); }, false);
-  map->Owner().SetName("Failed run timing map");
-  float at = static_cast<float>(std::clamp((t - w0) / std::max(0.001, w1 - w0), 0.0, 1.0));
-  FixedPanel("Playhead", *engine::RectTransform::Of(map->Owner()), SketchMiss, at - 0.004f, 0.08f, 0.008f, 0.84f)
-      ->Owner()
-      .GetComponent<engine::Image>()
-      ->raycastTarget = false;
+  auto* map = engine::Object::Create("Failed run timing map", &body.Owner())->AddComponent<TikoSongMap>();
+  SketchRect(map->GetRectTransform(), min, max, 145, 1566, 935, 1706);
+  const TikoRun* run = lastRun ? &*lastRun : nullptr;
+  map->SetTimingRun(FailedSong(), chart.get(), session.get(), run, w0, w1, kFailedMapBins);
+  map->Position = t;
+  map->ShowPlayhead = true;
+  map->Seek = [this](double) { PracticeFailure(); };
 }
 
 }  // namespace tiko

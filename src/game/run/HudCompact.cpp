@@ -19,6 +19,7 @@
 #include "game/shell/TikoGame.h"
 #include "game/stage/TikoStageLyrics.h"
 #include "game/ui/TikoMenuDesign.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -181,12 +182,21 @@ void TikoGame::LayoutQuietHud(float cardW, float cardH, float fullH, float margi
 }
 
 void TikoGame::ApplyQuietParents(bool quiet) {
-  if (quietStash == nullptr || (quiet == quietLayout && quietPlaced)) return;
+  if (quietStash == nullptr) return;
+  // The quiet card's progress line is a thin gold thread: the rhythm waveform waits in the stash.
+  RectTransform* wave = hudWaveMap != nullptr ? &hudWaveMap->GetRectTransform() : nullptr;
+  RectTransform* waveHome = quiet ? quietStash : songProgressTrack;
+  bool waveInPlace = wave == nullptr || waveHome == nullptr || wave->Owner().Parent() == &waveHome->Owner();
+  if (quiet == quietLayout && quietPlaced && waveInPlace) return;
   RectTransform& home = quiet ? *quietStash : *hudGlass->Card;
   for (RectTransform* part :
        {hudGlass->Segments, hudGlass->LeftRule, hudGlass->RightRule, hudGlass->PaceRule, RectOf(hudSongText),
         RectOf(flawlessCrown), RectOf(flawlessLabel), RectOf(paceText), MedalBar()})
     HudMove(part, home);
+  if (wave != nullptr && waveHome != nullptr) {
+    HudMove(wave, *waveHome);
+    if (!quiet) wave->Stretch();
+  }
   quietPlaced = true;
   quietLayout = quiet;
   if (quiet) return;

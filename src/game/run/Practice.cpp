@@ -18,8 +18,8 @@
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/library/TikoPreview.h"
-#include "game/run/TikoMapTap.h"
 #include "game/shell/TikoGame.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -36,6 +36,7 @@ constexpr Step kTempos[] = {{0.8f, "80 % Tempo", "Practice tempo 80"},
 constexpr const char* kMixes[] = {"Voller Mix", "Drums-Fokus", "Musikbett"};
 constexpr double kQuickSeconds = 30;
 constexpr double kMapLead = 8, kMapSlice = 25;
+constexpr int kMapBins = 72;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -132,24 +133,31 @@ void TikoGame::MakeRowTap(engine::RectTransform& row, std::function<void()> acti
   button->onClick.Subscribe(std::move(action));
 }
 
-// Stand-in for the rhythm map: the chart's span as a strip with the chosen window lit.
+// The rhythm map: the chart's density, chords and holds with the chosen slice as its window. The
+// finger picks the spot (the window follows it along a drag); lifting it starts the training run.
 void TikoGame::BuildPracticeMap(engine::RectTransform& page, const ChartData& data, const Song& song) {
   double span = std::max(1.0, data.duration);
   bool chosen = practiceFrom >= 0 && practiceFrom < practiceUntil;
   double from = chosen ? practiceFrom : song.practiceStart;
   double to = chosen ? practiceUntil : std::min(span, song.practiceStart + kQuickSeconds);
-  engine::RectTransform* map = FixedPanel("Practice rhythm map", page, panelColor, 0, 0.682f, 1, 0.108f);
-  FinishPanel(*map, false);
-  auto lit = static_cast<float>(std::clamp(from / span, 0.0, 1.0));
-  auto width = static_cast<float>(std::clamp((to - from) / span, 0.0, 1.0 - lit));
-  FixedPanel("Practice window", *map, {gold.r, gold.g, gold.b, 0.35f}, lit, 0, width, 1)
-      ->Owner()
-      .GetComponent<engine::Image>()
-      ->raycastTarget = false;
-  map->Owner().AddComponent<TikoMapTap>()->picked = [this, span](float fraction) {
-    auto [start, end] = PracticeMapSelection(fraction * span, span);
-    PracticeAndStart(start, end);
+  engine::Object* object = engine::Object::Create("Practice rhythm map", &page.Owner());
+  Anchor(*engine::RectTransform::Of(*object), 0, 0.682f, 1, 0.79f);
+  TikoSongMap* map = object->AddComponent<TikoSongMap>();
+  practiceWaveMap = map;
+  map->ShowPlayhead = false;
+  map->WindowStart = from;
+  map->WindowEnd = to;
+  map->SetChart(data, 0, span, kMapBins);
+  map->Seek = [this, span](double second) {
+    auto [start, end] = PracticeMapSelection(second, span);
+    SelectPractice(start, end);
+    if (practiceWaveMap) {
+      practiceWaveMap->WindowStart = start;
+      practiceWaveMap->WindowEnd = end;
+      practiceWaveMap->SetVerticesDirty();
+    }
   };
+  map->Released = [this] { PracticeAndStart(practiceFrom, practiceUntil); };
 }
 
 void TikoGame::BuildPracticeTempoRow(engine::RectTransform& list, const std::function<void()>& refresh) {

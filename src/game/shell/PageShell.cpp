@@ -241,7 +241,9 @@ void TikoGame::UpdateShell() {
   if (songPreview == nullptr || menu == nullptr || !menu->Owner().ActiveInHierarchy()) return;
   bool audible = songPreview->Audible();
   if (shellPage == "home" && !playing && !preparing) {
-    if (stage != nullptr) stage->RenderMenu(0, 0, audible);
+    // The stage behind home moves with the preview: its kick, glow and bob read the low band and
+    // the clip's own time.
+    if (stage != nullptr) stage->RenderMenu(audible ? songPreview->Band(1) : 0, songPreview->Seconds(), audible);
     if (previewIcon != nullptr) {
       const char* symbol = profile != nullptr && profile->previews ? "audio" : "muted";
       if (previewIcon->symbol != symbol) previewIcon->SetSymbol(symbol);
@@ -252,6 +254,7 @@ void TikoGame::UpdateShell() {
     if (waveBars[i] == nullptr) continue;
     waveBars[i]->SetColor({0, 0, 0, 0});
     float h = waveHeights[i];
+    if (audible && !reducedEffects()) h = std::max(0.75f * h, 0.82f * songPreview->Band(static_cast<int>(i)) + 0.12f);
     engine::RectTransform& rect = *engine::RectTransform::Of(waveBars[i]->Owner());
     rect.SetAnchorMin({rect.AnchorMin().x, 0.5f - h / 2});
     rect.SetAnchorMax({rect.AnchorMax().x, 0.5f + h / 2});

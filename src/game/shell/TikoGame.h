@@ -1372,6 +1372,7 @@ class TikoGame : public engine::Behaviour {
   std::optional<PracticeReview> practiceReview;
   std::string practiceKey;
   double practiceNoteStart = 0, practiceNoteEnd = 0;
+  engine::Ref<TikoSongMap> practiceWaveMap;  // the practice page's rhythm map while it shows
   void PracticeScreen();
   void SelectPractice(double start, double end);
   void PracticeAndStart(double start, double end);
@@ -1403,8 +1404,8 @@ class TikoGame : public engine::Behaviour {
   void BeginCoaching(const std::vector<NoteData>& notes);
   bool HasCoaching() const;
   void PracticeSection(const SectionResult& section);
-  void CoachMapRow(engine::RectTransform& list, const std::vector<SectionResult>& sections, const CoachSelection& first,
-                   double duration);
+  void CoachMapRow(engine::RectTransform& list, const Song* song, const std::vector<SectionResult>& sections,
+                   const CoachSelection& first, double duration);
   void CoachSectionRow(engine::RectTransform& list, const SectionResult& section);
 
   // ---- Calibration (run/Calibration.cpp) ----

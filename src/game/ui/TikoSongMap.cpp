@@ -188,6 +188,9 @@ void TikoSongMap::SeekAt(const engine::PointerEventData& e) const {
 
 void TikoSongMap::OnPointerDown(engine::PointerEventData& e) { SeekAt(e); }
 void TikoSongMap::OnDrag(engine::PointerEventData& e) { SeekAt(e); }
+void TikoSongMap::OnPointerUp(engine::PointerEventData&) {
+  if (Seek && Released) Released();
+}
 // The press already sought; the click stops here, so no skip handler above hears it.
 void TikoSongMap::OnPointerClick(engine::PointerEventData&) {}
 

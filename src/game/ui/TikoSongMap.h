@@ -6,7 +6,8 @@
 //
 // A map takes touches only while Seek is set: as the nearest handler it would otherwise swallow
 // the touches of a seek panel or the drags of a list it sits in. A tap seeks once (on the press),
-// drags seek at each step, and the click is consumed without seeking again.
+// drags seek at each step, and the click is consumed without seeking again. A page that acts on
+// the chosen spot only once the finger is off (a map that starts a run) sets Released as well.
 //
 // `TikoWaveformSeek` turns the first pointer on any strip into seek fractions 0..1.
 
@@ -31,6 +32,7 @@ class RhythmSession;
 class TikoSongMap : public engine::Graphic,
                     public engine::PointerDownHandler,
                     public engine::DragHandler,
+                    public engine::PointerUpHandler,
                     public engine::PointerClickHandler {
  public:
   static constexpr int TimingBins = 96;
@@ -50,6 +52,8 @@ class TikoSongMap : public engine::Graphic,
   bool AnimateIdle = true;
   bool IsTimingMap = false;
   std::function<void(double)> Seek;
+  // Called when the pointer that sought is lifted, after its last seek; none by default.
+  std::function<void()> Released;
   // Unscaled time of the reveal's start, negative for none; doubles, so the idle motion stays
   // smooth after hours of play.
   double spawnTime = -1;
@@ -70,6 +74,7 @@ class TikoSongMap : public engine::Graphic,
   bool Raycast(engine::Vector2 screen) const override;
   void OnPointerDown(engine::PointerEventData& e) override;
   void OnDrag(engine::PointerEventData& e) override;
+  void OnPointerUp(engine::PointerEventData& e) override;
   void OnPointerClick(engine::PointerEventData& e) override;
 
   // ---- Drawing ----

@@ -66,5 +66,21 @@ TEST_F(SteadyFrameTest, APlayingRunsFrameAllocatesNothing) {
   EXPECT_GT(game->session->Misses(), 3) << "the notes passed unplayed, judged on the way";
 }
 
+// A drawn frame of the practice page, whose rhythm map breathes and so rebuilds its mesh every
+// frame, allocates nothing once the page has been drawn a while.
+TEST_F(SteadyFrameTest, ADrawnFrameWithASongMapAllocatesNothing) {
+  Boot();
+  game->PracticeScreen();
+  ASSERT_NE(game->practiceWaveMap.Get(), nullptr);
+  app->SetRenderFrameInterval(1);
+  Frame(90);
+  for (int i = 0; i < 60; ++i) {
+    long long before = ThreadAllocations();
+    Frame();
+    EXPECT_EQ(ThreadAllocations() - before, 0) << "frame " << i;
+  }
+  EXPECT_EQ(game->shellPage, "practice");
+}
+
 }  // namespace
 }  // namespace tiko::test

@@ -31,6 +31,8 @@
 #include "game/run/TikoFailureMotion.h"
 #include "game/run/TikoRecordView.h"
 #include "game/run/TikoReviveReveal.h"
+#include "game/ui/MapTouches.h"
+#include "game/ui/TikoSongMap.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
@@ -306,6 +308,33 @@ TEST_F(FailureRoadTest, EndingPlaysTheRecordExitIntoTheFailedResult) {
   EXPECT_TRUE(run.aborted);
   EXPECT_EQ(game->profile->ExactBest(run.key), nullptr) << "an aborted run is not credited";
   EXPECT_NE(TextReading("Abgebrochene Auftritte zählen nicht für XP, V und Rekorde."), nullptr);
+
+  // The timing map: the run up to the miss, the miss under the playhead, the 30 s around it as the
+  // window; a drag on it practises that spot.
+  engine::Object* object = Find("Failed run timing map");
+  ASSERT_NE(object, nullptr);
+  TikoSongMap& map = *object->GetComponent<TikoSongMap>();
+  double t = game->session->FailureTime();
+  EXPECT_TRUE(map.IsTimingMap);
+  EXPECT_TRUE(map.ShowPlayhead);
+  EXPECT_DOUBLE_EQ(map.Position, t);
+  auto [w0, w1] = TikoGame::SpotWindow(t, map.Duration);
+  EXPECT_DOUBLE_EQ(map.WindowStart, w0);
+  EXPECT_DOUBLE_EQ(map.WindowEnd, w1);
+  int bin = std::clamp(static_cast<int>(t / map.Duration * TikoSongMap::TimingBins), 0, TikoSongMap::TimingBins - 1);
+  EXPECT_EQ(map.BinStates[static_cast<std::size_t>(bin)], 3) << "the miss";
+  EXPECT_NE(std::find(map.BinStates.begin(), map.BinStates.end(), 1), map.BinStates.end()) << "the played notes";
+  std::vector<double> sought;
+  map.Seek = [&, seek = map.Seek](double seconds) {
+    sought.push_back(seconds);
+    seek(seconds);
+  };
+  test::DragMap(app->Script(), map, w0 + 2, t, 9, engine::Time::RealTime());
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  ASSERT_FALSE(sought.empty());
+  EXPECT_NEAR(sought.front(), w0 + 2, 0.05) << "the press seeks where it lands";
+  EXPECT_TRUE(game->practice) << "the spot is practised";
+  EXPECT_DOUBLE_EQ(game->practiceUntil - game->practiceFrom, 30);
 }
 
 TEST_F(FailureRoadTest, ReducedEffectsShowThePageInItsEndState) {

@@ -50,8 +50,8 @@ class HudRoadTest : public test::GameTest {
     game->profile->reaches.push_back({reachKey, 0.3});
   }
 
-  void StartRun() {
-    game->RequestSelectedStart(false, false);
+  void StartRun(bool training = false) {
+    game->RequestSelectedStart(training, false);
     for (int i = 0; i < 600 && !game->playing; ++i) Frame();
     ASSERT_TRUE(game->playing) << game->errorMessage;
     app->SetRenderFrameInterval(1000000);
@@ -201,6 +201,7 @@ TEST_F(HudRoadTest, TheQuietCardFitsPortraitAndWideAndPracticeShowsTheFullCard) 
   EXPECT_NEAR(card[2].y - card[0].y, 120.03552f, 0.01f);
   EXPECT_FALSE(game->paceText->Owner().ActiveInHierarchy()) << "the pace line waits in the stash";
   EXPECT_FALSE(game->timeText->Owner().ActiveSelf());
+  EXPECT_EQ(game->hudWaveMap->Owner().Parent(), &game->quietStash->Owner()) << "the waveform waits in the stash";
   Shot("hud-quiet-portrait.png");
   game->TogglePause();
   app->SetWindowSize(1920, 1080);
@@ -227,6 +228,8 @@ TEST_F(HudRoadTest, TheQuietCardFitsPortraitAndWideAndPracticeShowsTheFullCard) 
   EXPECT_NEAR(card[2].y - card[0].y, 0.25f * 950.4f, 0.01f) << "the full card";
   EXPECT_TRUE(game->paceText->Owner().ActiveInHierarchy());
   EXPECT_TRUE(game->MedalBar()->Owner().ActiveInHierarchy());
+  EXPECT_EQ(game->hudWaveMap->Owner().Parent(), &game->songProgressTrack->Owner()) << "back on the progress track";
+  EXPECT_TRUE(game->hudWaveMap->Owner().ActiveInHierarchy());
   Shot("hud-full-practice.png");
 }
 
@@ -286,11 +289,12 @@ TEST_F(HudRoadTest, ABountyForThisChartRacesTheHunterInsteadOfTheArtist) {
   EXPECT_TRUE(artist.starts_with("Vor OSTRABEL +") || artist.starts_with("Hinter OSTRABEL")) << artist;
 }
 
-// The rhythm waveform over the song progress: the run's stretch of the chart in 64 columns, its
-// playhead following the song.
+// The rhythm waveform over the song progress of the full card (a training run's): the run's
+// stretch of the chart in 64 columns, its playhead following the song.
 TEST_F(HudRoadTest, TheSongProgressCarriesTheRunsRhythmWaveform) {
   Boot();
-  StartRun();
+  StartRun(true);
+  ASSERT_FALSE(game->quietLayout);
   TikoSongMap* wave = game->hudWaveMap;
   ASSERT_NE(wave, nullptr);
   EXPECT_EQ(wave->Owner().Name(), "HUD rhythm waveform");

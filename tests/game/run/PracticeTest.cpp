@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/run/RunScript.h"
+#include "game/ui/MapTouches.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -66,7 +69,56 @@ TEST(PracticeRules, AttemptLines) {
   EXPECT_EQ(game.PracticeInsight(), "Versuch 1 · dein Ausgangspunkt für diese Passage");
 }
 
-class PracticeTest : public test::RunTest {};
+class PracticeTest : public test::RunTest {
+ protected:
+  TikoSongMap& MapNamed(const std::string& name) {
+    engine::Object* object = Find(name);
+    EXPECT_NE(object, nullptr) << name;
+    return *object->GetComponent<TikoSongMap>();
+  }
+};
+
+// The rhythm map draws the chart in 72 bins with the song's practice start as its window; a drag
+// moves the slice under the finger (the page stays while the finger is down) and lifting the
+// finger starts the training run of the slice it left.
+TEST_F(PracticeTest, TheRhythmMapFollowsADragAndItsLiftStartsThatSlice) {
+  BootOnKetraLom();
+  game->difficulty = 2;
+  game->PracticeScreen();
+  Frame(3);
+  TikoSongMap& map = MapNamed("Practice rhythm map");
+  EXPECT_EQ(map.Density.size(), 72u);
+  EXPECT_FALSE(map.ShowPlayhead);
+  EXPECT_FALSE(map.IsTimingMap);
+  const Song& song = *game->SelectedSong();
+  EXPECT_DOUBLE_EQ(map.WindowStart, song.practiceStart);
+  EXPECT_DOUBLE_EQ(map.WindowEnd, std::min(map.Duration, song.practiceStart + 30));
+  EXPECT_GT(*std::max_element(map.Holds.begin(), map.Holds.end()), 0) << "the chart's holds are marked";
+  EXPECT_GT(*std::max_element(map.Chords.begin(), map.Chords.end()), 0) << "the chart's double strikes are marked";
+
+  double to = 0.6 * map.Duration;
+  test::DragMap(app->Script(), map, 0.2 * map.Duration, to, 6, engine::Time::RealTime(), false);
+  Frame(24);
+  auto [from, until] = TikoGame::PracticeMapSelection(to, map.Duration);
+  EXPECT_NEAR(game->practiceFrom, from, 0.05) << "the slice follows the finger";
+  EXPECT_NEAR(game->practiceUntil, until, 0.05);
+  EXPECT_DOUBLE_EQ(map.WindowStart, game->practiceFrom) << "the window follows the slice";
+  EXPECT_EQ(game->shellPage, "practice") << "nothing starts while the finger is down";
+  EXPECT_FALSE(game->preparing || game->playing);
+  app->SetWindowSize(540, 960);
+  app->SetRenderFrameInterval(1);
+  Frame(40);
+  Screenshot("practice-rhythm-map.png");
+  app->SetRenderFrameInterval(1000000);
+
+  engine::Vector2 end = test::MapPoint(map, to);
+  app->Script().Add({.kind = engine::InputKind::TouchUp, .finger = 6, .x = end.x, .y = end.y,
+                     .timestamp = engine::Time::RealTime()});
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  EXPECT_TRUE(game->practice);
+  EXPECT_GE(game->practiceNoteStart, from - 0.05);
+  EXPECT_LE(game->practiceNoteEnd, until + 0.05);
+}
 
 TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
   BootOnKetraLom();
@@ -126,6 +178,22 @@ TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
       EXPECT_DOUBLE_EQ(r.Accuracy(), 100) << r.title;
     }
   }
+  // Its timing map: the flawless slice lit, a drag onto the last section selects that section and
+  // rewrites the practice button.
+  Frame(3);  // the list lays its rows out
+  TikoSongMap& map = MapNamed("Coach timing map");
+  EXPECT_TRUE(map.IsTimingMap);
+  EXPECT_EQ(map.BinStates.size(), 96u);
+  EXPECT_NE(std::find(map.BinStates.begin(), map.BinStates.end(), 1), map.BinStates.end()) << "the played notes";
+  const SectionResult& last = game->sectionPerformance->Sections().back();
+  test::DragMap(app->Script(), map, 0.05 * map.Duration, (last.start + last.end) / 2, 8, engine::Time::RealTime());
+  Frame(40);
+  EXPECT_DOUBLE_EQ(map.WindowStart, last.start);
+  EXPECT_DOUBLE_EQ(map.WindowEnd, last.end);
+  std::string expected = "▶ Stelle gezielt üben: " + last.title + " (" + TikoGame::Duration(last.start) + " – " +
+                         TikoGame::Duration(last.end) + ")  ›";
+  EXPECT_EQ(Find("Coach waveform practice")->GetComponentInChildren<engine::Text>(true)->GetText(), expected);
+  EXPECT_EQ(game->shellPage, "detail") << "the coaching map only selects";
   app->SetRenderFrameInterval(1);
   Frame(40);
   Screenshot("coaching.png");

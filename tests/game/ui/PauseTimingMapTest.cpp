@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Text.h"
 #include "game/run/RunFixture.h"
+#include "game/ui/MapTouches.h"
 #include "game/ui/TikoSongMap.h"
 
 namespace tiko {
@@ -19,13 +20,6 @@ class PauseTimingMapTest : public test::RunFixture {
     engine::Object* object = Find("Pause timing map");
     EXPECT_NE(object, nullptr);
     return *object->GetComponent<TikoSongMap>();
-  }
-  engine::Vector2 At(TikoSongMap& map, double seconds) {
-    auto& rect = map.GetRectTransform();
-    engine::Rect r = rect.GetRect();
-    float f = static_cast<float>(seconds / map.Duration);
-    engine::Vector3 w = rect.LocalToWorld({r.x + r.width * f, r.y + r.height / 2});
-    return {w.x, w.y};
   }
   // The section whose middle lies furthest from the one selected now.
   const SongSection& OtherSection() const {
@@ -59,7 +53,7 @@ TEST_F(PauseTimingMapTest, ATapSelectsASectionOnceAndADragMovesIt) {
   };
   const SongSection& target = OtherSection();
   double middle = (target.start + target.end) / 2;
-  engine::Vector2 at = At(map, middle);
+  engine::Vector2 at = test::MapPoint(map, middle);
   app->Script().Tap(4, at.x, at.y, engine::Time::RealTime(), 0.05);
   Frame(12);
   EXPECT_EQ(seeks, 1) << "a tap seeks once";
@@ -74,18 +68,7 @@ TEST_F(PauseTimingMapTest, ATapSelectsASectionOnceAndADragMovesIt) {
   app->SetRenderFrameInterval(1000000);
 
   const SongSection& first = game->chart->sections->front();
-  engine::Vector2 from = At(map, middle), to = At(map, (first.start + first.end) / 2);
-  double now = engine::Time::RealTime();
-  app->Script().Add({.kind = engine::InputKind::TouchDown, .finger = 5, .x = from.x, .y = from.y, .timestamp = now});
-  for (int step = 1; step <= 6; ++step) {
-    float t = static_cast<float>(step) / 6;
-    app->Script().Add({.kind = engine::InputKind::TouchMove,
-                       .finger = 5,
-                       .x = from.x + (to.x - from.x) * t,
-                       .y = from.y,
-                       .timestamp = now + 0.02 * step});
-  }
-  app->Script().Add({.kind = engine::InputKind::TouchUp, .finger = 5, .x = to.x, .y = to.y, .timestamp = now + 0.2});
+  test::DragMap(app->Script(), map, middle, (first.start + first.end) / 2, 5, engine::Time::RealTime());
   Frame(40);
   EXPECT_GT(seeks, 2) << "every drag step seeks";
   EXPECT_DOUBLE_EQ(game->pauseSelection.from, first.start) << "the drag moved the selection";
