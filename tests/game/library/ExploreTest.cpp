@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/library/LibraryGame.h"
+#include "game/ui/TikoSongMap.h"
 #include "profile/ArtistMark.h"
 
 namespace tiko::test {
@@ -285,6 +286,18 @@ TEST_F(ExploreTest, ShelvesEmptyGoldAndCompassScreens) {
   EXPECT_NE(Find("Explore ketra-lom"), nullptr);
   EXPECT_NE(Find("Explore crown compass"), nullptr);
   EXPECT_NE(Find("Explore collection link"), nullptr);
+  // Each row carries the song's waveform strip, bracketing the arcade cut it plays.
+  for (const ExploreCandidate& c : game->ExploreCandidates(0)) {
+    engine::Object* strip = Find("Explore waveform " + c.Id);
+    ASSERT_NE(strip, nullptr) << c.Id;
+    EXPECT_EQ(strip->Parent(), Find("Explore " + c.Id));
+    const TikoSongMap& map = *strip->GetComponent<TikoSongMap>();
+    const Song& song = game->catalog.songs[static_cast<std::size_t>(c.Index)];
+    EXPECT_EQ(map.Density.size(), song.waveform.size()) << c.Id;
+    bool cut = c.Arcade && song.arcadeDuration > 0;
+    EXPECT_DOUBLE_EQ(map.WindowStart, cut ? song.arcadeStart : -1) << c.Id;
+    EXPECT_DOUBLE_EQ(map.WindowEnd, cut ? song.arcadeStart + song.arcadeDuration : -1) << c.Id;
+  }
   Shot("explore-shelves.png");
   game->exploreShelf = 2;
   game->ExploreScreen();
