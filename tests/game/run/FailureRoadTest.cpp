@@ -31,9 +31,9 @@
 #include "game/run/TikoFailureMotion.h"
 #include "game/run/TikoRecordView.h"
 #include "game/run/TikoReviveReveal.h"
+#include "game/stage/TikoStage.h"
 #include "game/ui/MapTouches.h"
 #include "game/ui/TikoSongMap.h"
-#include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {

@@ -112,8 +112,8 @@ TEST_F(PracticeTest, TheRhythmMapFollowsADragAndItsLiftStartsThatSlice) {
   app->SetRenderFrameInterval(1000000);
 
   engine::Vector2 end = test::MapPoint(map, to);
-  app->Script().Add({.kind = engine::InputKind::TouchUp, .finger = 6, .x = end.x, .y = end.y,
-                     .timestamp = engine::Time::RealTime()});
+  app->Script().Add(
+      {.kind = engine::InputKind::TouchUp, .finger = 6, .x = end.x, .y = end.y, .timestamp = engine::Time::RealTime()});
   ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
   EXPECT_TRUE(game->practice);
   EXPECT_GE(game->practiceNoteStart, from - 0.05);

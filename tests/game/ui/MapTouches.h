@@ -31,7 +31,8 @@ inline void DragMap(engine::InputScript& script, const TikoSongMap& map, double 
                 .y = a.y,
                 .timestamp = now + 0.02 * step});
   }
-  if (lift) script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = b.x, .y = b.y, .timestamp = now + 0.2});
+  if (lift)
+    script.Add({.kind = engine::InputKind::TouchUp, .finger = finger, .x = b.x, .y = b.y, .timestamp = now + 0.2});
 }
 
 }  // namespace tiko::test
