@@ -254,7 +254,6 @@ void TikoGame::UpdateShell() {
     if (waveBars[i] == nullptr) continue;
     waveBars[i]->SetColor({0, 0, 0, 0});
     float h = waveHeights[i];
-    if (audible && !reducedEffects()) h = std::max(0.75f * h, 0.82f * songPreview->Band(static_cast<int>(i)) + 0.12f);
     engine::RectTransform& rect = *engine::RectTransform::Of(waveBars[i]->Owner());
     rect.SetAnchorMin({rect.AnchorMin().x, 0.5f - h / 2});
     rect.SetAnchorMax({rect.AnchorMax().x, 0.5f + h / 2});
