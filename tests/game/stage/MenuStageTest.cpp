@@ -36,6 +36,10 @@ TEST_F(MenuStageTest, EnergyAndTimeFollowThePreviewAndRestWhenItIsSilent) {
     loudest = std::max(loudest, stage.menuEnergy);
   }
   EXPECT_GT(loudest, 0.05f) << "the preview's low band lifts the stage";
+  app->SetRenderFrameInterval(1);
+  Frame(2);
+  Screenshot("home-stage-preview.png");
+  app->SetRenderFrameInterval(1000000);
 
   preview.Stop(true);
   Frame(360);
