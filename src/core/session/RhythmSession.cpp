@@ -233,13 +233,15 @@ void RhythmSession::CompleteTimeline(double time) {
 
 // One call equals any finer series of calls up to songTime: work that fell due before it is
 // settled at its own due time and in the order of those times (a miss due before a tick resets
-// the multiplier before the tick pays; a failure records the time it fell due).
+// the multiplier before the tick pays; a failure records the time it fell due). Until songTime
+// every lane keeps the grace, as the frames in between would have judged it; only the touch's own
+// lane loses it, at the touch's time, so the work due solely because of that waits for it.
 void RhythmSession::Advance(double songTime, int immediateLane, double dispatchGrace) {
   if (!std::isfinite(songTime)) throw ArgumentOutOfRange("songTime", "The song time must be finite.");
-  double due = NextDue(immediateLane, dispatchGrace);
+  double due = NextDue(-1, dispatchGrace);
   while (due < songTime && !Failed()) {
-    Settle(due, immediateLane, dispatchGrace, false);
-    const double next = NextDue(immediateLane, dispatchGrace);
+    Settle(due, -1, dispatchGrace, false);
+    const double next = NextDue(-1, dispatchGrace);
     if (!(next > due)) break;  // nothing moved on (a handler rewound the session): settle at once
     due = next;
   }
