@@ -607,38 +607,43 @@ std::int64_t RhythmSession::ReferenceScore() {
     ~GiveBack() { owner.notes_ = std::move(replay.notes_); }
   } giveBack{*this, replay};
   replay.StopOnMiss = false;
+  replay.PlayFlawless(nullptr);
+  return replay.score_;
+}
 
-  const std::vector<double> times = replay.ReplayTimes();
-
-  auto gesture = [&replay](int contact, int direction, double t) {
-    const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;
-    const double dy = direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0.0;
-    replay.Move(contact, dx, dy, t);
-  };
-
-  const int count = replay.Count();
+std::vector<double> RhythmSession::PlayFlawless(std::vector<int>* scores) {
+  const std::vector<double> times = ReplayTimes();
+  if (scores) scores->reserve(times.size());
+  const int count = Count();
   int next = 0;
   for (const double t : times) {
-    replay.Advance(t);
-    replay.FollowSlides(t);
+    Advance(t);
+    FollowSlides(t);
     {
-      IndexSnapshot snapshot(replay.active_);
+      IndexSnapshot snapshot(active_);
       for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        const int n = snapshot[i];
-        const Slot& s = replay.slots_[n];
-        if (s.state == NoteState::Active && s.kind == Kind::HoldSwipe && std::fabs(s.end - t) <= kEps)
-          gesture(n, s.direction, t);
+        const Slot& s = slots_[snapshot[i]];
+        if (s.state == NoteState::Active && s.kind == Kind::HoldSwipe && s.held && std::fabs(s.end - t) <= kEps)
+          FlawlessSwipe(s.holder, s.direction, t);
       }
     }
-    while (next < count && replay.slots_[next].time <= t + kEps) {
-      const Slot& s = replay.slots_[next];
-      replay.Press(next, s.lane, t);
-      if (replay.slots_[next].kind == Kind::Swipe) gesture(next, replay.slots_[next].direction, t);
-      ++next;
+    // A press takes the note its lane offers, the later one when a lane holds two notes at one
+    // time: the gesture of a swipe is made by the contact whose press took it.
+    for (; next < count && slots_[next].time <= t + kEps; ++next) {
+      const int taken = Press(next, slots_[next].lane, t).NoteIndex;
+      if (taken >= 0 && slots_[taken].kind == Kind::Swipe && slots_[taken].state == NoteState::Active)
+        FlawlessSwipe(next, slots_[taken].direction, t);
     }
-    replay.AdvanceMilestones(t);
+    AdvanceMilestones(t);
+    if (scores) scores->push_back(Score());
   }
-  return replay.score_;
+  return times;
+}
+
+void RhythmSession::FlawlessSwipe(int contact, int direction, double songTime) {
+  const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;
+  const double dy = direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0.0;
+  Move(contact, dx, dy, songTime);
 }
 
 // --- Reading ------------------------------------------------------------------------------------

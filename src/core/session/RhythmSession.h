@@ -240,6 +240,11 @@ class RhythmSession {
   static std::vector<NoteData> CheckedNotes(const std::vector<NoteData>& notes, double duration);
   std::int64_t ReferenceScore();
   std::vector<double> ReplayTimes() const;
+  // Plays this fresh session flawlessly over the replay times: every note pressed at its time,
+  // every hold held to its end, every slide followed, every gesture made at its earliest moment.
+  // Returns the times; `scores`, when given, gets the score after each.
+  std::vector<double> PlayFlawless(std::vector<int>* scores);
+  void FlawlessSwipe(int contact, int direction, double songTime);
 
   void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections, double lateGood,
              double earlyGood);

@@ -23,7 +23,7 @@ TEST(RhythmSessionSteps, GeneratedScriptsJudgeTheSameWhateverFramesFallBetweenTo
   std::mt19937 random(20261228);
   int pathSampled = 0;
   for (int round = 0; round < kScripts; ++round) {
-    const Script script = GeneratedScript(random, 24, 0.04, true);
+    const Script script = GeneratedScript(random, 24);
     const RunRecord touchOnly = PlayScript(script, 0);
     bool same = true;
     for (double step : {1.0 / 30, 1.0 / 60, 1.0 / 120, 1.0 / 240}) same = same && PlayScript(script, step) == touchOnly;

@@ -140,22 +140,53 @@ inline std::pair<double, double> Travel(int direction, double length = 0.3) {
   return {0, direction > 0 ? length : -length};
 }
 
-// A player with a given spread of timing errors: mostly on time, some early or late, some notes
-// skipped, holds let go early, swipes slow or wrong, hold-swipes detached and taken up again,
-// slides followed (some left for a while), and stray presses.
-inline Script GeneratedScript(std::mt19937& random, int count, double spread, bool sloppy) {
+// The notes in the order the fingers come down: index order, except that of the notes a lane
+// holds at one time the last goes first, since a press takes the later one.
+inline std::vector<std::size_t> FingerOrder(const std::vector<NoteData>& notes) {
+  std::vector<std::size_t> order;
+  std::vector<bool> placed(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (std::size_t k = notes.size(); k-- > i;) {
+      if (placed[k] || notes[k].lane != notes[i].lane || notes[k].time != notes[i].time) continue;
+      order.push_back(k);
+      placed[k] = true;
+    }
+  }
+  return order;
+}
+
+struct Player {
+  double spread = 0.04;  // of the timing errors, seconds
+  bool sloppy = true;    // skips, wide misses, slow or wrong swipes, early let-goes, strays
+  bool prompt = false;   // never early, one error for all notes of one time, every gesture at once
+};
+
+// A player with a given spread of timing errors: mostly on time, some early or late, and when
+// sloppy, some notes skipped, holds let go early, swipes slow or wrong, hold-swipes detached and
+// taken up again, slides left for a while, and stray presses. Slides are followed.
+inline Script GeneratedScript(std::mt19937& random, int count, const Player& player = {}) {
   std::uniform_real_distribution<double> unit(0, 1);
-  std::normal_distribution<double> error(0, spread);
+  std::normal_distribution<double> error(0, player.spread);
   Script script;
   script.chart = GeneratedChart(random, count);
   script.stopOnMiss = unit(random) < 0.5;
   std::vector<Touch>& touches = script.touches;
   int contact = 10;
+  const bool sloppy = player.sloppy;
   auto chance = [&](double p) { return sloppy && unit(random) < p; };
-  for (const NoteData& note : *script.chart.notes) {
+  double groupTime = -1;
+  double groupError = 0;
+  auto lateness = [&](double time) {
+    if (!player.prompt) return error(random);
+    if (time != groupTime) groupError = std::fabs(error(random));
+    groupTime = time;
+    return groupError;
+  };
+  for (const std::size_t index : FingerOrder(*script.chart.notes)) {
+    const NoteData& note = (*script.chart.notes)[index];
     if (chance(0.08)) continue;
     const int c = contact++;
-    const double press = std::max(0.0, note.time + error(random) + (chance(0.1) ? (unit(random) - 0.5) * 0.8 : 0));
+    const double press = std::max(0.0, note.time + lateness(note.time) + (chance(0.1) ? (unit(random) - 0.5) * 0.8 : 0));
     const std::string& kind = *note.kind;
     if (kind == "tap" || kind == "small") {
       touches.push_back({press, Touch::Press, c, note.lane});
@@ -164,7 +195,7 @@ inline Script GeneratedScript(std::mt19937& random, int count, double spread, bo
       const auto [dx, dy] = Travel(chance(0.1) ? -note.direction : note.direction);
       const double down = chance(0.15) ? press - 0.2 - 0.3 * unit(random) : press;
       touches.push_back({std::max(0.0, down), Touch::Press, c, note.lane});
-      const double swipe = press + (chance(0.2) ? 0.5 * unit(random) : 0.02);
+      const double swipe = press + (chance(0.2) ? 0.5 * unit(random) : player.prompt ? 0.0 : 0.02);
       touches.push_back({swipe, Touch::Move, c, 0, dx, dy});
       touches.push_back({swipe + 0.03, Touch::Release, c});
     } else {
@@ -195,7 +226,9 @@ inline Script GeneratedScript(std::mt19937& random, int count, double spread, bo
           touches.push_back({back + 0.02, Touch::Move, c, 0, dx, dy});
           touches.push_back({back + 0.05, Touch::Release, c});
         } else {
-          const double swipe = chance(0.3) ? note.end_time - 0.45 + 0.8 * unit(random) : note.end_time + error(random);
+          const double swipe = chance(0.3)      ? note.end_time - 0.45 + 0.8 * unit(random)
+                               : player.prompt ? note.end_time
+                                               : note.end_time + error(random);
           touches.push_back({std::max(swipe, press + 0.11), Touch::Move, c, 0, dx, dy});
           touches.push_back({std::max(letGo, swipe) + 0.02, Touch::Release, c});
         }
