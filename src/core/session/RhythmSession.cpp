@@ -97,6 +97,9 @@ void RhythmSession::Build(std::vector<NoteData> notes, double duration, const st
   active_.reserve(4);
   notes_ = std::move(notes);
   slots_.reserve(notes_.size());
+  std::array<std::size_t, 4> perLane{};
+  for (const NoteData& note : notes_) perLane[note.lane] += 1;
+  for (int lane = 0; lane < 4; ++lane) lanes_[lane].reserve(perLane[lane]);
   for (const NoteData& note : notes_) AddSlot(note);
   SetLateWindow(lateGood);
   sessionDuration_ = duration;
@@ -245,12 +248,14 @@ void RhythmSession::Advance(double songTime, int immediateLane, double dispatchG
   while (due < songTime && !Failed()) {
     Settle(due, -1, dispatchGrace, false);
     const double next = NextDue(-1, dispatchGrace);
-    if (!(next > due)) break;  // nothing moved on (a handler rewound the session): settle at once
+    const bool movedOn = next > due;
     due = next;
+    if (!movedOn) break;  // nothing moved on (a handler rewound the session): settle at once
   }
-  // A frame with nothing due has only its slides to check. Each due time lies at most the
+  // A step with nothing due has only its slides to check. Each due time lies at most the
   // tolerance after the moment its test first passes, so the margin keeps every test unpassed.
-  if (NextDue(immediateLane, dispatchGrace) - 2 * kEps > songTime && CheckSlidesOnly(songTime)) return;
+  if (immediateLane >= 0) due = NextDue(immediateLane, dispatchGrace);
+  if (due - 2 * kEps > songTime && CheckSlidesOnly(songTime)) return;
   Settle(songTime, immediateLane, dispatchGrace, true);
 }
 
@@ -274,7 +279,8 @@ double RhythmSession::NextDue(int immediateLane, double dispatchGrace) {
   double due = std::min(milestoneDue_, activeFixed_);
   for (int lane = 0; lane < 4; ++lane) {
     const double grace = lane == immediateLane ? 0.0 : dispatchGrace;
-    due = std::min({due, laneLimits_[lane] + grace + 2 * kEps, activeLimits_[lane] + (2 * kEps + grace)});
+    due = std::min(due, laneLimits_[lane] + grace + 2 * kEps);
+    due = std::min(due, activeLimits_[lane] + (2 * kEps + grace));
   }
   return due;
 }
