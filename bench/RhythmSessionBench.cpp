@@ -1,5 +1,6 @@
-// A 3,000-note chart of all six kinds: building a session (with its flawless reference replay) and
-// a whole flawless play fed frame by frame at 120 Hz.
+// A 3,000-note chart of all six kinds: building a session (with its flawless reference replay;
+// goal: under 2 ms) and a whole flawless play fed frame by frame at 120 Hz, and the frame step
+// alone (goal: 35 ns a frame, its speed before due work was settled in order of its due times).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -56,6 +57,7 @@ void BM_BuildWithReference(benchmark::State& state) {
   }
   state.counters["per_note"] =
       benchmark::Counter(kNotes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["goal_ms"] = 2;
 }
 BENCHMARK(BM_BuildWithReference)->Unit(benchmark::kMillisecond);
 
@@ -136,6 +138,7 @@ void BM_AdvanceFrameOnly(benchmark::State& state) {
   }
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["goal_per_frame_ns"] = 35;
 }
 BENCHMARK(BM_AdvanceFrameOnly)->Unit(benchmark::kMillisecond);
 

@@ -28,38 +28,8 @@ ArtistTempo ArtistChallenge::Tempo(const ChartData& chart) {
   // time: every note pressed at its exact time, every hold held to its end, every slide followed
   // and every gesture made at its earliest moment.
   RhythmSession session(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
-  const std::vector<double> times = session.ReplayTimes();
-  auto gesture = [&session](int note, double t) {
-    const int direction = session.DirectionAt(note);
-    const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;
-    const double dy = direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0.0;
-    session.Move(note, dx, dy, t);
-  };
-
   ArtistTempo tempo;
-  tempo.times.reserve(times.size());
-  tempo.scores.reserve(times.size());
-  std::vector<int> holdSwipes;  // pressed hold-swipes, in the order they became active
-  const int count = session.Count();
-  int next = 0;
-  for (const double t : times) {
-    session.Advance(t);
-    session.FollowSlides(t);
-    std::erase_if(holdSwipes, [&session](int n) { return session.StateAt(n) != NoteState::Active; });
-    for (const int n : std::vector<int>(holdSwipes)) {
-      if (session.StateAt(n) == NoteState::Active && std::fabs(session.EndAt(n) - t) <= RhythmSession::Epsilon)
-        gesture(n, t);
-    }
-    for (; next < count && session.TimeAt(next) <= t + RhythmSession::Epsilon; ++next) {
-      session.Press(next, session.LaneAt(next), t);
-      const std::string& kind = session.KindAt(next);
-      if (kind == "swipe") gesture(next, t);
-      if (kind == "hold_swipe") holdSwipes.push_back(next);
-    }
-    session.CompleteTimeline(t);
-    tempo.times.push_back(t);
-    tempo.scores.push_back(session.Score());
-  }
+  tempo.times = session.PlayFlawless(&tempo.scores);
   if (session.Score() != session.MaxPossibleScore())
     throw InvalidOperation("Artist tempo must reach the chart maximum");
   return tempo;

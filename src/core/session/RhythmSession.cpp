@@ -97,6 +97,9 @@ void RhythmSession::Build(std::vector<NoteData> notes, double duration, const st
   active_.reserve(4);
   notes_ = std::move(notes);
   slots_.reserve(notes_.size());
+  std::array<std::size_t, 4> perLane{};
+  for (const NoteData& note : notes_) perLane[note.lane] += 1;
+  for (int lane = 0; lane < 4; ++lane) lanes_[lane].reserve(perLane[lane]);
   for (const NoteData& note : notes_) AddSlot(note);
   SetLateWindow(lateGood);
   sessionDuration_ = duration;
@@ -151,6 +154,7 @@ void RhythmSession::InitMilestones(const std::vector<SongSection>* sections) {
       if (disjoint) break;
     }
   }
+  RefreshMilestoneDue();
 }
 
 // --- Windows and grades -------------------------------------------------------------------------
@@ -178,6 +182,8 @@ void RhythmSession::RecomputeWindows(double seconds) {
       }
     }
   }
+  RefreshLanes();
+  ActiveChanged();  // a hold-swipe is given up after its end plus the late window
 }
 
 double RhythmSession::LateGoodAt(int index) const {
@@ -233,66 +239,112 @@ void RhythmSession::CompleteTimeline(double time) {
 
 // One call equals any finer series of calls up to songTime: work that fell due before it is
 // settled at its own due time and in the order of those times (a miss due before a tick resets
-// the multiplier before the tick pays; a failure records the time it fell due).
+// the multiplier before the tick pays; a failure records the time it fell due). Until songTime
+// every lane keeps the grace, as the frames in between would have judged it; only the touch's own
+// lane loses it, at the touch's time, so the work due solely because of that waits for it.
 void RhythmSession::Advance(double songTime, int immediateLane, double dispatchGrace) {
   if (!std::isfinite(songTime)) throw ArgumentOutOfRange("songTime", "The song time must be finite.");
-  double due = NextDue(immediateLane, dispatchGrace);
+  double due = NextDue(-1, dispatchGrace);
   while (due < songTime && !Failed()) {
-    Settle(due, immediateLane, dispatchGrace, false);
-    const double next = NextDue(immediateLane, dispatchGrace);
-    if (!(next > due)) break;  // nothing moved on (a handler rewound the session): settle at once
+    Settle(due, -1, dispatchGrace, false);
+    const double next = NextDue(-1, dispatchGrace);
+    const bool movedOn = next > due;
     due = next;
+    if (!movedOn) break;  // nothing moved on (a handler rewound the session): settle at once
   }
+  // A step with nothing due has only its slides to check. Each due time lies at most the
+  // tolerance after the moment its test first passes, so the margin keeps every test unpassed.
+  if (immediateLane >= 0) due = NextDue(immediateLane, dispatchGrace);
+  if (due - 2 * kEps > songTime && CheckSlidesOnly(songTime)) return;
   Settle(songTime, immediateLane, dispatchGrace, true);
 }
 
-double RhythmSession::NextDue(int immediateLane, double dispatchGrace) const {
-  double due = MilestoneDue();
+bool RhythmSession::CheckSlidesOnly(double songTime) {
+  if (Failed()) return true;
+  lastEventTime_ = songTime;
+  IndexSnapshot snapshot(active_);
+  for (std::size_t i = snapshot.size(); i-- > 0;) {
+    const int n = snapshot[i];
+    if (slots_[n].kind != Kind::Slide || slots_[n].state != NoteState::Active) continue;
+    CheckSlide(n, songTime);
+    // A slide settled: what that frees (a section to pay) is for the whole settle.
+    if (Failed()) return true;
+    if (slots_[n].state != NoteState::Active) return false;
+  }
+  return true;
+}
+
+double RhythmSession::NextDue(int immediateLane, double dispatchGrace) {
+  if (activeDirty_) RefreshActiveDue();
+  double due = std::min(milestoneDue_, activeFixed_);
   for (int lane = 0; lane < 4; ++lane) {
-    const auto& list = lanes_[lane];
-    if (expiryCursors_[lane] >= static_cast<int>(list.size())) continue;
-    const Slot& s = slots_[list[expiryCursors_[lane]]];
     const double grace = lane == immediateLane ? 0.0 : dispatchGrace;
-    due = std::min(due, s.time + s.lateWindow + grace + 2 * kEps);
+    due = std::min(due, laneLimits_[lane] + grace + 2 * kEps);
+    due = std::min(due, activeLimits_[lane] + (2 * kEps + grace));
   }
-  for (const int n : active_) due = std::min(due, ActiveDue(n, slots_[n].lane == immediateLane ? 0.0 : dispatchGrace));
   return due;
 }
 
-// Mirrors the tests of WalkActive and PayHoldTicks: each time returned is one at which that test
-// first passes.
-double RhythmSession::ActiveDue(int n, double grace) const {
-  const Slot& s = slots_[n];
-  if (s.state != NoteState::Active) return kInfinity;
-  const double late = 2 * kEps + grace;
-  if (s.suspended) return s.deadline + late;
-  double due = kInfinity;
-  if (!s.detached && IsHoldKind(s.kind)) {
-    if (!s.finishSecured) due = s.end - HoldFinishLead - kEps;
-    if (s.nextHoldTick <= s.end + kEps) due = std::min(due, s.nextHoldTick - kEps);
+void RhythmSession::RefreshLane(int lane) {
+  const auto& list = lanes_[lane];
+  if (expiryCursors_[lane] >= static_cast<int>(list.size())) {
+    laneLimits_[lane] = kInfinity;
+    return;
   }
-  switch (s.kind) {
-    case Kind::Hold:
-    case Kind::Slide:
-      return std::min(due, s.end - kEps);
-    case Kind::HoldSwipe:
-      return std::min(due, s.end + lateGood_ + late);
-    case Kind::Swipe:
-      return std::min(due, s.deadline + late);
-    default:
-      return due;
+  const Slot& s = slots_[list[expiryCursors_[lane]]];
+  laneLimits_[lane] = s.time + s.lateWindow;
+}
+
+void RhythmSession::RefreshLanes() {
+  for (int lane = 0; lane < 4; ++lane) RefreshLane(lane);
+}
+
+// Mirrors the tests of WalkActive and PayHoldTicks: each time is one at which its test first
+// passes; for the tests that take the grace, the time the grace and the tolerance are added to.
+void RhythmSession::RefreshActiveDue() {
+  activeDirty_ = false;
+  activeFixed_ = kInfinity;
+  activeLimits_.fill(kInfinity);
+  for (const int n : active_) {
+    const Slot& s = slots_[n];
+    if (s.state != NoteState::Active) continue;
+    double& limit = activeLimits_[s.lane];
+    if (s.suspended) {
+      limit = std::min(limit, s.deadline);
+      continue;
+    }
+    if (!s.detached && IsHoldKind(s.kind)) {
+      if (!s.finishSecured) activeFixed_ = std::min(activeFixed_, s.end - HoldFinishLead - kEps);
+      if (s.nextHoldTick <= s.end + kEps) activeFixed_ = std::min(activeFixed_, s.nextHoldTick - kEps);
+    }
+    switch (s.kind) {
+      case Kind::Hold:
+      case Kind::Slide:
+        activeFixed_ = std::min(activeFixed_, s.end - kEps);
+        break;
+      case Kind::HoldSwipe:
+        limit = std::min(limit, s.end + lateGood_);
+        break;
+      case Kind::Swipe:
+        limit = std::min(limit, s.deadline);
+        break;
+      default:
+        break;
+    }
   }
 }
 
-double RhythmSession::MilestoneDue() const {
-  double due = kInfinity;
-  for (std::size_t m = milestoneCursor_; m < milestones_.size(); ++m) {
-    const Milestone& section = milestones_[m];
-    if (section.paid || section.remaining >= 1 || !std::isfinite(section.end)) continue;
-    due = std::min(due, section.end - kEps);
-    if (milestonesInOrder_) break;
-  }
-  return due;
+// The sections ready to pay are those unpaid whose notes are all settled; each pays once its end
+// has passed, so the earliest such end is due.
+void RhythmSession::RefreshMilestoneDue() {
+  milestoneDue_ = kInfinity;
+  for (std::size_t m = milestoneCursor_; m < milestones_.size(); ++m) MilestoneReady(static_cast<int>(m));
+}
+
+void RhythmSession::MilestoneReady(int m) {
+  const Milestone& section = milestones_[m];
+  if (section.paid || section.remaining >= 1 || !std::isfinite(section.end)) return;
+  milestoneDue_ = std::min(milestoneDue_, section.end - kEps);
 }
 
 void RhythmSession::Settle(double songTime, int immediateLane, double dispatchGrace, bool checkSlides) {
@@ -306,6 +358,7 @@ void RhythmSession::Settle(double songTime, int immediateLane, double dispatchGr
       const int a = list[expiryCursors_[lane]];
       if (songTime - grace <= slots_[a].time + slots_[a].lateWindow + kEps) break;
       expiryCursors_[lane] += 1;
+      RefreshLane(lane);
       if (slots_[a].state == NoteState::Pending) {
         Miss(a);
         if (Failed()) return;
@@ -329,7 +382,10 @@ void RhythmSession::WalkActive(double songTime, int immediateLane, double dispat
     {
       Slot& s = slots_[n];
       if (!s.suspended && !s.detached && IsHoldKind(s.kind)) {
-        if (songTime >= s.end - HoldFinishLead - kEps) s.finishSecured = true;
+        if (!s.finishSecured && songTime >= s.end - HoldFinishLead - kEps) {
+          s.finishSecured = true;
+          ActiveChanged();
+        }
         PayHoldTicks(n, songTime);
         if (Failed() || slots_[n].state != NoteState::Active) continue;
       }
@@ -364,6 +420,7 @@ void RhythmSession::PayHoldTicks(int n, double songTime) {
     if (Failed() || s.state != NoteState::Active || s.suspended || s.detached) return;
     if (!(s.nextHoldTick <= std::min(songTime, s.end) + kEps)) return;
     s.nextHoldTick += HoldTickInterval;
+    ActiveChanged();
     holdTicks_ += 1;
     AddScore(static_cast<std::int64_t>(HoldTickPoints) * multiplier_);
     HoldTicked.Raise(n, s.lane);
@@ -376,6 +433,7 @@ void RhythmSession::RemoveActive(int i) {
   auto it = std::find(active_.begin(), active_.end(), i);
   if (it != active_.end()) active_.erase(it);
   heldLanes_[slots_[i].lane] -= 1;
+  ActiveChanged();
 }
 
 Judgement RhythmSession::Complete(int i, double error, Grade accepted) {
@@ -459,9 +517,11 @@ void RhythmSession::SettleMilestone(int i, Grade grade) {
   Milestone& m = milestones_[s.section];
   m.remaining -= 1;
   if (grade == Grade::Miss) m.misses += 1;
+  MilestoneReady(s.section);
 }
 
 void RhythmSession::AdvanceMilestones(double time) {
+  if (time < milestoneDue_ - kEps) return;  // no section ready to pay has ended
   // Runs on every advance: start at the first unpaid section and, when the sections end in order,
   // stop at the first one still running.
   while (milestoneCursor_ < static_cast<int>(milestones_.size()) && milestones_[milestoneCursor_].paid)
@@ -472,6 +532,7 @@ void RhythmSession::AdvanceMilestones(double time) {
     if (!ended && milestonesInOrder_) break;
     if (m.paid || !ended || m.remaining >= 1) continue;
     m.paid = true;
+    RefreshMilestoneDue();
     if (m.count < 12 || m.misses > 0) continue;
     const int bonus = 500 * multiplier_;
     AddScore(bonus);
@@ -605,38 +666,43 @@ std::int64_t RhythmSession::ReferenceScore() {
     ~GiveBack() { owner.notes_ = std::move(replay.notes_); }
   } giveBack{*this, replay};
   replay.StopOnMiss = false;
+  replay.PlayFlawless(nullptr);
+  return replay.score_;
+}
 
-  const std::vector<double> times = replay.ReplayTimes();
-
-  auto gesture = [&replay](int contact, int direction, double t) {
-    const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;
-    const double dy = direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0.0;
-    replay.Move(contact, dx, dy, t);
-  };
-
-  const int count = replay.Count();
+std::vector<double> RhythmSession::PlayFlawless(std::vector<int>* scores) {
+  const std::vector<double> times = ReplayTimes();
+  if (scores) scores->reserve(times.size());
+  const int count = Count();
   int next = 0;
   for (const double t : times) {
-    replay.Advance(t);
-    replay.FollowSlides(t);
+    Advance(t);
+    FollowSlides(t);
     {
-      IndexSnapshot snapshot(replay.active_);
+      IndexSnapshot snapshot(active_);
       for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        const int n = snapshot[i];
-        const Slot& s = replay.slots_[n];
-        if (s.state == NoteState::Active && s.kind == Kind::HoldSwipe && std::fabs(s.end - t) <= kEps)
-          gesture(n, s.direction, t);
+        const Slot& s = slots_[snapshot[i]];
+        if (s.state == NoteState::Active && s.kind == Kind::HoldSwipe && s.held && std::fabs(s.end - t) <= kEps)
+          FlawlessSwipe(s.holder, s.direction, t);
       }
     }
-    while (next < count && replay.slots_[next].time <= t + kEps) {
-      const Slot& s = replay.slots_[next];
-      replay.Press(next, s.lane, t);
-      if (replay.slots_[next].kind == Kind::Swipe) gesture(next, replay.slots_[next].direction, t);
-      ++next;
+    // A press takes the note its lane offers, the later one when a lane holds two notes at one
+    // time: the gesture of a swipe is made by the contact whose press took it.
+    for (; next < count && slots_[next].time <= t + kEps; ++next) {
+      const int taken = Press(next, slots_[next].lane, t).NoteIndex;
+      if (taken >= 0 && slots_[taken].kind == Kind::Swipe && slots_[taken].state == NoteState::Active)
+        FlawlessSwipe(next, slots_[taken].direction, t);
     }
-    replay.AdvanceMilestones(t);
+    AdvanceMilestones(t);
+    if (scores) scores->push_back(Score());
   }
-  return replay.score_;
+  return times;
+}
+
+void RhythmSession::FlawlessSwipe(int contact, int direction, double songTime) {
+  const double dx = direction == 1 ? 0.3 : direction == -1 ? -0.3 : 0.0;
+  const double dy = direction == 2 ? 0.3 : direction == -2 ? -0.3 : 0.0;
+  Move(contact, dx, dy, songTime);
 }
 
 // --- Reading ------------------------------------------------------------------------------------
@@ -700,6 +766,7 @@ void RhythmSession::Suspend(double songTime) {
     slots_[n].suspended = true;
     slots_[n].deadline = songTime + ResumeGrace;
   }
+  ActiveChanged();
 }
 
 double RhythmSession::Revive() {
@@ -735,6 +802,9 @@ double RhythmSession::Revive() {
   }
   cursors_.fill(0);
   expiryCursors_.fill(0);
+  RefreshLanes();
+  ActiveChanged();
+  RefreshMilestoneDue();
   failureIndex_ = -1;
   return resume;
 }

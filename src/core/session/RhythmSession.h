@@ -240,6 +240,11 @@ class RhythmSession {
   static std::vector<NoteData> CheckedNotes(const std::vector<NoteData>& notes, double duration);
   std::int64_t ReferenceScore();
   std::vector<double> ReplayTimes() const;
+  // Plays this fresh session flawlessly over the replay times: every note pressed at its time,
+  // every hold held to its end, every slide followed, every gesture made at its earliest moment.
+  // Returns the times; `scores`, when given, gets the score after each.
+  std::vector<double> PlayFlawless(std::vector<int>* scores);
+  void FlawlessSwipe(int contact, int direction, double songTime);
 
   void Build(std::vector<NoteData> notes, double duration, const std::vector<SongSection>* sections, double lateGood,
              double earlyGood);
@@ -252,10 +257,17 @@ class RhythmSession {
   // the times the caller names (sampled), not at the due times in between.
   void Settle(double songTime, int immediateLane, double dispatchGrace, bool checkSlides);
   // The earliest time after which some work (an expiry, a tick, an end, a deadline, a section) is
-  // settled, or infinity.
-  double NextDue(int immediateLane, double dispatchGrace) const;
-  double ActiveDue(int n, double grace) const;
-  double MilestoneDue() const;
+  // settled, or infinity. Read from what is kept as the work changes: each lane's first open
+  // expiry, the running notes' next steps (gathered again when one changes), the sections ready.
+  double NextDue(int immediateLane, double dispatchGrace);
+  // Checks the slides of a step with nothing due; false when one settled and the whole step must run.
+  bool CheckSlidesOnly(double songTime);
+  void RefreshLane(int lane);
+  void RefreshLanes();
+  void RefreshActiveDue();
+  void ActiveChanged() noexcept { activeDirty_ = true; }
+  void RefreshMilestoneDue();
+  void MilestoneReady(int m);
   void WalkActive(double songTime, int immediateLane, double dispatchGrace, bool checkSlides);
   void PayHoldTicks(int n, double songTime);
   Judgement Complete(int i, double error, tiko::Grade accepted);
@@ -303,6 +315,15 @@ class RhythmSession {
   std::vector<Milestone> milestones_;
   int milestoneCursor_ = 0;        // sections before it are all paid
   bool milestonesInOrder_ = true;  // section ends never decrease
+
+  // What falls due next (NextDue): per lane the late limit of its first open note, the grace
+  // still to add; the running notes' earliest step that takes no grace, and per lane the time of
+  // their earliest step that does, before the grace; the earliest end of a section ready to pay.
+  std::array<double, 4> laneLimits_{};
+  double activeFixed_ = 0;
+  std::array<double, 4> activeLimits_{};
+  bool activeDirty_ = true;
+  double milestoneDue_ = 0;
 
   int nextRadioId_ = 0;
   double lateGood_ = 0;

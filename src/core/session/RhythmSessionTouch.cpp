@@ -177,6 +177,7 @@ Judgement RhythmSession::TakeUp(int n, int contact, int lane, double songTime) {
   s.baselineY = 0;
   AttachSlide(n, songTime);
   s.nextHoldTick = std::max(s.nextHoldTick, songTime + HoldTickInterval);
+  ActiveChanged();
   return Emit(Judgement{n, lane, Grade::Started, 0.0});
 }
 
@@ -229,6 +230,7 @@ Judgement RhythmSession::StartNote(int k, int contact, int lane, double songTime
     }
   }
   s.deadline = std::max(songTime, s.time) + SwipeDuration;
+  ActiveChanged();
   return Emit(Judgement{k, lane, Grade::Started, error});
 }
 
@@ -326,6 +328,7 @@ void RhythmSession::Release(int contact, double songTime, bool canceled) {
   }
   if (s.kind == Kind::HoldSwipe && s.finishSecured) {
     s.detached = true;  // waits for a new press on its lane, or settles as Good after its end
+    ActiveChanged();
     return;
   }
   if (canceled || s.kind == Kind::HoldSwipe || songTime < s.end - ReleaseGrace - kEps)

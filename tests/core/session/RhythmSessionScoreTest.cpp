@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
-#include "core/session/SessionCharts.h"
+#include "core/session/ArtistChallenge.h"
+#include "core/session/SessionScripts.h"
 
 namespace tiko {
 namespace {
@@ -171,6 +173,50 @@ TEST(RhythmSessionScoreTest, ReferenceCoversEveryKind) {
   EXPECT_EQ(session.Score(), session.MaxPossibleScore());
 }
 
+// A press takes the later of two notes of a lane at one time; the flawless play still performs
+// both: each swipe gesture is made by the finger that took the swipe.
+TEST(RhythmSessionScoreTest, TheFlawlessPlayPerformsBothNotesOfALaneAtOneTime) {
+  const ChartData chart = Chart({Note(0, 0, 1.0), Note(1, 0, 1.0, "swipe", 0, 1), Note(2, 2, 2.0, "hold", 3.0),
+                                 Note(3, 2, 2.0, "hold_swipe", 3.0, 2)});
+  RhythmSession session(chart, 0.34, 0.21);
+  EXPECT_EQ(session.Press(1, 0, 1.0).NoteIndex, 1);
+  session.Move(1, 0.3, 0, 1.0);
+  EXPECT_EQ(session.Press(2, 0, 1.0).NoteIndex, 0);
+  EXPECT_EQ(session.Press(3, 2, 2.0).NoteIndex, 3);
+  EXPECT_EQ(session.Press(4, 2, 2.0).NoteIndex, 2);
+  session.Advance(3.0);
+  session.Move(3, 0, 0.3, 3.0);
+  EXPECT_TRUE(session.Settled());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(session.FinalGradeAt(i), Grade::PerfectPlus) << i;
+  EXPECT_EQ(session.Score(), session.MaxPossibleScore());
+  const ArtistTempo tempo = ArtistChallenge::Tempo(chart);
+  EXPECT_EQ(tempo.scores.back(), RhythmSession(chart, 0.34, 0.21).MaxPossibleScore());
+}
+
+// Over generated charts (some lanes hold two notes at one time), a player who is never early and
+// makes every gesture at once never scores above the maximum, and one exactly on time reaches it.
+TEST(RhythmSessionScoreTest, NoPromptPlayerScoresAboveTheMaximum) {
+  std::mt19937 random(4711);
+  int shared = 0;
+  for (int round = 0; round < 240; ++round) {
+    const double spread = round % 2 ? 0.03 : 0.0;
+    Script script = GeneratedScript(random, 24, Player{spread, false, true});
+    script.stopOnMiss = false;
+    const std::vector<std::size_t> order = FingerOrder(*script.chart.notes);
+    shared += !std::is_sorted(order.begin(), order.end());
+    for (double step : {0.0, 1.0 / 60}) {
+      const RunRecord run = PlayScript(script, step);
+      const std::int64_t score = run.counters[0];
+      const std::int64_t maximum = run.counters.back();
+      ASSERT_LE(score, maximum) << "round " << round << " step " << step;
+      if (spread == 0) {
+        EXPECT_EQ(score, maximum) << "round " << round << " step " << step;
+      }
+    }
+  }
+  EXPECT_GT(shared, 20);
+}
+
 TEST(RhythmSessionScoreTest, SessionsWithoutReferenceHaveNoMaximum) {
   RhythmSession radio(Chart({}, 31536000), 0.34, 0.21);
   radio.AppendRadio(Taps(3));
@@ -256,6 +302,7 @@ int PlainReplay(const ChartData& chart) {
                                   : 0,
                 t);
   };
+  std::map<int, int> holders;  // note -> the contact whose press took it
   int next = 0;
   for (double t : times) {
     replay.Advance(t);
@@ -263,10 +310,11 @@ int PlainReplay(const ChartData& chart) {
     for (int i = 0; i < replay.Count(); ++i)
       if (replay.StateAt(i) == NoteState::Active && replay.KindAt(i) == "hold_swipe" &&
           std::fabs(replay.EndAt(i) - t) <= 1e-6)
-        gesture(i, replay.DirectionAt(i), t);
+        gesture(holders.at(i), replay.DirectionAt(i), t);
     while (next < replay.Count() && replay.TimeAt(next) <= t + 1e-6) {
-      replay.Press(next, replay.LaneAt(next), t);
-      if (replay.KindAt(next) == "swipe") gesture(next, replay.DirectionAt(next), t);
+      const int taken = replay.Press(next, replay.LaneAt(next), t).NoteIndex;
+      if (taken >= 0) holders[taken] = next;
+      if (taken >= 0 && replay.KindAt(taken) == "swipe") gesture(next, replay.DirectionAt(taken), t);
       ++next;
     }
     replay.CompleteTimeline(t);
