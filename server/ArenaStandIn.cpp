@@ -31,6 +31,7 @@ constexpr std::size_t kBoardEntries = 10;
 constexpr std::size_t kTraceTimes = 47;
 constexpr std::size_t kStageWishes = 100;
 constexpr std::size_t kPlanLength = 24;
+constexpr std::string_view kRadioJamSong = "live-radio";
 
 bool LowerHex(std::string_view text, std::size_t length) {
   return text.size() == length &&
@@ -146,7 +147,8 @@ ArenaStandIn::Outcome ArenaStandIn::Act(const std::string& route, const std::str
   }
   auto stored = answers_.find(tx);
   if (stored != answers_.end()) {
-    if (stored->second.client == client && stored->second.requestSha == Sha256Hex(body))
+    if (stored->second.route == route && stored->second.client == client &&
+        stored->second.requestSha == Sha256Hex(body))
       return {stored->second.status, stored->second.body};
     return {409, Refusal("tx_conflict")};
   }
@@ -193,13 +195,16 @@ std::optional<std::string> ArenaStandIn::ActionRefusal(const std::string& kind, 
                                                        const ArenaSubmission& action) const {
   if (!ArenaRules::Id(action.tx) || !ArenaRules::Id(action.run) || !ArenaRules::SafeAlias(action.alias))
     return "invalid_request";
+  // A radio jam's result names the radio itself; every other action names a track of the radio's
+  // list, whose title the checks below read.
   const bool radio = action.mode == "radio";
-  if (!radio && !Track(action.song)) return "unknown_song";
+  const ArenaTrack* track = Track(action.song);
+  if (!track && !(radio && kind == "shout" && action.song == kRadioJamSong)) return "unknown_song";
   if (kind == "wish") {
     if (WishHeld()) return "wish_queue_full";
     auto today = wishesToday_.find(client + ":" + DayKey(Now()));
     if (today != wishesToday_.end() && today->second >= DailyWishes) return "wish_daily_limit";
-    if (auto onAir = OnAir(); onAir && onAir->first == Track(action.song)->title) return "song_already_playing";
+    if (auto onAir = OnAir(); onAir && onAir->first == track->title) return "song_already_playing";
     return std::nullopt;
   }
   if (action.score <= 0) return "invalid_score";
@@ -321,7 +326,7 @@ void ArenaStandIn::Remember(const std::string& route, const std::string& client,
   // On disk first: a change whose line could not be written is answered 500 and never happened.
   Journal(JsonDump(line));
   outcome.apply();
-  answers_[outcome.tx] = {client, Sha256Hex(body), outcome.status, outcome.body};
+  answers_[outcome.tx] = {route, client, Sha256Hex(body), outcome.status, outcome.body};
 }
 
 void ArenaStandIn::Journal(const std::string& line) {
@@ -360,7 +365,8 @@ void ArenaStandIn::Replay(const std::string& line) {
         ApplyAction(route, client, action, at);
         tx = action.tx;
       }
-      answers_[tx] = {client, Sha256Hex(body), entry.at("status").get<int>(), entry.at("answer").get<std::string>()};
+      answers_[tx] = {route, client, Sha256Hex(body), entry.at("status").get<int>(),
+                      entry.at("answer").get<std::string>()};
     }
   } catch (const std::exception& error) {
     LogWarning(std::string("Arena journal line skipped: ") + error.what());

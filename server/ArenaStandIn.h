@@ -5,7 +5,8 @@
 //
 // Every request is validated. Identity routes need a registered client and its token; the server
 // keeps only the token's SHA-256. A transaction id answers once: a resend of the same body from the
-// same client gets the stored answer byte for byte, anything else with that id is a conflict. Each
+// same client to the same route gets the stored answer byte for byte, anything else with that id is
+// a conflict. Each
 // accepted change is a line of "journal.jsonl", synced before its answer and replayed at start.
 
 #include <cstdint>
@@ -96,6 +97,7 @@ class ArenaStandIn {
 
  private:
   struct Stored {
+    std::string route;
     std::string client;
     std::string requestSha;
     int status = 200;

@@ -122,6 +122,10 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
   auto radio = Wish('2');
   radio.score = 100;
   radio.seconds = 0;
+  auto radioWishUnknown = Wish('4');
+  radioWishUnknown.song = "no-such-song";
+  auto radioShoutUnknown = radio;
+  radioShoutUnknown.song = "no-such-song";
   struct Case {
     const char* name;
     std::string route, body, client, token;
@@ -136,6 +140,10 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
       {"no such track", "shout", JsonWrite(unknown), kClient, kToken, 400, "unknown_song"},
       {"score zero", "shout", JsonWrite(zero), kClient, kToken, 400, "invalid_score"},
       {"radio jam without length", "shout", JsonWrite(radio), kClient, kToken, 400, "invalid_radio_duration"},
+      {"radio wish for no such track", "wish", JsonWrite(radioWishUnknown), kClient, kToken, 400, "unknown_song"},
+      {"radio bounty for no such track", "bounty", JsonWrite(radioShoutUnknown), kClient, kToken, 400,
+       "unknown_song"},
+      {"radio shout of no such track", "shout", JsonWrite(radioShoutUnknown), kClient, kToken, 400, "unknown_song"},
       {"radio wish for the title on air", "wish", JsonWrite([] {
          auto onAir = Wish('3');
          onAir.song = "radio-ketra-lom";
@@ -149,6 +157,7 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
     EXPECT_EQ(answer->status, c.status) << c.name;
     EXPECT_EQ(JsonRead<ArenaReceipt>(answer->body).error, c.error) << c.name;
   }
+  EXPECT_EQ(Client()->Get("/api/arena/state")->status, 200);  // still serving after every refusal
   auto big = Post("shout", std::string(ArenaStandIn::MaxBodyBytes + 1, ' '));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
@@ -188,11 +197,12 @@ TEST_F(ArenaStandInTest, ATransactionAnswersOnceByteForByte) {
   changed.alias = "Gold-Echo";
   struct Case {
     const char* name;
-    std::string body, client;
+    std::string route, body, client;
   };
-  for (const Case& c :
-       {Case{"another body", JsonWrite(changed), kClient}, Case{"another client", body, std::string(32, 'd')}}) {
-    auto conflict = Post("wish", c.body, c.client);
+  for (const Case& c : {Case{"another body", "wish", JsonWrite(changed), kClient},
+                        Case{"another client", "wish", body, std::string(32, 'd')},
+                        Case{"another route", "shout", body, kClient}, Case{"another route", "bounty", body, kClient}}) {
+    auto conflict = Post(c.route, c.body, c.client);
     EXPECT_EQ(conflict->status, 409) << c.name;
     EXPECT_EQ(JsonRead<ArenaReceipt>(conflict->body).error, "tx_conflict") << c.name;
   }

@@ -101,6 +101,19 @@ TEST_F(StandInServerTest, FaultSwitches) {
   EXPECT_EQ(client->Get("/feed.json")->status, 200);
 }
 
+TEST_F(StandInServerTest, AFaultInOneRouteIsAnswered500AndTheServerGoesOn) {
+  server_->Route("GET", "/api/throws", [](const Request&) -> Response { throw std::runtime_error("broken"); });
+  server_->Route("GET", "/api/throws-other", [](const Request&) -> Response { throw 7; });
+  server_->StreamRoute("/api/stream-throws", [](const Request&) -> StreamAnswer { throw std::logic_error("no"); });
+  auto client = Client();
+  for (const char* path : {"/api/throws", "/api/throws-other", "/api/stream-throws"}) {
+    auto answer = client->Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 500) << path;
+    EXPECT_EQ(client->Get("/feed.json")->status, 200) << path;
+  }
+}
+
 TEST_F(StandInServerTest, FeedFilesNameTheServerItself) {
   fs::create_directories(content_ / "assets" / "catalog");
   const std::string text = R"({"packageBase":"https://127.0.0.1:8443/songs/a-r1/"})";
