@@ -208,7 +208,7 @@ int StandInServer::Start() {
   caFile_ = files.caCertificate;
   const ServerLimits limits = options_.limits;
   http_ = std::make_unique<LimitedTlsServer>(files.serverCertificate, files.serverKey,
-                                             HeaderLimits{limits.headerCount, limits.headerBytes});
+                                             HeaderLimits{limits.headerCount, limits.headerBytes}, limits.connections);
   if (!http_->is_valid()) throw InvalidOperation("The stand-in server could not load its certificate");
   OfferStrongSuitesOnly(http_->ssl_context());
   http_->set_socket_options(ReuseClosingPortOnly);
@@ -247,6 +247,7 @@ int StandInServer::Start() {
   http_->Put(".*", handle);
   http_->Delete(".*", handle);
   port_ = Bind();
+  http_->WidenBacklog();
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
@@ -327,7 +328,10 @@ void StandInServer::Stop() {
   stopping_->store(true);
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
+  if (http_) http_->CloseConnections();
 }
+
+std::size_t StandInServer::HeldConnections() const { return http_ ? http_->HeldConnections() : 0; }
 
 std::string StandInServer::BaseAddress() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
