@@ -124,23 +124,17 @@ std::string ArenaStandIn::Snapshot() const {
   }
   JsonValue feed = JsonValue::array();
   for (const auto& event : feed_) feed.push_back(Tree(event));
-  JsonValue state{{"events", events_},
-                  {"chatFreeAt", chatFreeAt_},
-                  {"bounty", Tree(bounty_)},
-                  {"wish", wish_ ? Tree(*wish_) : JsonValue()},
-                  {"wishAt", wishAt_},
-                  {"wishDay", wishDay_},
-                  {"wishesToday", wishesToday_},
-                  {"sharedRuns", sharedOrder_},
-                  {"feed", std::move(feed)},
-                  {"boards", std::move(boards)}};
+  JsonValue state{{"events", events_},           {"chatFreeAt", chatFreeAt_},
+                  {"bounty", Tree(bounty_)},     {"wish", wish_ ? Tree(*wish_) : JsonValue()},
+                  {"wishAt", wishAt_},           {"wishDay", wishDay_},
+                  {"wishesToday", wishesToday_}, {"sharedRuns", sharedOrder_},
+                  {"feed", std::move(feed)},     {"boards", std::move(boards)}};
   std::string text = JsonDump(JsonValue{{"route", "snapshot"}, {"client", ""}, {"state", std::move(state)}}) + "\n";
   for (const auto& [use, client] : byUse_)
-    text += JsonDump(JsonValue{{"route", "session"},
-                               {"client", client},
-                               {"tokenSha256", sessions_.at(client).tokenSha},
-                               {"at", use}}) +
-            "\n";
+    text +=
+        JsonDump(JsonValue{
+            {"route", "session"}, {"client", client}, {"tokenSha256", sessions_.at(client).tokenSha}, {"at", use}}) +
+        "\n";
   for (const auto& [client, tracks] : stageWishes_)
     text += JsonDump(JsonValue{{"route", "stage-wishes"}, {"client", client}, {"tracks", tracks}}) + "\n";
   for (const auto& record : stats_)

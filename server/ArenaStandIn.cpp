@@ -87,7 +87,7 @@ ArenaSeed BuiltInSeed() {
 
 }  // namespace
 
-ArenaStandIn::ArenaStandIn(StandInServer& server, std::string folder, ArenaSeed seed, ArenaLimits limits)
+ArenaStandIn::ArenaStandIn(StandInServer& server, const std::string& folder, ArenaSeed seed, ArenaLimits limits)
     : seed_(std::move(seed)), limits_(limits) {
   if (!folder.empty()) {
     fs::create_directories(folder);
@@ -393,7 +393,8 @@ void ArenaStandIn::ReplayChange(const std::string& route, const std::string& cli
     ApplyAction(route, client, action, at);
     tx = action.tx;
   }
-  KeepAnswer(tx, {route, client, Sha256Hex(body), entry.at("status").get<int>(), entry.at("answer").get<std::string>()});
+  KeepAnswer(tx,
+             {route, client, Sha256Hex(body), entry.at("status").get<int>(), entry.at("answer").get<std::string>()});
 }
 
 // ---- Open routes ----
@@ -415,9 +416,9 @@ Response ArenaStandIn::Session(const Request& request) {
     return known->second.tokenSha == digest ? Json(200, R"({"ok":true})") : Json(401, Refusal("unauthorized"));
   if (!RegistrationAllowed()) return Json(429, Refusal("too_many_requests"));
   const std::int64_t at = Now();
-  Journal(JsonDump(JsonValue{
-              {"route", "session"}, {"client", registration.client}, {"tokenSha256", digest}, {"at", at}}),
-          [&] { AddSession(registration.client, digest, at); });
+  Journal(
+      JsonDump(JsonValue{{"route", "session"}, {"client", registration.client}, {"tokenSha256", digest}, {"at", at}}),
+      [&] { AddSession(registration.client, digest, at); });
   return Json(200, R"({"ok":true})");
 }
 
@@ -575,9 +576,8 @@ ArenaStandIn::Sizes ArenaStandIn::Held() const {
   std::lock_guard lock(mutex_);
   std::size_t entries = 0;
   for (const auto& [key, board] : boards_) entries += board.size();
-  return {stats_.size(),       sessions_.size(),    answers_.size(), effects_.size(),
-          wishesToday_.size(), boards_.size(),      entries,         sharedRuns_.size(),
-          stageWishes_.size(), journalLines_};
+  return {stats_.size(),  sessions_.size(), answers_.size(),    effects_.size(),     wishesToday_.size(),
+          boards_.size(), entries,          sharedRuns_.size(), stageWishes_.size(), journalLines_};
 }
 
 int ArenaStandIn::Effects(const std::string& tx) const {

@@ -6,8 +6,10 @@
 // Every request is validated. Identity routes need a registered client and its token; the server
 // keeps only the token's SHA-256. A transaction id answers once: a resend of the same body from the
 // same client to the same route gets the stored answer byte for byte, anything else with that id is
-// a conflict. Each
-// accepted change is a line of "journal.jsonl", synced before its answer and replayed at start.
+// a conflict. Each accepted change is a line of "journal.jsonl", synced before its answer and
+// replayed at start. What the arena keeps is bounded kind by kind (ArenaLimits): windows of the
+// newest statistics, answers and shared runs, the least recently used sessions, the best records of
+// each board, a rate of new registrations, and a journal rewritten from the state as it grows.
 
 #include <cstdint>
 #include <deque>
@@ -20,12 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/Json.h"
 #include "core/online/ArenaRadioCatalog.h"
 #include "core/online/ArenaState.h"
 #include "core/online/ArenaSubmission.h"
 #include "core/online/CompetitionBoard.h"
 #include "core/online/CompetitionSubmission.h"
-#include "base/Json.h"
 #include "server/StandInServer.h"
 
 namespace tiko::server {
@@ -72,8 +74,8 @@ struct ArenaLimits {
   std::size_t sharedRuns = 20'000;           // the newest shared runs, refused when shared again
   std::size_t boardEntries = 100;            // best records kept per leaderboard
   std::size_t dailyBoardDays = 7;            // days of daily boards kept
-  std::size_t journalLines = 1000;  // the journal is rewritten from the state once it is this long and twice
-                                    // what the last rewrite left
+  std::size_t journalLines = 1000;           // the journal is rewritten from the state once it is this long and twice
+                                             // what the last rewrite left
 };
 
 class ArenaStandIn {
@@ -86,7 +88,7 @@ class ArenaStandIn {
 
   // Registers the routes on the server. folder: where the journal lives ("" keeps everything in
   // memory); an existing journal is replayed, a torn last line dropped.
-  ArenaStandIn(StandInServer& server, std::string folder, ArenaSeed seed, ArenaLimits limits = {});
+  ArenaStandIn(StandInServer& server, const std::string& folder, ArenaSeed seed, ArenaLimits limits = {});
   // The seed file "seed.json" of the folder when there is one, else a small built-in arena.
   static ArenaSeed LoadSeed(const std::string& folder);
 
@@ -200,7 +202,7 @@ class ArenaStandIn {
   std::int64_t chatFreeAt_ = 0;
   std::int32_t events_ = 0;
   int refuse_ = 0;
-  std::map<std::string, ClientSession> sessions_;               // client -> its token's SHA-256 and last use
+  std::map<std::string, ClientSession> sessions_;         // client -> its token's SHA-256 and last use
   std::set<std::pair<std::int64_t, std::string>> byUse_;  // (last use, client), longest unused first
   std::int64_t registrationMinute_ = 0;
   std::size_t registrationsThisMinute_ = 0;

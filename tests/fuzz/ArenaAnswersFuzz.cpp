@@ -36,13 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 7) {
-    case 0: ReadAnswer<tiko::ArenaState>(body); break;
-    case 1: ReadAnswer<tiko::ArenaReceipt>(body); break;
-    case 2: ReadAnswer<tiko::CompetitionReceipt>(body); break;
-    case 3: ReadAnswer<tiko::CompetitionBoard>(body); break;
-    case 4: ReadAnswer<tiko::DailySetlist>(body); break;
-    case 5: ReadAnswer<tiko::ArenaRadioCatalog>(body); break;
-    default: ReadAnswer<tiko::StageWishResponse>(body); break;
+    case 0:
+      ReadAnswer<tiko::ArenaState>(body);
+      break;
+    case 1:
+      ReadAnswer<tiko::ArenaReceipt>(body);
+      break;
+    case 2:
+      ReadAnswer<tiko::CompetitionReceipt>(body);
+      break;
+    case 3:
+      ReadAnswer<tiko::CompetitionBoard>(body);
+      break;
+    case 4:
+      ReadAnswer<tiko::DailySetlist>(body);
+      break;
+    case 5:
+      ReadAnswer<tiko::ArenaRadioCatalog>(body);
+      break;
+    default:
+      ReadAnswer<tiko::StageWishResponse>(body);
+      break;
   }
   return 0;
 }

@@ -3,8 +3,8 @@
 // the profile reader and its checks behind the digest.
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -22,6 +22,10 @@ std::string Folder() {
   static const std::string folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("tiko-backup-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
     return path.string();
   }();
   return folder;

@@ -143,8 +143,7 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
       {"score zero", "shout", JsonWrite(zero), kClient, kToken, 400, "invalid_score"},
       {"radio jam without length", "shout", JsonWrite(radio), kClient, kToken, 400, "invalid_radio_duration"},
       {"radio wish for no such track", "wish", JsonWrite(radioWishUnknown), kClient, kToken, 400, "unknown_song"},
-      {"radio bounty for no such track", "bounty", JsonWrite(radioShoutUnknown), kClient, kToken, 400,
-       "unknown_song"},
+      {"radio bounty for no such track", "bounty", JsonWrite(radioShoutUnknown), kClient, kToken, 400, "unknown_song"},
       {"radio shout of no such track", "shout", JsonWrite(radioShoutUnknown), kClient, kToken, 400, "unknown_song"},
       {"radio wish for the title on air", "wish", JsonWrite([] {
          auto onAir = Wish('3');
@@ -201,9 +200,10 @@ TEST_F(ArenaStandInTest, ATransactionAnswersOnceByteForByte) {
     const char* name;
     std::string route, body, client;
   };
-  for (const Case& c : {Case{"another body", "wish", JsonWrite(changed), kClient},
-                        Case{"another client", "wish", body, std::string(32, 'd')},
-                        Case{"another route", "shout", body, kClient}, Case{"another route", "bounty", body, kClient}}) {
+  for (const Case& c :
+       {Case{"another body", "wish", JsonWrite(changed), kClient},
+        Case{"another client", "wish", body, std::string(32, 'd')}, Case{"another route", "shout", body, kClient},
+        Case{"another route", "bounty", body, kClient}}) {
     auto conflict = Post(c.route, c.body, c.client);
     EXPECT_EQ(conflict->status, 409) << c.name;
     EXPECT_EQ(JsonRead<ArenaReceipt>(conflict->body).error, "tx_conflict") << c.name;
@@ -401,8 +401,7 @@ TEST(ArenaStandInMemory, RegistrationsAreRatedPerMinute) {
   arena.SetUtcNow(kNoon);
   const std::size_t rate = ArenaLimits{}.registrationsPerMinute;
   auto registering = [&](std::size_t i) {
-    return server.Handle(Posted("session", R"({"client":")" + Hex(i, 32) + R"(","token":")" + kToken + R"("})"))
-        .status;
+    return server.Handle(Posted("session", R"({"client":")" + Hex(i, 32) + R"(","token":")" + kToken + R"("})")).status;
   };
   for (std::size_t i = 0; i < rate; ++i) ASSERT_EQ(registering(i), 200) << i;
   EXPECT_EQ(registering(rate), 429);
@@ -424,8 +423,9 @@ TEST_F(ArenaStandInTest, TheJournalIsRewrittenFromTheStateAndReplaysTheSame) {
   ASSERT_EQ(wished->status, 200);
   ASSERT_EQ(Post("record", JsonWrite(Record('7', 950)))->status, 200);
   for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(Client()->Post("/api/arena/stats", R"({"v":1,"n":)" + std::to_string(i) + "}", "application/json")->status,
-              200);
+    ASSERT_EQ(
+        Client()->Post("/api/arena/stats", R"({"v":1,"n":)" + std::to_string(i) + "}", "application/json")->status,
+        200);
     EXPECT_LT(arena_->JournalLines().size(), 2 * limits_.journalLines) << i;
   }
   const std::vector<std::string> stats = arena_->Stats();

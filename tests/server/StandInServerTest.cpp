@@ -128,7 +128,8 @@ int IdleConnection(int port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  // Non-blocking, the connection is in progress; the poll below waits for it.
+  static_cast<void>(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
   pollfd connected{socket, POLLOUT, 0};
   ::poll(&connected, 1, 10'000);  // the limit only catches a hang
   return socket;

@@ -72,8 +72,8 @@ TEST(DesktopRadioStream, LinksOfUpToEightChannelsPlayAndWiderOnesAreADecodeFailu
       EXPECT_EQ(error, "") << error;
       EXPECT_EQ(static_cast<std::size_t>(radio.Decoded()), expected);
     } else {
-      EXPECT_EQ(error, "Radio-Stream nicht lesbar: unsupported Vorbis stream: " + std::to_string(c.channels) +
-                           " channels");
+      EXPECT_EQ(error,
+                "Radio-Stream nicht lesbar: unsupported Vorbis stream: " + std::to_string(c.channels) + " channels");
       EXPECT_EQ(radio.Decoded(), 0);
     }
     Bridge::Call<void>(radio, "stop");
