@@ -25,8 +25,8 @@ struct ConnectionLimits {
   std::size_t held = 512;       // connections at once, waiting or served; more close the oldest waiting one
   std::size_t perAddress = 64;  // waiting connections from one address; more close its oldest
   std::size_t workers = 64;     // connections served at once; more wait in turn
-  std::chrono::milliseconds firstBytes{3000};  // how long a connection may wait without sending
-  std::chrono::milliseconds handshake{3000};   // how long its TLS handshake may take once it sent
+  std::chrono::milliseconds firstBytes{5000};  // how long a connection may wait without sending (it holds no worker)
+  std::chrono::milliseconds handshake{3000};   // how long its TLS handshake may take once it sent (on a worker)
 };
 
 class ConnectionGate {
