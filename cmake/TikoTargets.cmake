@@ -20,8 +20,8 @@ endif()
 # -Wno-restrict: GCC 12 reports std::string copies as overlapping at -O3 (a known false positive).
 # -Wno-missing-field-initializers: designated initializers leave defaulted fields out on purpose.
 function(tiko_compile_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict
-                         -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> -ffp-contract=off)
   if(TIKO_SANITIZE_LINK)
     target_compile_options(${target} PRIVATE ${TIKO_SANITIZE_COMPILE})
     target_link_options(${target} PRIVATE ${TIKO_SANITIZE_LINK})

@@ -31,6 +31,7 @@ constexpr std::size_t kBoardEntries = 10;
 constexpr std::size_t kTraceTimes = 47;
 constexpr std::size_t kStageWishes = 100;
 constexpr std::size_t kPlanLength = 24;
+constexpr std::string_view kRadioJamSong = "live-radio";
 
 bool LowerHex(std::string_view text, std::size_t length) {
   return text.size() == length &&
@@ -86,7 +87,8 @@ ArenaSeed BuiltInSeed() {
 
 }  // namespace
 
-ArenaStandIn::ArenaStandIn(StandInServer& server, std::string folder, ArenaSeed seed) : seed_(std::move(seed)) {
+ArenaStandIn::ArenaStandIn(StandInServer& server, const std::string& folder, ArenaSeed seed, ArenaLimits limits)
+    : seed_(std::move(seed)), limits_(limits) {
   if (!folder.empty()) {
     fs::create_directories(folder);
     journalPath_ = (fs::path(folder) / "journal.jsonl").string();
@@ -98,7 +100,7 @@ ArenaStandIn::ArenaStandIn(StandInServer& server, std::string folder, ArenaSeed 
     whole = whole == std::string::npos ? 0 : whole + 1;
     if (whole < text.size()) fs::resize_file(journalPath_, whole);
     std::istringstream lines(text.substr(0, whole));
-    for (std::string line; std::getline(lines, line);) Replay(line);
+    for (std::string line; std::getline(lines, line); ++journalLines_) Replay(line);
   }
   server.Route("GET", "/api/arena/state", [this](const Request& r) { return State(r); });
   server.Route("GET", "/api/arena/catalog", [this](const Request&) { return Catalog(); });
@@ -130,8 +132,9 @@ Response ArenaStandIn::Identity(const Request& request, const std::string& route
   auto session = sessions_.find(client);
   const std::string prefix = "Bearer ";
   if (session == sessions_.end() || !authorization.starts_with(prefix) ||
-      Sha256Hex(authorization.substr(prefix.size())) != session->second)
+      Sha256Hex(authorization.substr(prefix.size())) != session->second.tokenSha)
     return Json(401, Refusal("unauthorized"));
+  UseSession(client, Now());
   Outcome outcome = Act(route, client, request.body);
   return Json(outcome.status, outcome.body);
 }
@@ -146,7 +149,8 @@ ArenaStandIn::Outcome ArenaStandIn::Act(const std::string& route, const std::str
   }
   auto stored = answers_.find(tx);
   if (stored != answers_.end()) {
-    if (stored->second.client == client && stored->second.requestSha == Sha256Hex(body))
+    if (stored->second.route == route && stored->second.client == client &&
+        stored->second.requestSha == Sha256Hex(body))
       return {stored->second.status, stored->second.body};
     return {409, Refusal("tx_conflict")};
   }
@@ -193,13 +197,17 @@ std::optional<std::string> ArenaStandIn::ActionRefusal(const std::string& kind, 
                                                        const ArenaSubmission& action) const {
   if (!ArenaRules::Id(action.tx) || !ArenaRules::Id(action.run) || !ArenaRules::SafeAlias(action.alias))
     return "invalid_request";
+  // A radio jam's result names the radio itself; every other action names a track of the radio's
+  // list, whose title the checks below read.
   const bool radio = action.mode == "radio";
-  if (!radio && !Track(action.song)) return "unknown_song";
+  const ArenaTrack* track = Track(action.song);
+  if (!track && !(radio && kind == "shout" && action.song == kRadioJamSong)) return "unknown_song";
   if (kind == "wish") {
     if (WishHeld()) return "wish_queue_full";
-    auto today = wishesToday_.find(client + ":" + DayKey(Now()));
-    if (today != wishesToday_.end() && today->second >= DailyWishes) return "wish_daily_limit";
-    if (auto onAir = OnAir(); onAir && onAir->first == Track(action.song)->title) return "song_already_playing";
+    auto today = wishesToday_.find(client);
+    if (wishDay_ == DayKey(Now()) && today != wishesToday_.end() && today->second >= DailyWishes)
+      return "wish_daily_limit";
+    if (auto onAir = OnAir(); onAir && onAir->first == track->title) return "song_already_playing";
     return std::nullopt;
   }
   if (action.score <= 0) return "invalid_score";
@@ -228,11 +236,15 @@ void ArenaStandIn::ApplyAction(const std::string& kind, const std::string& clien
   if (kind == "wish") {
     wish_ = event;
     wishAt_ = at;
-    ++wishesToday_[client + ":" + DayKey(at)];
+    if (const std::string day = DayKey(at); day != wishDay_) {  // only the day's wishes count
+      wishesToday_.clear();
+      wishDay_ = day;
+    }
+    ++wishesToday_[client];
   } else if (kind == "bounty") {
     bounty_ = {action.song, event.title, action.alias, action.difficulty, action.mode, "", action.score, {}};
   } else {
-    sharedRuns_.insert(action.run);
+    KeepSharedRun(action.run);
   }
   if (action.publishChat && chat_.state == "ready" && at >= chatFreeAt_) chatFreeAt_ = at + ChatCooldownSeconds;
   ++events_;
@@ -283,7 +295,8 @@ std::optional<std::pair<int, std::string>> ArenaStandIn::RecordRefusal(const Com
 
 void ArenaStandIn::ApplyRecord(const std::string& client, const CompetitionSubmission& record, std::int64_t at) {
   if (TopsBounty(record)) bounty_ = {};
-  auto& board = boards_[BoardKey(record.song, record.difficulty, record.mode, at)];
+  const std::string key = BoardKey(record.song, record.difficulty, record.mode, at);
+  auto& board = boards_[key];
   auto mine = std::find_if(board.begin(), board.end(), [&](const BestRecord& best) { return best.client == client; });
   CompetitionEntry entry{record.alias, 0, record.score, record.combo, record.misses, record.accuracy};
   if (mine == board.end())
@@ -292,6 +305,7 @@ void ArenaStandIn::ApplyRecord(const std::string& client, const CompetitionSubmi
     mine->entry = entry;
   std::stable_sort(board.begin(), board.end(),
                    [](const BestRecord& a, const BestRecord& b) { return a.entry.score > b.entry.score; });
+  TrimBoards(key);
   ++effects_[record.tx];
 }
 
@@ -307,8 +321,7 @@ ArenaStandIn::Outcome ArenaStandIn::StageWishes(const std::string& client, const
   std::sort(payload.tracks.begin(), payload.tracks.end());
   payload.tracks.erase(std::unique(payload.tracks.begin(), payload.tracks.end()), payload.tracks.end());
   JsonValue line{{"route", "stage-wishes"}, {"client", client}, {"tracks", payload.tracks}};
-  Journal(JsonDump(line));
-  stageWishes_[client] = payload.tracks;
+  Journal(JsonDump(line), [&] { stageWishes_[client] = payload.tracks; });
   return {200, StageWishTotalsJson()};
 }
 
@@ -319,13 +332,16 @@ void ArenaStandIn::Remember(const std::string& route, const std::string& client,
   JsonValue line{{"route", route},  {"client", client},         {"at", Now()},
                  {"request", body}, {"status", outcome.status}, {"answer", outcome.body}};
   // On disk first: a change whose line could not be written is answered 500 and never happened.
-  Journal(JsonDump(line));
-  outcome.apply();
-  answers_[outcome.tx] = {client, Sha256Hex(body), outcome.status, outcome.body};
+  Journal(JsonDump(line), [&] {
+    outcome.apply();
+    KeepAnswer(outcome.tx, {route, client, Sha256Hex(body), outcome.status, outcome.body});
+  });
 }
 
-void ArenaStandIn::Journal(const std::string& line) {
-  if (journalPath_.empty()) return;
+// Writes the change's line, then makes the change; a journal grown to twice what its last rewrite
+// left is rewritten from the state, the change included.
+void ArenaStandIn::Journal(const std::string& line, const std::function<void()>& change) {
+  if (journalPath_.empty()) return change();
   const std::string text = line + "\n";
   int file = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (file < 0) throw IoError(journalPath_, "The arena journal cannot be opened");
@@ -334,6 +350,8 @@ void ArenaStandIn::Journal(const std::string& line) {
   ::close(file);
   // An answer is sent only for a change that is on disk; a failed write fails the request (500).
   if (!synced) throw IoError(journalPath_, "The arena journal could not be written");
+  change();
+  if (++journalLines_ >= limits_.journalLines && journalLines_ >= 2 * compactedLines_) CompactJournal();
 }
 
 void ArenaStandIn::Replay(const std::string& line) {
@@ -342,29 +360,41 @@ void ArenaStandIn::Replay(const std::string& line) {
     const std::string route = entry.at("route").get<std::string>();
     const std::string client = entry.at("client").get<std::string>();
     if (route == "session") {
-      sessions_[client] = entry.at("tokenSha256").get<std::string>();
+      AddSession(client, entry.at("tokenSha256").get<std::string>(), entry.value("at", std::int64_t{0}));
     } else if (route == "stage-wishes") {
       stageWishes_[client] = entry.at("tracks").get<std::vector<std::string>>();
     } else if (route == "stats") {
-      stats_.push_back(entry.at("record").get<std::string>());
+      KeepStats(entry.at("record").get<std::string>());
+    } else if (route == "snapshot") {
+      Restore(entry.at("state"));
+    } else if (route == "answer") {
+      const std::string tx = entry.at("tx").get<std::string>();
+      KeepAnswer(tx, {entry.at("for").get<std::string>(), client, entry.at("requestSha").get<std::string>(),
+                      entry.at("status").get<int>(), entry.at("answer").get<std::string>()});
+      effects_[tx] = entry.at("effects").get<int>();
     } else {
-      const std::string body = entry.at("request").get<std::string>();
-      const std::int64_t at = entry.at("at").get<std::int64_t>();
-      std::string tx;
-      if (route == "record") {
-        auto record = JsonRead<CompetitionSubmission>(body);
-        ApplyRecord(client, record, at);
-        tx = record.tx;
-      } else {
-        auto action = JsonRead<ArenaSubmission>(body);
-        ApplyAction(route, client, action, at);
-        tx = action.tx;
-      }
-      answers_[tx] = {client, Sha256Hex(body), entry.at("status").get<int>(), entry.at("answer").get<std::string>()};
+      ReplayChange(route, client, entry);
     }
   } catch (const std::exception& error) {
     LogWarning(std::string("Arena journal line skipped: ") + error.what());
   }
+}
+
+void ArenaStandIn::ReplayChange(const std::string& route, const std::string& client, const JsonValue& entry) {
+  const std::string body = entry.at("request").get<std::string>();
+  const std::int64_t at = entry.at("at").get<std::int64_t>();
+  std::string tx;
+  if (route == "record") {
+    auto record = JsonRead<CompetitionSubmission>(body);
+    ApplyRecord(client, record, at);
+    tx = record.tx;
+  } else {
+    auto action = JsonRead<ArenaSubmission>(body);
+    ApplyAction(route, client, action, at);
+    tx = action.tx;
+  }
+  KeepAnswer(tx,
+             {route, client, Sha256Hex(body), entry.at("status").get<int>(), entry.at("answer").get<std::string>()});
 }
 
 // ---- Open routes ----
@@ -383,9 +413,12 @@ Response ArenaStandIn::Session(const Request& request) {
   std::lock_guard lock(mutex_);
   auto known = sessions_.find(registration.client);
   if (known != sessions_.end())
-    return known->second == digest ? Json(200, R"({"ok":true})") : Json(401, Refusal("unauthorized"));
-  Journal(JsonDump(JsonValue{{"route", "session"}, {"client", registration.client}, {"tokenSha256", digest}}));
-  sessions_[registration.client] = digest;
+    return known->second.tokenSha == digest ? Json(200, R"({"ok":true})") : Json(401, Refusal("unauthorized"));
+  if (!RegistrationAllowed()) return Json(429, Refusal("too_many_requests"));
+  const std::int64_t at = Now();
+  Journal(
+      JsonDump(JsonValue{{"route", "session"}, {"client", registration.client}, {"tokenSha256", digest}, {"at", at}}),
+      [&] { AddSession(registration.client, digest, at); });
   return Json(200, R"({"ok":true})");
 }
 
@@ -492,8 +525,8 @@ Response ArenaStandIn::StatsPost(const Request& request) {
     return Json(400, Refusal("invalid_request"));
   }
   std::lock_guard lock(mutex_);
-  stats_.push_back(request.body);
-  Journal(JsonDump(JsonValue{{"route", "stats"}, {"client", ""}, {"record", request.body}}));
+  Journal(JsonDump(JsonValue{{"route", "stats"}, {"client", ""}, {"record", request.body}}),
+          [&] { KeepStats(request.body); });
   return Json(200, R"({"ok":true})");
 }
 
@@ -536,7 +569,15 @@ std::vector<std::string> ArenaStandIn::JournalLines() const {
 
 std::vector<std::string> ArenaStandIn::Stats() const {
   std::lock_guard lock(mutex_);
-  return stats_;
+  return {stats_.begin(), stats_.end()};
+}
+
+ArenaStandIn::Sizes ArenaStandIn::Held() const {
+  std::lock_guard lock(mutex_);
+  std::size_t entries = 0;
+  for (const auto& [key, board] : boards_) entries += board.size();
+  return {stats_.size(),  sessions_.size(), answers_.size(),    effects_.size(),     wishesToday_.size(),
+          boards_.size(), entries,          sharedRuns_.size(), stageWishes_.size(), journalLines_};
 }
 
 int ArenaStandIn::Effects(const std::string& tx) const {

@@ -1,7 +1,9 @@
 #include "server/LimitedTlsServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -125,10 +127,37 @@ class LimitedStream final : public httplib::Stream {
   std::size_t lines_ = 0, lineBytes_ = 0, headerBytes_ = 0, ended_ = 0;
 };
 
+// Runs each accepted connection's task at once on the listening thread: the task only hands the
+// socket to the gate.
+class AtOnce final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override { task(); }
+  void shutdown() override {}
+};
+
+void SetBlocking(socket_t socket, bool blocking) {
+  const int flags = ::fcntl(socket, F_GETFL, 0);
+  ::fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
 }  // namespace
 
-LimitedTlsServer::LimitedTlsServer(const std::string& certificate, const std::string& privateKey, HeaderLimits limits)
-    : httplib::SSLServer(certificate.c_str(), privateKey.c_str()), limits_(limits) {}
+LimitedTlsServer::LimitedTlsServer(const std::string& certificate, const std::string& privateKey, HeaderLimits limits,
+                                   ConnectionLimits connections)
+    : httplib::SSLServer(certificate.c_str(), privateKey.c_str()),
+      limits_(limits),
+      connections_(connections),
+      gate_(std::make_unique<ConnectionGate>(connections, [this](int socket) { ServeConnection(socket); })) {
+  new_task_queue = [] { return new AtOnce; };
+}
+
+LimitedTlsServer::~LimitedTlsServer() { CloseConnections(); }
+
+void LimitedTlsServer::WidenBacklog() {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
+void LimitedTlsServer::CloseConnections() { gate_->Stop(); }
 
 bool LimitedTlsServer::HeadersCut(const httplib::Request& request) {
   const auto* stream = request.ssl ? static_cast<const LimitedStream*>(SSL_get_app_data(request.ssl)) : nullptr;
@@ -158,21 +187,50 @@ void LimitedTlsServer::Serve(SSL* ssl, socket_t socket) {
   SSL_set_app_data(ssl, nullptr);
 }
 
+// On the listening thread: small answers leave at once (without TCP_NODELAY each one would wait for
+// the client's delayed acknowledgement), and the connection waits at the gate.
 bool LimitedTlsServer::process_and_close_socket(socket_t socket) {
-  // The handshake reads and writes the blocking socket directly; these bound how long it may stall.
+  int yes = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  gate_->Admit(socket);
+  return true;
+}
+
+// The whole handshake, however the client paces its bytes, ends within the handshake time.
+bool LimitedTlsServer::Handshake(SSL* ssl, socket_t socket) const {
+  const auto until = std::chrono::steady_clock::now() + connections_.handshake;
+  SetBlocking(socket, false);
+  bool done = false;
+  for (;;) {
+    const int result = ::SSL_accept(ssl);
+    if (result == 1) {
+      done = true;
+      break;
+    }
+    const int error = ::SSL_get_error(ssl, result);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || left.count() <= 0) break;
+    if (!Ready(socket, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, static_cast<int>(left.count()))) break;
+  }
+  SetBlocking(socket, true);
+  return done;
+}
+
+// On a worker, once the client sent its first bytes.
+void LimitedTlsServer::ServeConnection(socket_t socket) {
+  // Reads and writes of the blocking socket after the handshake; these bound how long they stall.
   timeval readTimeout{read_timeout_sec_, static_cast<suseconds_t>(read_timeout_usec_)};
   timeval writeTimeout{write_timeout_sec_, static_cast<suseconds_t>(write_timeout_usec_)};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof(readTimeout));
   ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof(writeTimeout));
   SSL* ssl = ::SSL_new(ssl_context());
-  if (ssl && ::SSL_set_fd(ssl, socket) == 1 && ::SSL_accept(ssl) == 1) {
+  if (ssl && ::SSL_set_fd(ssl, socket) == 1 && Handshake(ssl, socket)) {
     Serve(ssl, socket);
     ::SSL_shutdown(ssl);
   }
   ::SSL_free(ssl);
   ::shutdown(socket, SHUT_RDWR);
   ::close(socket);
-  return true;
 }
 
 }  // namespace tiko::server

@@ -89,6 +89,19 @@ Response WithStatus(int status) {
   return response;
 }
 
+// Runs one route's handler: whatever it throws is answered 500 and the server goes on serving.
+template <class F>
+Response Guarded(F&& run) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    LogFailure("Stand-in route failed", error);
+  } catch (...) {
+    LogWarning("Stand-in route failed with an unknown fault");
+  }
+  return WithStatus(500);
+}
+
 // Sleeps in small steps so a stopping server never waits for a paced or stalled answer.
 bool Nap(std::chrono::milliseconds length, const std::atomic<bool>& stopping) {
   for (auto slept = std::chrono::milliseconds(0); slept < length && !stopping; slept += std::chrono::milliseconds(10))
@@ -195,7 +208,7 @@ int StandInServer::Start() {
   caFile_ = files.caCertificate;
   const ServerLimits limits = options_.limits;
   http_ = std::make_unique<LimitedTlsServer>(files.serverCertificate, files.serverKey,
-                                             HeaderLimits{limits.headerCount, limits.headerBytes});
+                                             HeaderLimits{limits.headerCount, limits.headerBytes}, limits.connections);
   if (!http_->is_valid()) throw InvalidOperation("The stand-in server could not load its certificate");
   OfferStrongSuitesOnly(http_->ssl_context());
   http_->set_socket_options(ReuseClosingPortOnly);
@@ -234,6 +247,7 @@ int StandInServer::Start() {
   http_->Put(".*", handle);
   http_->Delete(".*", handle);
   port_ = Bind();
+  http_->WidenBacklog();
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
@@ -258,7 +272,11 @@ bool StandInServer::AnswerStream(const Request& request, const std::optional<Fau
     out.status = *fault->status;
     return true;
   }
-  StreamAnswer answer = handler(request);
+  StreamAnswer answer;
+  answer.refusal = Guarded([&] {
+    answer = handler(request);
+    return answer.refusal;
+  });
   if (!answer.provider) {
     out.status = answer.refusal.status;
     out.set_content(answer.refusal.body, answer.refusal.contentType);
@@ -271,7 +289,13 @@ bool StandInServer::AnswerStream(const Request& request, const std::optional<Fau
       [provider = std::move(answer.provider), stopping = stopping_](std::size_t, httplib::DataSink& sink) {
         std::string piece;
         if (stopping->load()) return false;
-        bool more = provider(piece);
+        bool more = false;
+        try {
+          more = provider(piece);
+        } catch (...) {
+          LogWarning("Stand-in stream failed; its connection closes");
+          return false;
+        }
         if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
         if (!more) {
           sink.done();
@@ -304,7 +328,10 @@ void StandInServer::Stop() {
   stopping_->store(true);
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
+  if (http_) http_->CloseConnections();
 }
+
+std::size_t StandInServer::HeldConnections() const { return http_ ? http_->HeldConnections() : 0; }
 
 std::string StandInServer::BaseAddress() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
@@ -389,14 +416,7 @@ Response StandInServer::Answer(const Request& request) {
     auto route = routes_.find({request.method, request.path});
     if (route != routes_.end()) handler = route->second;
   }
-  if (handler) {
-    try {
-      return handler(request);
-    } catch (const std::exception& error) {
-      LogFailure("Stand-in route failed", error);
-      return WithStatus(500);
-    }
-  }
+  if (handler) return Guarded([&] { return handler(request); });
   if (request.method == "GET")
     if (auto file = ServeFile(request)) return *file;
   return WithStatus(404);

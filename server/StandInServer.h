@@ -16,12 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "server/ConnectionGate.h"
+
 namespace httplib {
 class SSLServer;
 struct Response;
 }  // namespace httplib
 
 namespace tiko::server {
+
+class LimitedTlsServer;
 
 struct Request {
   std::string method;
@@ -77,6 +81,7 @@ struct ServerLimits {
   std::size_t bodyBytes = 16 * 1024 * 1024;  // a longer body: 413
   std::size_t loggedRequests = 1000;         // the log keeps the newest ones
   std::size_t loggedBodyBytes = 64 * 1024;   // a logged body is cut to this length
+  ConnectionLimits connections;              // idle and held connections, handshake times
 };
 
 class StandInServer {
@@ -117,11 +122,17 @@ class StandInServer {
   void SetFault(const std::string& pathPrefix, Fault fault);
   void ClearFaults();
 
+  // Answers a request in-process as the routes, scripts and files answer a connection's request
+  // (no fault switches): for tests that send more requests than a round trip each would allow.
+  Response Handle(const Request& request) { return Answer(request); }
+
   // The newest requests, oldest first, bodies cut to the limit (handlers see the whole request). A
   // logged Authorization header holds only the SHA-256 of its value: the log never keeps a secret.
   std::vector<Request> Requests() const;
   // Every request since the start or the last ClearRequests, also those the log no longer holds.
   std::size_t RequestCount() const;
+  // Connections the server holds now: waiting for their first bytes, in turn or being served.
+  std::size_t HeldConnections() const;
   void ClearRequests();
 
  private:
@@ -136,7 +147,7 @@ class StandInServer {
   Options options_;
   std::string caFile_;
   int port_ = 0;
-  std::unique_ptr<httplib::SSLServer> http_;
+  std::unique_ptr<LimitedTlsServer> http_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;

@@ -16,6 +16,7 @@
 #include "base/Json.h"
 #include "base/TempFolder.h"
 #include "core/online/ArenaReceipt.h"
+#include "core/online/ArenaState.h"
 #include "core/online/ArenaSubmission.h"
 #include "core/online/CompetitionReceipt.h"
 #include "core/online/CompetitionSubmission.h"
@@ -64,7 +65,7 @@ class ArenaStandInTest : public ::testing::Test {
     server_ = std::make_unique<StandInServer>(StandInServer::Options{"", (root_ / "certs").string(), 0, limits});
     ArenaSeed seed = ArenaStandIn::LoadSeed("");
     seed.charts = {{"ketra-lom", "normal", "full", "r1"}};
-    arena_ = std::make_unique<ArenaStandIn>(*server_, (root_ / "arena").string(), seed);
+    arena_ = std::make_unique<ArenaStandIn>(*server_, (root_ / "arena").string(), seed, limits_);
     arena_->SetUtcNow(kNoon);
     server_->Start();
   }
@@ -86,6 +87,7 @@ class ArenaStandInTest : public ::testing::Test {
 
   TempFolder temp_;
   fs::path root_{temp_.Path()};
+  ArenaLimits limits_;
   std::unique_ptr<StandInServer> server_;
   std::unique_ptr<ArenaStandIn> arena_;
 };
@@ -122,6 +124,10 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
   auto radio = Wish('2');
   radio.score = 100;
   radio.seconds = 0;
+  auto radioWishUnknown = Wish('4');
+  radioWishUnknown.song = "no-such-song";
+  auto radioShoutUnknown = radio;
+  radioShoutUnknown.song = "no-such-song";
   struct Case {
     const char* name;
     std::string route, body, client, token;
@@ -136,6 +142,9 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
       {"no such track", "shout", JsonWrite(unknown), kClient, kToken, 400, "unknown_song"},
       {"score zero", "shout", JsonWrite(zero), kClient, kToken, 400, "invalid_score"},
       {"radio jam without length", "shout", JsonWrite(radio), kClient, kToken, 400, "invalid_radio_duration"},
+      {"radio wish for no such track", "wish", JsonWrite(radioWishUnknown), kClient, kToken, 400, "unknown_song"},
+      {"radio bounty for no such track", "bounty", JsonWrite(radioShoutUnknown), kClient, kToken, 400, "unknown_song"},
+      {"radio shout of no such track", "shout", JsonWrite(radioShoutUnknown), kClient, kToken, 400, "unknown_song"},
       {"radio wish for the title on air", "wish", JsonWrite([] {
          auto onAir = Wish('3');
          onAir.song = "radio-ketra-lom";
@@ -149,6 +158,7 @@ TEST_F(ArenaStandInTest, ActionsAreValidated) {
     EXPECT_EQ(answer->status, c.status) << c.name;
     EXPECT_EQ(JsonRead<ArenaReceipt>(answer->body).error, c.error) << c.name;
   }
+  EXPECT_EQ(Client()->Get("/api/arena/state")->status, 200);  // still serving after every refusal
   auto big = Post("shout", std::string(ArenaStandIn::MaxBodyBytes + 1, ' '));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
@@ -188,11 +198,13 @@ TEST_F(ArenaStandInTest, ATransactionAnswersOnceByteForByte) {
   changed.alias = "Gold-Echo";
   struct Case {
     const char* name;
-    std::string body, client;
+    std::string route, body, client;
   };
   for (const Case& c :
-       {Case{"another body", JsonWrite(changed), kClient}, Case{"another client", body, std::string(32, 'd')}}) {
-    auto conflict = Post("wish", c.body, c.client);
+       {Case{"another body", "wish", JsonWrite(changed), kClient},
+        Case{"another client", "wish", body, std::string(32, 'd')}, Case{"another route", "shout", body, kClient},
+        Case{"another route", "bounty", body, kClient}}) {
+    auto conflict = Post(c.route, c.body, c.client);
     EXPECT_EQ(conflict->status, 409) << c.name;
     EXPECT_EQ(JsonRead<ArenaReceipt>(conflict->body).error, "tx_conflict") << c.name;
   }
@@ -324,6 +336,113 @@ TEST_F(ArenaStandInTest, StatisticsAreKeptWhenSmallAndVersioned) {
   for (const auto& c : cases)
     EXPECT_EQ(Client()->Post("/api/arena/stats", c.body, "application/json")->status, c.status) << c.name;
   EXPECT_EQ(arena_->Stats(), std::vector<std::string>{R"({"v":1,"song":"a"})"});
+}
+
+std::string Hex(std::size_t value, std::size_t length) {
+  std::string text(length, '0');
+  for (std::size_t i = length; i-- > 0 && value > 0; value /= 16) text[i] = "0123456789abcdef"[value % 16];
+  return text;
+}
+
+Request Posted(const std::string& route, const std::string& body, const std::string& client = "") {
+  Request request{.method = "POST", .path = "/api/arena/" + route, .body = body};
+  if (!client.empty()) {
+    request.headers.emplace("X-Arena-Client", client);
+    request.headers.emplace("Authorization", "Bearer " + kToken);
+  }
+  return request;
+}
+
+// Each kind the arena keeps has its window: a server that takes a hundred thousand statistics,
+// registrations, shouts and records holds no more than its limits.
+TEST(ArenaStandInMemory, AHundredThousandPostsLeaveItsMemoryBounded) {
+  TempFolder temp;
+  StandInServer server({"", (fs::path(temp.Path()) / "certs").string(), 0});
+  ArenaStandIn arena(server, "", ArenaStandIn::LoadSeed(""));  // in memory: the journal has its own test
+  const ArenaLimits limits;
+  for (std::size_t i = 0; i < 100'000; ++i) {
+    arena.SetUtcNow(kNoon + static_cast<std::int64_t>(i));  // one registration a second stays below the rate
+    const std::string client = Hex(i, 32);
+    ASSERT_EQ(server.Handle(Posted("stats", R"({"v":1,"n":)" + std::to_string(i) + "}")).status, 200) << i;
+    ASSERT_EQ(server.Handle(Posted("session", R"({"client":")" + client + R"(","token":")" + kToken + R"("})")).status,
+              200)
+        << i;
+    if (i % 4 != 0) continue;
+    ArenaSubmission shout = Wish('1');
+    shout.tx = shout.run = Hex(i, 32);
+    shout.song = "ketra-lom";
+    shout.mode = "full";
+    shout.score = 500;
+    ASSERT_EQ(server.Handle(Posted("shout", JsonWrite(shout), client)).status, 200) << i;
+    CompetitionSubmission record = Record('1', static_cast<int>(i + 1));
+    record.tx = record.run = Hex(i + 1, 32);
+    record.mode = i % 8 == 0 ? "daily" : "full";
+    record.plan = arena.Plan(ArenaStandIn::DayKey(kNoon + static_cast<std::int64_t>(i)));
+    record.sourceRevisions = {"r1", "r1", "r1"};
+    record.medleyVersion = 2;
+    ASSERT_EQ(server.Handle(Posted("record", JsonWrite(record), client)).status, 200) << i;
+  }
+  const ArenaStandIn::Sizes held = arena.Held();
+  EXPECT_EQ(held.stats, limits.stats);
+  EXPECT_EQ(held.sessions, limits.sessions);
+  EXPECT_EQ(held.answers, limits.answers);
+  EXPECT_LE(held.effects, limits.answers);
+  EXPECT_LE(held.sharedRuns, limits.sharedRuns);
+  EXPECT_LE(held.boardEntries, held.boards * limits.boardEntries);
+  EXPECT_LE(held.boards, 1 + 4 * limits.dailyBoardDays);  // the song's board and the days' daily boards
+  EXPECT_EQ(server.RequestCount(), 100'000u * 2 + 25'000u * 2);
+  EXPECT_LE(server.Requests().size(), ServerLimits{}.loggedRequests);
+}
+
+TEST(ArenaStandInMemory, RegistrationsAreRatedPerMinute) {
+  TempFolder temp;
+  StandInServer server({"", (fs::path(temp.Path()) / "certs").string(), 0});
+  ArenaStandIn arena(server, "", ArenaStandIn::LoadSeed(""));
+  arena.SetUtcNow(kNoon);
+  const std::size_t rate = ArenaLimits{}.registrationsPerMinute;
+  auto registering = [&](std::size_t i) {
+    return server.Handle(Posted("session", R"({"client":")" + Hex(i, 32) + R"(","token":")" + kToken + R"("})")).status;
+  };
+  for (std::size_t i = 0; i < rate; ++i) ASSERT_EQ(registering(i), 200) << i;
+  EXPECT_EQ(registering(rate), 429);
+  EXPECT_EQ(registering(0), 200);  // a known client is no new registration
+  arena.SetUtcNow(kNoon + 60);
+  EXPECT_EQ(registering(rate), 200);
+}
+
+// Past its length the journal is rewritten from the state, and a restart from the rewritten
+// journal answers as before.
+TEST_F(ArenaStandInTest, TheJournalIsRewrittenFromTheStateAndReplaysTheSame) {
+  limits_.stats = 10;
+  limits_.journalLines = 40;
+  Restart();
+  ASSERT_EQ(Register(), 200);
+  const std::string wish = JsonWrite(Wish('1'));
+  auto wished = Post("wish", wish);
+  ASSERT_TRUE(wished);
+  ASSERT_EQ(wished->status, 200);
+  ASSERT_EQ(Post("record", JsonWrite(Record('7', 950)))->status, 200);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(
+        Client()->Post("/api/arena/stats", R"({"v":1,"n":)" + std::to_string(i) + "}", "application/json")->status,
+        200);
+    EXPECT_LT(arena_->JournalLines().size(), 2 * limits_.journalLines) << i;
+  }
+  const std::vector<std::string> stats = arena_->Stats();
+  ASSERT_EQ(stats.size(), 10u);
+  EXPECT_EQ(stats.back(), R"({"v":1,"n":299})");
+  Restart();
+  EXPECT_EQ(arena_->Stats(), stats);
+  auto replayed = Post("wish", wish);  // the same session, the stored answer byte for byte
+  ASSERT_TRUE(replayed);
+  EXPECT_EQ(replayed->body, wished->body);
+  EXPECT_EQ(arena_->Effects(Wish('1').tx), 1);
+  auto board = Client()->Get("/api/arena/leaderboard?song=ketra-lom&difficulty=normal&mode=full");
+  EXPECT_NE(board->body.find(R"("score":950)"), std::string::npos);
+  auto state = JsonRead<ArenaState>(Client()->Get("/api/arena/state")->body);
+  EXPECT_EQ(state.radio.wishTrack, "Weite Felder");
+  ASSERT_EQ(state.feed.size(), 1u);
+  EXPECT_EQ(Post("wish", JsonWrite(Wish('2')))->status, 409);  // the wish still holds the queue
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 #include "base/TempFolder.h"
 #include "server/LoopbackClient.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +106,57 @@ TEST_F(StandInServerTest, FaultSwitches) {
   EXPECT_FALSE(client->Get("/feed.json"));  // the connection closes before the announced length
   server_->ClearFaults();
   EXPECT_EQ(client->Get("/feed.json")->status, 200);
+}
+
+TEST_F(StandInServerTest, AFaultInOneRouteIsAnswered500AndTheServerGoesOn) {
+  server_->Route("GET", "/api/throws", [](const Request&) -> Response { throw std::runtime_error("broken"); });
+  server_->Route("GET", "/api/throws-other", [](const Request&) -> Response { throw 7; });
+  server_->StreamRoute("/api/stream-throws", [](const Request&) -> StreamAnswer { throw std::logic_error("no"); });
+  auto client = Client();
+  for (const char* path : {"/api/throws", "/api/throws-other", "/api/stream-throws"}) {
+    auto answer = client->Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 500) << path;
+    EXPECT_EQ(client->Get("/feed.json")->status, 200) << path;
+  }
+}
+
+// A TCP connection to the port that never sends a byte.
+int IdleConnection(int port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Non-blocking, the connection is in progress; the poll below waits for it.
+  static_cast<void>(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  pollfd connected{socket, POLLOUT, 0};
+  ::poll(&connected, 1, 10'000);  // the limit only catches a hang
+  return socket;
+}
+
+bool ClosedByTheServer(int socket) {
+  pollfd entry{socket, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&entry, 1, 0) > 0 && ::recv(socket, &byte, 1, 0) <= 0;
+}
+
+// Connections that never start TLS wait without holding a worker, the oldest from one address are
+// closed beyond its cap, and a client's requests are answered all the while.
+TEST_F(StandInServerTest, IdleConnectionsKeepNoClientWaiting) {
+  std::vector<int> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(IdleConnection(server_->Port()));
+  auto client = Client();  // its 5-s read time-out only catches a hang
+  for (int i = 0; i < 20; ++i) {
+    auto answer = client->Get("/feed.json");
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200) << i;
+  }
+  const std::size_t cap = ConnectionLimits{}.perAddress;
+  EXPECT_LE(server_->HeldConnections(), cap + 1);
+  const auto closed = std::count_if(idle.begin(), idle.end(), ClosedByTheServer);
+  EXPECT_GE(static_cast<std::size_t>(closed), idle.size() - cap);
+  for (int socket : idle) ::close(socket);
 }
 
 TEST_F(StandInServerTest, FeedFilesNameTheServerItself) {

@@ -4,6 +4,7 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace engine {
@@ -36,16 +37,17 @@ void OggStreamDecoder::Push(const std::uint8_t* data, std::size_t size) {
   ogg_sync_wrote(&codec_->sync, static_cast<long>(size));
 }
 
-int OggStreamDecoder::Pull(float* out, int maxFrames) {
-  while (!Failed() && maxFrames > 0) {
+int OggStreamDecoder::Pull(std::span<float> out) {
+  while (!Failed() && out.size() >= static_cast<std::size_t>(MaxChannels)) {
     if (codec_->synthesis) {
       float** pcm = nullptr;
       int ready = vorbis_synthesis_pcmout(&codec_->dsp, &pcm);
       if (ready > 0) {
-        int frames = std::min(ready, maxFrames);
-        int channels = codec_->info.channels;
+        const int channels = codec_->info.channels;
+        const auto room = static_cast<int>(std::min<std::size_t>(out.size() / static_cast<std::size_t>(channels), INT_MAX));
+        const int frames = std::min(ready, room);
         for (int i = 0; i < frames; ++i)
-          for (int c = 0; c < channels; ++c) out[i * channels + c] = pcm[c][i];
+          for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(i * channels + c)] = pcm[c][i];
         vorbis_synthesis_read(&codec_->dsp, frames);
         rate_ = static_cast<int>(codec_->info.rate);
         channels_ = channels;
@@ -130,6 +132,8 @@ void OggStreamDecoder::HeaderPacket(void* packet) {
   Codec& c = *codec_;
   if (vorbis_synthesis_headerin(&c.info, &c.comment, static_cast<ogg_packet*>(packet)) < 0)
     return Fail(c.headers == 0 ? "not a Vorbis stream" : "damaged Vorbis headers");
+  if (c.headers == 0 && (c.info.channels < 1 || c.info.channels > MaxChannels))
+    return Fail("unsupported Vorbis stream: " + std::to_string(c.info.channels) + " channels");
   if (++c.headers < 3) return;
   if (vorbis_synthesis_init(&c.dsp, &c.info) != 0) return Fail("unsupported Vorbis stream");
   vorbis_block_init(&c.dsp, &c.block);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -20,10 +21,11 @@ class OggStreamDecoder {
 
   // Hands the decoder the next bytes of the stream (copied).
   void Push(const std::uint8_t* data, std::size_t size);
-  // Fills out with at most maxFrames interleaved frames of the current link and returns how many;
-  // 0 when more bytes are needed (or after a failure). Rate() and Channels() describe what the
-  // last non-empty pull returned.
-  int Pull(float* out, int maxFrames);
+  // Fills out with as many whole interleaved frames of the current link as it holds and returns
+  // how many; 0 when more bytes are needed (or after a failure). Rate() and Channels() describe
+  // what the last non-empty pull returned. out holds at least MaxChannels floats, so every stream
+  // the decoder plays makes progress.
+  int Pull(std::span<float> out);
 
   int Rate() const noexcept { return rate_; }
   int Channels() const noexcept { return channels_; }
@@ -36,6 +38,8 @@ class OggStreamDecoder {
 
   // Bytes that may pass without one page before the data counts as not Ogg.
   static constexpr std::size_t MaxBytesWithoutPage = 65'536;
+  // The channel counts Vorbis gives a meaning to (mono up to 7.1); a link with more fails.
+  static constexpr int MaxChannels = 8;
 
  private:
   struct Codec;

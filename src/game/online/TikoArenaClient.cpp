@@ -267,8 +267,9 @@ engine::Routine TikoArenaClient::FlushCompetition(TikoProfile& profile) {
     bool ok = registered;
     if (!ok) co_await Register(profile, ok);
     if (!ok) co_return;
-    // One walk over the queue as it stood: an entry that cannot be settled now stays for the next
-    // flush without holding back the ones behind it.
+    // One walk over the queue as it stood, head first. An entry whose answer could not be booked
+    // (refused, empty, unreadable receipt, no answer) stays at the head and ends the walk; the
+    // next flush sends it again.
     std::vector<std::string> queued;
     for (const auto& entry : profile.competitionPending) queued.push_back(entry.tx);
     for (const auto& tx : queued) {
@@ -288,10 +289,11 @@ bool TikoArenaClient::Booked(TikoProfile& profile, const std::string& tx, const 
   try {
     if (answer.Succeeded()) {
       CompetitionReceipt receipt;
-      if (ReadAnswer(answer.Body(), receipt) == AnswerRead::Read && receipt.tx == tx &&
-          profile.SettleCompetition(&receipt, true))
-        CompetitionSettled.Raise(receipt);
-      return true;  // booked, or refused and kept for a later flush
+      if (ReadAnswer(answer.Body(), receipt) != AnswerRead::Read || receipt.tx != tx ||
+          !profile.SettleCompetition(&receipt, true))
+        return false;  // refused or empty: kept for a later flush
+      CompetitionSettled.Raise(receipt);
+      return true;
     }
     if (status == 400 || status == 409) {
       profile.BackstageCompetitionReject(tx);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ Decoded DecodeInPieces(OggStreamDecoder& decoder, const std::vector<std::uint8_t
   std::vector<float> block(4096 * 2);
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     decoder.Push(bytes.data() + at, std::min(piece, bytes.size() - at));
-    while (int frames = decoder.Pull(block.data(), 4096)) {
+    while (int frames = decoder.Pull(block)) {
       std::pair<int, int> format{decoder.Rate(), decoder.Channels()};
       if (result.formats.empty() || result.formats.back() != format) {
         result.formats.push_back(format);
@@ -102,6 +103,47 @@ TEST(OggStreamDecoder, ADamagedPageIsAHoleAndDecodingGoesOn) {
   for (std::size_t i = 0; i < 44100; ++i) ASSERT_EQ(got.samples[i], whole.samples[i]) << i;
 }
 
+// The radio pulls into a block of 4,096 frames of the most channels it plays; a stream with more
+// channels than that fails as a whole instead of writing past the block.
+TEST(OggStreamDecoder, StreamsOfUpToEightChannelsDecodeAndWiderOnesFail) {
+  struct Case {
+    int channels;
+    bool plays;
+  };
+  for (const Case& c : {Case{1, true}, Case{2, true}, Case{9, false}, Case{64, false}}) {
+    SCOPED_TRACE(c.channels);
+    auto bytes = tiko::content::EncodeOgg(Chord(0.4, 22050, c.channels, 110), 0.1f, "channels");
+    OggStreamDecoder decoder;
+    std::vector<float> block(4096 * OggStreamDecoder::MaxChannels);
+    std::size_t samples = 0;
+    decoder.Push(bytes.data(), bytes.size());
+    while (int frames = decoder.Pull(block)) samples += static_cast<std::size_t>(frames * decoder.Channels());
+    EXPECT_EQ(decoder.Failed(), !c.plays) << decoder.Error();
+    if (c.plays) {
+      EXPECT_EQ(samples, tiko::content::DecodeOgg(bytes).samples.size());
+    } else {
+      EXPECT_EQ(samples, 0u);
+      EXPECT_EQ(decoder.Error(), "unsupported Vorbis stream: " + std::to_string(c.channels) + " channels");
+    }
+  }
+}
+
+// A pull into a block smaller than the frames that are ready hands out only whole frames that fit.
+TEST(OggStreamDecoder, APullWritesOnlyWhatItsBlockHolds) {
+  auto bytes = tiko::content::EncodeOgg(Chord(0.4, 22050, 3, 110), 0.1f, "small blocks");
+  OggStreamDecoder decoder;
+  decoder.Push(bytes.data(), bytes.size());
+  std::vector<float> block(OggStreamDecoder::MaxChannels + 1, -7.0f);
+  std::size_t samples = 0;
+  while (int frames = decoder.Pull(std::span(block).first(OggStreamDecoder::MaxChannels))) {
+    EXPECT_EQ(frames, 2);  // 8 floats hold two frames of three channels
+    EXPECT_EQ(block.back(), -7.0f);
+    samples += static_cast<std::size_t>(frames * decoder.Channels());
+  }
+  EXPECT_FALSE(decoder.Failed()) << decoder.Error();
+  EXPECT_EQ(samples, tiko::content::DecodeOgg(bytes).samples.size());
+}
+
 TEST(OggStreamDecoder, BytesThatAreNotOggVorbisFail) {
   struct Case {
     const char* name;
@@ -117,7 +159,7 @@ TEST(OggStreamDecoder, BytesThatAreNotOggVorbisFail) {
     DecodeInPieces(decoder, c.bytes, 1000);
     EXPECT_TRUE(decoder.Failed());
     std::vector<float> block(64);
-    EXPECT_EQ(decoder.Pull(block.data(), 32), 0);
+    EXPECT_EQ(decoder.Pull(block), 0);
   }
 }
 

@@ -1,5 +1,6 @@
 // The leaderboard record queue and the arena's read routes against the stand-in server: one walk
-// over the queue books, drops or keeps each entry; refused answers keep what was there before.
+// over the queue books or drops each entry until one cannot be booked; refused answers keep what
+// was there before.
 
 #include "core/online/CompetitionSubmission.h"
 #include "game/online/ArenaFixture.h"
@@ -41,19 +42,29 @@ TEST_F(ArenaRecordsTest, OneFlushDropsAStaleRecordAndBooksTheNext) {
   EXPECT_FALSE(client().recordingCompetition);
 }
 
-TEST_F(ArenaRecordsTest, ARefusedReceiptKeepsItsEntryWithoutBlockingTheQueue) {
+TEST_F(ArenaRecordsTest, ARefusedOrEmptyReceiptKeepsItsEntryAndEndsTheFlush) {
   Boot();
-  const auto first = Record(500), second = Record(600);
-  Queue({first, second});
-  server->SetFault("/api/arena/record", {.patch = R"({"reward":25})", .times = 1});
-  Run(client().FlushCompetition(profile()));
-  ASSERT_EQ(profile().competitionPending.size(), 1u);
-  EXPECT_EQ(profile().competitionPending.front().tx, first.tx);
-  EXPECT_EQ(arena->Effects(second.tx), 1);
-  EXPECT_EQ(profile().vBalance, 100);
-  Run(client().FlushCompetition(profile()));  // the stored receipt books the kept entry
-  EXPECT_TRUE(profile().competitionPending.empty());
-  EXPECT_EQ(arena->Effects(first.tx), 1);
+  struct Case {
+    const char* name;
+    server::Fault fault;
+  };
+  const std::vector<Case> cases = {{"refused receipt", {.patch = R"({"reward":25})", .times = 1}},
+                                   {"empty body", {.body = "", .times = 1}},
+                                   {"not ok", {.patch = R"({"ok":false})", .times = 1}}};
+  for (const auto& c : cases) {
+    const auto first = Record(500), second = Record(600);
+    Queue({first, second});
+    server->SetFault("/api/arena/record", c.fault);
+    Run(client().FlushCompetition(profile()));
+    ASSERT_EQ(profile().competitionPending.size(), 2u) << c.name;
+    EXPECT_EQ(profile().competitionPending.front().tx, first.tx) << c.name;
+    EXPECT_EQ(arena->Effects(second.tx), 0) << c.name;  // not sent behind the refused one
+    EXPECT_EQ(profile().vBalance, 100) << c.name;
+    Run(client().FlushCompetition(profile()));  // the stored receipt books the kept entry, then the next
+    EXPECT_TRUE(profile().competitionPending.empty()) << c.name;
+    EXPECT_EQ(arena->Effects(first.tx), 1) << c.name;
+    EXPECT_EQ(arena->Effects(second.tx), 1) << c.name;
+  }
 }
 
 TEST_F(ArenaRecordsTest, OnlyVersionOneFlushes) {

@@ -143,8 +143,8 @@ BridgeValue DesktopRadio::Error() {
 
 void DesktopRadio::OnBytes(const std::uint8_t* data, std::size_t size) {
   decoder_->Push(data, size);
-  std::vector<float> frames(4096 * 8);
-  while (int count = decoder_->Pull(frames.data(), 4096)) {
+  std::vector<float> frames(4096 * engine::OggStreamDecoder::MaxChannels);
+  while (int count = decoder_->Pull(frames)) {
     const int channels = decoder_->Channels();
     if (decoder_->Links() != resampler_->link) {  // each link is resampled from its own first sample
       resampler_->Begin(decoder_->Rate());
