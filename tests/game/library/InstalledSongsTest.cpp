@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chart/ChartData.h"
 #include "engine/audio/AudioClip.h"
 #include "game/library/LibraryGame.h"
 
@@ -77,6 +78,26 @@ TEST_F(InstalledSongsTest, OnlyAnEarlierRecordOfTheSameRecordingAndWebIdIsOffere
     game->installedSongs["lumo-tares"] = changed;
     EXPECT_EQ(game->PlayableSong(second).packageRevision, "lumo-tares-r2");
     EXPECT_FALSE(game->SongReady(second));
+  }
+}
+
+TEST_F(InstalledSongsTest, AnOlderInstalledPackageKeysRecordsByTheChartItPlays) {
+  BootWithFirstInstalled();
+  server->SetFault(std::string(kSongsPath) + "lumo-tares-r2/", {.status = 503});
+  ScriptFeed(FeedText(kSecondFeedFile));
+  Refresh();
+  const Song newer = *CatalogSong("lumo-tares");
+  ASSERT_EQ(game->PlayableSong(newer).packageRevision, "lumo-tares-r1");
+  for (bool arcade : {true, false}) {
+    SCOPED_TRACE(arcade ? "arcade" : "full song");
+    const std::string file = JoinPath(Songs("lumo-tares-r1"), arcade ? "easy.json" : "full-easy.json");
+    if (!FileExists(file)) {
+      EXPECT_FALSE(arcade) << "an arcade chart is in every package";
+      continue;
+    }
+    const std::string played(TextOf(JsonRead<ChartData>(ReadText(file, 16 << 20)).chart_revision));
+    ASSERT_NE(played, newer.Revision(0, arcade)) << "the catalog announces a newer chart";
+    EXPECT_EQ(game->ScoreKey("lumo-tares", 0, arcade), "lumo-tares:easy:" + played + ":score-5");
   }
 }
 
