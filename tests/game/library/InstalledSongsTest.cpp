@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/AudioCodecs.h"
 #include "core/chart/ChartData.h"
 #include "engine/audio/AudioClip.h"
 #include "game/library/LibraryGame.h"
@@ -169,6 +170,19 @@ TEST_F(InstalledSongsTest, PackageStemsLoadOnceAndMustFitTheSongsDuration) {
     EXPECT_EQ(LoadStems(song), c.error) << c.duration;
     EXPECT_EQ(game->downloadedId.has_value(), std::string(c.error).empty());
   }
+}
+
+TEST_F(InstalledSongsTest, StemsOfTwoSampleRatesDoNotBelongTogether) {
+  BootWithFirstInstalled();
+  Song song = *CatalogSong("lumo-tares");
+  ASSERT_EQ(LoadStems(song), "");
+  const auto backing = game->downloadedBacking;
+  game->ClearDownloadedAudio();
+  const int rate = backing->Rate() == 48000 ? 44100 : 48000;
+  content::Pcm drums{rate, 2, std::vector<float>(static_cast<std::size_t>(backing->Length() * rate) * 2, 0.0f)};
+  WriteBytes(JoinPath(Songs("lumo-tares-r1"), "drums.ogg"), content::EncodeOgg(drums, 0.4f, "drums"));
+  EXPECT_EQ(LoadStems(song), "Die Musikspuren passen nicht zusammen.");
+  EXPECT_FALSE(game->downloadedId);
 }
 
 TEST_F(InstalledSongsTest, AMissingStemFailsToOpen) {

@@ -283,13 +283,14 @@ TEST_F(FailureRoadTest, AMissRevivesForVAndFinishesCredited) {
 
 TEST_F(FailureRoadTest, AStoppingMissClearsTheLastHitsBadge) {
   Boot();
+  game->difficulty = 2;  // notes close together
   game->RequestSelectedStart(false, false);
   ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
-  // A note right after a hit: the hit's badge is still up when the note passes unplayed.
+  // A note right after a hit: the hit's badge (0.64 s) is still up when the note is missed (0.34 s late).
   const RhythmSession& s = *game->session;
   int note = -1;
   for (int n = 4; n < s.Count() && note < 0; ++n)
-    if (s.TimeAt(n) - s.TimeAt(n - 1) <= 0.3 && s.TimeAt(n) > s.TimeAt(n - 1)) note = n;
+    if (s.TimeAt(n) - s.TimeAt(n - 1) <= 0.25 && s.TimeAt(n) > s.TimeAt(n - 1) && s.KindAt(n - 1) == "tap") note = n;
   ASSERT_GE(note, 0) << "the chart has two notes close together";
   PlayIntoTheMiss(note);
   for (int frame = 0; frame < 30; ++frame, Frame()) {
