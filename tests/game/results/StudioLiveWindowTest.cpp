@@ -372,7 +372,9 @@ TEST_F(StudioLiveWindow, ABossThemePreviewChangesTheWindowPicture) {
     return count;
   };
   EXPECT_GT(changed(plain.first, themed.first), static_cast<int>(plain.first.size() / 50)) << "in the stage's picture";
-  EXPECT_GT(changed(plain.second, themed.second), 1000) << "in the window on the screen";
+  // The title and the notice line change too (about 1,700 pixels); the lights beside the track
+  // add as many again.
+  EXPECT_GT(changed(plain.second, themed.second), 2400) << "in the window on the screen";
 }
 
 TEST_F(StudioLiveWindow, TheEffectTestMakesRoomForTheSavingGoal) {
