@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <string>
 
 namespace tiko::content {
 namespace {
@@ -90,13 +91,22 @@ StageModel ZelmFistModel() {
   StageModel model;
   model.materials.push_back({"Fist metal", {0.82f, 0.53f, 0.21f, 1}, 1, 0.35f});
   model.AddPart("Fist plinth", {0, -0.82f, 0}, {Block({0.62f, 0.18f, 0.4f})});
-  model.AddPart("Fist knuckles", {0, 0.38f, 0.06f}, {Block({0.5f, 0.36f, 0.3f})});
-  model.AddPart("Fist thumb", {-0.12f, 0.0f, -0.02f}, {Block({0.42f, 0.1f, 0.26f})});
-  model.AddPart("Fist forearm", {0, -0.38f, 0.06f}, {Block({0.26f, 0.28f, 0.24f})});
-  // The plaque faces the player (-z in the stage's axes), which the studio's 180° turn keeps.
+  model.AddPart("Fist forearm", {0, -0.38f, 0.06f}, {Block({0.24f, 0.27f, 0.22f})});
+  model.AddPart("Fist knuckles", {0, 0.17f, 0.06f}, {Block({0.5f, 0.29f, 0.28f})});
+  // Seen from the front (-z, towards the player after the studio's 180° turn): four curled
+  // fingers rise as a row of knuckles above the hand, the middle two a little higher, and the
+  // thumb folds across them, its tip standing out at the side.
+  for (int finger = 0; finger < 4; ++finger) {
+    const float x = -0.375f + 0.25f * static_cast<float>(finger);
+    const float lift = finger == 1 || finger == 2 ? 0.04f : 0;
+    model.AddPart("Fist finger " + std::to_string(finger), {x, 0.5f + lift, -0.04f},
+                  {Block({0.115f, 0.2f, 0.2f})});
+  }
+  model.AddPart("Fist thumb", {-0.16f, 0.2f, -0.3f}, {Block({0.42f, 0.1f, 0.08f})});
+  // The emblem plaque sits on the plinth's front, below the hand, so nothing covers the fist.
   ModelPrimitive plaque;
-  Quad(plaque, {-0.5f, -0.74f, 0}, {0.5f, -0.74f, 0}, {0.5f, 0.74f, 0}, {-0.5f, 0.74f, 0}, {0, 0, -1});
-  model.AddPart("Fist face", {0, 0, -0.36f}, {std::move(plaque)});
+  Quad(plaque, {-0.14f, -0.14f, 0}, {0.14f, -0.14f, 0}, {0.14f, 0.14f, 0}, {-0.14f, 0.14f, 0}, {0, 0, -1});
+  model.AddPart("Fist face", {0, -0.82f, -0.405f}, {std::move(plaque)});
   return model;
 }
 

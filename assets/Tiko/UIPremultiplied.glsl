@@ -3,7 +3,8 @@
 // cull: off
 // queue: 3000
 // Interface pictures whose colours are already multiplied by their alpha (the award studios'
-// pictures, rendered over a transparent clear): the vertex colour tints and fades them.
+// pictures and the studio window, rendered over a transparent clear): the vertex colour tints
+// and fades them.
 #include "Engine/Builtin"
 #include "UI/UICommon"
 
@@ -16,7 +17,8 @@ out vec4 fragColor;
 void main() {
   vec4 color = texture(_MainTex, v_Uv);
   float fade = v_Color.a * UIClipAlpha();
-  if (color.a * fade <= 0.002) discard;
+  // Light added over the transparent clear (glows) keeps alpha 0 and still shows.
+  if (max(color.a, max(color.r, max(color.g, color.b))) * fade <= 0.002) discard;
   fragColor = vec4(color.rgb * v_Color.rgb, color.a) * fade;
 }
 #endif

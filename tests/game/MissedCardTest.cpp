@@ -143,6 +143,26 @@ TEST_F(MissedCardTest, ChordStartsFromItsEarlierNote) {
   EXPECT_NEAR(stage->MissedCardZ(), K() * 0.1f, 1e-4f);
 }
 
+TEST_F(MissedCardTest, TheDeckFrontCutsPendingCardsOnceACardIsMissed) {
+  // A swipe left behind: pending, its card eased past the deck front.
+  auto session = Session({Note(0, 1.7, 0, "swipe", 1), Note(1, 2, 2)});
+  stage->Prepare(*session);
+  auto card = [&]() -> const TikoStage::Card& {
+    int slot = stage->visualSlots[0];
+    EXPECT_GE(slot, 0);
+    return stage->pool[static_cast<std::size_t>(std::max(slot, 0))];
+  };
+  stage->Render(*session, 2);
+  app->RunFrame();
+  EXPECT_FALSE(card().exitSurface) << "kept whole while no card is missed";
+  EXPECT_TRUE(card().icon.object->ActiveSelf());
+  stage->BeginMissedCard(*session, 1, 2);
+  stage->Render(*session, 2);
+  app->RunFrame();
+  EXPECT_TRUE(card().exitSurface) << "cut at the deck front during the failure";
+  EXPECT_FALSE(card().icon.object->ActiveSelf());
+}
+
 TEST_F(MissedCardTest, GlyphsAndTones) {
   auto session = Session({Note(0, 2, 1, "tap"), Note(1, 3, 1, "swipe", -1), Note(2, 4, 0, "small")});
   stage->BeginMissedCard(*session, 0, 1.9);

@@ -28,6 +28,13 @@ bool SameShape(const TikoAudioClock::Clip& a, const TikoAudioClock::Clip& b, dou
   return a->Rate() == b->Rate() && std::abs(a->Length() - b->Length()) <= tolerance;
 }
 
+// Shapes are known once decoded: a clip still decoding on a worker is checked again once both are
+// in (by the run start and by every start).
+void RequireMatchingStems(const TikoAudioClock::Clip& bed, const TikoAudioClock::Clip& drums) {
+  if (Loaded(bed) && Loaded(drums) && !SameShape(bed, drums, 0.03))
+    throw ArgumentError("Musical stems must share a sample rate and duration.");
+}
+
 }  // namespace
 
 // ---- Set-up ----
@@ -97,14 +104,16 @@ void TikoAudioClock::Configure(const Clip& bed, const Clip& drums) {
   if (!bed || !drums) throw ArgumentError("Missing musical stems.");
   StartLoading(bed);
   StartLoading(drums);
-  // Shapes are known once decoded; a clip still decoding on a worker is checked by its loader.
-  if (Loaded(bed) && Loaded(drums) && !SameShape(bed, drums, 0.03))
-    throw ArgumentError("Musical stems must share a sample rate and duration.");
+  RequireMatchingStems(bed, drums);
   Mixer().SetClip(backing_, bed);
   Mixer().SetClip(percussion_, drums);
   Mixer().SetLoop(backing_, false);
   sourceStart_ = 0;
   windowDuration_ = bed->Length();
+}
+
+void TikoAudioClock::CheckStems() const {
+  if (!radio_ && !IsMedley()) RequireMatchingStems(Mixer().Clip(backing_), Mixer().Clip(percussion_));
 }
 
 double TikoAudioClock::BackingLength() const {
@@ -253,6 +262,7 @@ void TikoAudioClock::StartAt(double songTime, double leadSeconds, bool allowPrer
     Clip bed = Mixer().Clip(backing_), drums = Mixer().Clip(percussion_);
     if (!bed || !drums) throw InvalidOperation("Choose a song first.");
     if (!Loaded(bed) || !Loaded(drums)) throw InvalidOperation("Song audio is still loading.");
+    RequireMatchingStems(bed, drums);
   }
   CancelBrake();
   if (radio_)
@@ -277,7 +287,7 @@ void TikoAudioClock::StartSong(double songTime, double leadSeconds, bool allowPr
   engine::AudioMixer::Group group(Mixer());
   for (engine::VoiceId voice : {backing_, percussion_}) {
     Mixer().SetPitch(voice, rate);
-    Mixer().SetPosition(voice, cue);
+    Mixer().SetPosition(voice, CueSample(sourceStart_ + songTime, *Mixer().Clip(voice)));
     Mixer().PlayAt(voice, start);
     Mixer().EndAt(voice, end);
   }

@@ -44,6 +44,8 @@ class TikoAudioClock : public engine::Behaviour {
   // Configuration: each call first stops everything as Stop does, clears a medley and sets rate 1
   // and balance 0.
   void Configure(const Clip& bed, const Clip& drums);
+  // Refuses stems that, once both are decoded, differ in sample rate or length.
+  void CheckStems() const;
   void SetWindow(double start, double duration);
   void ConfigureRadio(Clip clip, std::function<void(double)> seek);
   void ConfigureMedley(const std::vector<Clip>& beds, const std::vector<Clip>& drums,

@@ -158,7 +158,8 @@ engine::Routine TikoGame::LoadDownloadedAudio(Song song) {
   }
   if (downloadedBacking == nullptr || downloadedDrums == nullptr ||
       std::abs(downloadedBacking->Length() - song.duration) > kDurationTolerance + kSlack ||
-      std::abs(downloadedBacking->Length() - downloadedDrums->Length()) > kStemTolerance + kSlack) {
+      std::abs(downloadedBacking->Length() - downloadedDrums->Length()) > kStemTolerance + kSlack ||
+      downloadedBacking->Rate() != downloadedDrums->Rate()) {
     Fail(kStemsDiffer);
     co_return;
   }

@@ -31,6 +31,10 @@ engine::Color ToColor(const Rgba& c) { return {c.r, c.g, c.b, 1}; }
 
 engine::Text* CaptionOf(engine::Button& button) { return button.Owner().GetComponentInChildren<engine::Text>(true); }
 
+// The window is titled by the stage theme on the stage tab and while a theme previewed from
+// elsewhere is on the stage (the room tab shows a room instead).
+bool TitlesTheme(std::int32_t tab, const std::string& previewed) { return tab == 4 || (tab != 5 && !previewed.empty()); }
+
 }  // namespace
 
 // ---- Way in and out ----
@@ -131,8 +135,11 @@ void TikoGame::BuildStudioWindow(RectTransform& body) {
   DressMenuSurface(*window, true);
   EnsureStudioCamera();
   if (const Song* song = SelectedSong(); song != nullptr && backstageTab != 5) {
-    engine::RawImage* cover = CoverArt(*window, *song, 0.008f, 0.01f, 0.984f, 0.98f);
-    cover->Owner().SetName("Preview cover");
+    // A plain picture: the whole cover is faint, with no opaque mount behind it.
+    RectTransform* faint = RectTransform::Of(*engine::Object::Create("Preview cover", &window->Owner()));
+    Anchor(*faint, 0.008f, 0.01f, 0.992f, 0.99f);
+    auto* cover = faint->Owner().AddComponent<engine::RawImage>();
+    BindSongArtwork(*cover, *song);
     cover->SetColor({1, 1, 1, 0.14f});
     cover->raycastTarget = false;
   }
@@ -155,14 +162,14 @@ void TikoGame::BuildStudioWindow(RectTransform& body) {
   studioTitle->Owner().SetName("Studio window title");
   studioTitle->SetBestFit(true, 24, 28);
   studioTitle->SetColor(
-      backstageTab == 4
+      TitlesTheme(backstageTab, previewedStageTheme)
           ? ToColor(
                 TikoStageThemes::Find(previewedStageTheme.empty() ? profile->stageTheme : previewedStageTheme).Tone())
           : gold);
 }
 
 std::string TikoGame::StudioTitleText() const {
-  if (backstageTab == 4) {
+  if (TitlesTheme(backstageTab, previewedStageTheme)) {
     const std::string& id = previewedStageTheme.empty() ? profile->stageTheme : previewedStageTheme;
     return TikoStageThemes::Find(id).Name + " · Live-Vorschau";
   }

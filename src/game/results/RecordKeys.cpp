@@ -5,43 +5,18 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/Json.h"
 #include "base/Log.h"
-#include "engine/assets/Resources.h"
+#include "core/chart/ChartData.h"
+#include "game/library/TikoPackages.h"
 #include "game/shell/TikoGame.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-struct RevisionOnly {
-  std::optional<std::string> chart_revision;
-  template <class F>
-  void Fields(F& f) {
-    f("chart_revision", chart_revision);
-  }
-};
-
 const Song* FindSong(const Catalog& catalog, const std::string& id) {
   auto found = std::find_if(catalog.songs.begin(), catalog.songs.end(), [&](const Song& s) { return s.id == id; });
   return found == catalog.songs.end() ? nullptr : &*found;
-}
-
-// A built-in song plays from the app's own charts; a packaged one needs its package, which the
-// store does not hold yet, so its key comes from the catalog.
-bool ChartsInstalled(const Song& song) { return song.packageRevision.empty(); }
-
-std::string ReadChartRevision(const Song& song, int level, bool arcade) {
-  const std::vector<std::string>* charts = arcade ? &song.charts : song.fullCharts ? &*song.fullCharts : nullptr;
-  if (charts == nullptr || level >= static_cast<int>(charts->size()))
-    throw std::runtime_error("Dieses Notenblatt benötigt ein Song-Update.");
-  const std::string& path = (*charts)[static_cast<std::size_t>(level)];
-  std::optional<std::string> text = engine::Resources::LoadText(path);
-  if (!text) throw std::runtime_error("Notenblatt fehlt: " + path);
-  RevisionOnly chart = JsonRead<RevisionOnly>(*text);
-  if (!chart.chart_revision || chart.chart_revision->empty())
-    throw std::runtime_error("Notenblatt ohne Revision: " + path);
-  return *chart.chart_revision;
 }
 
 }  // namespace
@@ -59,11 +34,16 @@ std::string TikoGame::ScoreKey(const std::string& songId, int level, bool arcade
   if (auto cached = scoreKeys.find(cacheKey); cached != scoreKeys.end()) return cached->second;
   std::optional<std::string> revision;
   bool unreadable = false;
-  if (song != nullptr && ChartsInstalled(*song)) {
+  // A song plays the chart it has here, which may be an installed package older than the
+  // catalog's record: its key must follow that chart.
+  const bool installed = song != nullptr && SongReady(*song) && (level < 3 || packages == nullptr || packages->Ready(*song));
+  if (installed) {
     // One unreadable chart must not break every medal list that asks for keys: this key falls
     // back to the catalog's revision and is asked again next time.
     try {
-      revision = ReadChartRevision(*song, level, arcade);
+      const ChartData chart = ReadChart(*song, level, !arcade);
+      if (TextOf(chart.chart_revision).empty()) throw std::runtime_error("Notenblatt ohne Revision");
+      revision = std::string(TextOf(chart.chart_revision));
     } catch (const std::exception& error) {
       unreadable = true;
       if (unreadableKeyCharts.insert(cacheKey).second)

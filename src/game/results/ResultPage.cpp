@@ -157,6 +157,15 @@ void TikoGame::PlaceResultSections(RectTransform& body, RectTransform& record, c
     }
   }
   if (RectTransform* banner = BuildResultGigSetlistBanner(body, false)) place(*banner, body, 0, 0.134f, 1, 0.195f);
+  smartCalibrationButton = nullptr;
+  RectTransform* receipt = NamedRect(body, "Result receipt");
+  if (receipt != nullptr && CanApplySmartCalibration()) {
+    // The one-tap timing fix takes the insight's place at the top of the receipt.
+    BuildSmartCalibration(body);
+    place(*RectTransform::Of(smartCalibrationButton->Owner()), *receipt, 0.035f, 0.73f, 0.965f, 0.99f);
+    QuietResultButton(*smartCalibrationButton, 23);
+    if (RectTransform* insight = NamedRect(*receipt, "Personal result insight")) insight->Owner().SetActive(false);
+  }
   if (CanApplyCalibration()) {
     engine::Button* apply = ActionButton(
         CalibrationActionLabel(), body, [this] { ApplyCalibration(); }, 0, 0.065f, 1, 0.06f, true);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/Log.h"
+#include "core/chart/MedleyPlan.h"
 #include "core/session/RhythmSession.h"
 #include "engine/app/Time.h"
 #include "engine/scene/Object.h"
@@ -103,6 +104,7 @@ void TikoGame::ReviveRun() {
 
 void TikoGame::PracticeFailure() {
   double t = session ? session->FailureTime() : 0;
+  if (gigPlan && gigSongs.size() == 3) return PracticeGigFailure(t);
   const Song* song = SelectedSong();
   // A song without full charts keeps its arcade cut: the window then lies on the arcade chart.
   bool full = song != nullptr && song->fullCharts.has_value() && !song->fullCharts->empty();
@@ -114,6 +116,21 @@ void TikoGame::PracticeFailure() {
   StopGameplay();
   if (full) profile->arcadeMode = false;
   std::tie(practiceFrom, practiceUntil) = SpotWindow(source, length);
+  RequestSelectedStart(true, false);
+}
+
+// A spot of the medley is practised in the song its segment came from, at its place in that
+// song's recording.
+void TikoGame::PracticeGigFailure(double t) {
+  const auto segment = static_cast<std::size_t>(std::clamp(gigPlan->SegmentAt(t), 0, 2));
+  const Song song = gigSongs[segment];
+  const double source = gigPlan->SourceStarts()[segment] + (t - gigPlan->Starts()[segment]);
+  StopGameplay();
+  const int index = CatalogIndexOf(song.id);
+  if (index < 0) return MainMenu();  // the song left the catalog: nothing to practise it on
+  songIndex = index;
+  profile->arcadeMode = false;
+  std::tie(practiceFrom, practiceUntil) = SpotWindow(source, song.duration);
   RequestSelectedStart(true, false);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -155,7 +156,11 @@ void TikoGame::Judged(const Judgement& j) {
   if (j.Grade == Grade::Miss && session->StopOnMiss) {
     TrackJudgement(j);
     hitFeel.Add(Grade::Miss);
+    // The last hit's badge must not stand frozen over the breaking card.
+    centralFeedbackLife = 0;
+    if (timingAlpha != nullptr) timingAlpha->SetAlpha(0);
     UpdateLiveScore();
+    UpdateHitFeedback();
     KnockOut();
     return;
   }
@@ -328,7 +333,9 @@ void TikoGame::ShowPause(const std::string& message) {
 std::string TikoGame::PauseRunStatus() const {
   if (practice || !session || session->Hits() + session->Misses() == 0) return "";
   int misses = session->Misses();
-  return "  ·  " + (misses > 0 ? std::to_string(misses) + " Fehler" : std::string("Fehlerfrei"));
+  // The pace line is written at every judgement, so it is this run's from the first note on.
+  return "  ·  " + (misses > 0 ? std::to_string(misses) + " Fehler" : std::string("Fehlerfrei")) +
+         (paceLine.empty() ? "" : "  ·  " + paceLine);
 }
 
 const SongSection* TikoGame::CurrentPracticeSection(double time) const {

@@ -39,8 +39,7 @@ void TikoGame::UpdateReach(double now) {
   if (runReachBefore < 0.02 || runReachBefore >= 0.999) return;
   if (now / std::max(0.1, chart->duration) <= runReachBefore) return;
   reachAnnounced = true;
-  ShowHudNotice("★ WEITER ALS JE ZUVOR · " + std::to_string(TikoHudLines::ReachPercent(runReachBefore)) + " % ÜBERHOLT",
-                1.9f);
+  ShowHudNotice(TikoHudLines::ReachPassedNotice(runReachBefore), 1.9f);
   PlayLiveStageCue("shimmer", 0.5f);
   LogInfo("TIKO_REACH_PASSED before=" + Fraction(runReachBefore));
 }

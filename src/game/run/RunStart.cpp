@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/Errors.h"
 #include "base/Files.h"
@@ -49,6 +50,18 @@ std::shared_ptr<engine::AudioClip> LoadStem(const std::string& path) {
   auto bytes = engine::Resources::LoadAudioBytes(path);
   if (!bytes) return nullptr;
   return engine::AudioClip::FromBytes(path, std::move(bytes->bytes));
+}
+
+// Runs a check of the clock's stems; stems that do not belong together end the start with the
+// clock's reason.
+bool StemsAgree(TikoGame& game, const std::function<void()>& check) {
+  try {
+    check();
+    return true;
+  } catch (const ArgumentError& error) {
+    game.Fail(error.what());
+    return false;
+  }
 }
 
 // A chart text of a resource list of exactly three paths (easy, normal, hard); none when the list
@@ -231,7 +244,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
       Fail(kSongNotLoaded);
       co_return;
     }
-    audioClock->Configure(backing, drums);
+    if (!StemsAgree(*this, [&] { audioClock->Configure(backing, drums); })) co_return;
   }
   double limit = engine::Time::RealTime() + kAudioLimit;
   while (!audioClock->AudioReady()) {
@@ -242,6 +255,8 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
     co_await engine::NextFrame{};
     if (token != prepareToken) co_return;  // a later start owns the clock now
   }
+  // Stems decoding on workers show their shape only now.
+  if (!StemsAgree(*this, [&] { audioClock->CheckStems(); })) co_return;
   loadedSong = song.id;
   loadedAudioKey = AudioKey(song);
 }

@@ -90,6 +90,12 @@ float TikoHudLines::BountyGoalFill(int score, int bountyScore) {
 
 int TikoHudLines::ReachPercent(double fraction) { return std::clamp(RoundEven(fraction * 100), 1, 99); }
 
+std::string TikoHudLines::ReachPassedNotice(double before) {
+  double floored = std::isfinite(before) ? std::floor(before * 100) : 1.0;
+  auto percent = static_cast<int>(std::clamp(floored, 1.0, 99.0));
+  return "★ WEITER ALS JE ZUVOR · " + std::to_string(percent) + " % ÜBERHOLT";
+}
+
 void TikoHudLines::WriteJudgement(std::string& out, Grade grade, double error, bool holdEnded, bool gesture,
                                   bool practice) {
   out.assign(GradeWord(grade));

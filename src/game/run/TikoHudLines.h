@@ -43,6 +43,8 @@ class TikoHudLines {
   static float BountyGoalFill(int score, int bountyScore);
   // A reach fraction in whole percent, 1..99.
   static int ReachPercent(double fraction);
+  // The notice of passing the stored reach, whose percent is never rounded up past it.
+  static std::string ReachPassedNotice(double before);
   // The central judgement text (a second line in rich-text size 21 where it says more).
   static void WriteJudgement(std::string& out, Grade grade, double error, bool holdEnded, bool gesture, bool practice);
   // Where a timing error sits on the early/late ruler, which spans ±135 ms.

@@ -1316,6 +1316,7 @@ class TikoGame : public engine::Behaviour {
   void ShowRevive(bool soft);
   void ReviveRun();
   void PracticeFailure();
+  void PracticeGigFailure(double t);
   // The practice window around a spot at `source` seconds of a time line `length` long: 30 s with
   // the spot in the middle where the line allows.
   static std::pair<double, double> SpotWindow(double source, double length);

@@ -407,6 +407,7 @@ class TikoStage : public engine::Behaviour {
   void DrawTrail(Card& card, int direction, float x, double age);
   void DrawChordBridges(const RhythmSession& session);
   void DrawReceptors(const RhythmSession& session, double t);
+  bool KeptWhole(const RhythmSession& session, NoteState state) const;
   void SwitchExit(Card& card, bool exit);
   void PairChords(const RhythmSession& session, int from);
   void Upload(Piece& piece, std::initializer_list<std::pair<int, float>> values);

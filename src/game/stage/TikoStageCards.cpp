@@ -447,7 +447,7 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
     dissolve = Smooth(z / DeckFront);
     exit = true;
   } else {
-    exit = z - Lz * S / 2 <= -1.5f && !(s == NoteState::Pending && session.StopOnMiss);
+    exit = z - Lz * S / 2 <= -1.5f && !KeptWhole(session, s);
   }
   SwitchExit(card, exit);
 
@@ -490,7 +490,7 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
   bool glyphKind = IsGesture(kind) || hold;
   bool solid = !plainHit;
   bool showGlyph =
-      glyphKind && (flight || (solid && (z > DeckFront || (s == NoteState::Pending && session.StopOnMiss))));
+      glyphKind && (flight || (solid && (z > DeckFront || KeptWhole(session, s))));
   float b = s == NoteState::Active && kind == "hold_swipe" ? HoldReleaseBlend(session.EndAt(i), t) : 0;
   auto arrow = d == 2 ? upIcon : d == -2 ? downIcon : swipeIcon;
   SetActive(card.icon.object, showGlyph);
@@ -536,6 +536,12 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
   if (flight) DrawTrail(card, d, x, age);
   ++slot;
   return true;
+}
+
+// In a run that stops at the first miss a pending card eases away past the deck front whole, until
+// a miss breaks the run: from then on the deck front cuts the cards again.
+bool TikoStage::KeptWhole(const RhythmSession& session, NoteState state) const {
+  return state == NoteState::Pending && session.StopOnMiss && !(missedCard && missedCard->Visible());
 }
 
 void TikoStage::SwitchExit(Card& card, bool exit) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/app/App.h"
@@ -30,9 +31,11 @@ inline std::shared_ptr<engine::AudioClip> SilentStem(int rate, double seconds) {
 }
 
 struct AudioClockRig {
+  // Without a step the app runs on real time, where clips decode on the workers.
   explicit AudioClockRig(const char* step = "1/50")
       : app(engine::AppIdentity{"TikoTests", "Clock", "Clock test"},
-            engine::LaunchOptions::Parse({"--headless", "--fixed-step", step})) {
+            engine::LaunchOptions::Parse(step != nullptr ? std::vector<std::string>{"--headless", "--fixed-step", step}
+                                                         : std::vector<std::string>{"--headless"})) {
     app.Start();
     output = dynamic_cast<engine::NullAudioOutput*>(&app.Audio());
     clock = engine::Object::Create("Clock")->AddComponent<TikoAudioClock>();

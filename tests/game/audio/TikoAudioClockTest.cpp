@@ -2,10 +2,13 @@
 // and lead-in, frozen time words, clamps, fade, brake, spin-down and output changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "base/Errors.h"
+#include "content/AudioCodecs.h"
 #include "game/audio/AudioClockRig.h"
 
 namespace tiko::test {
@@ -245,6 +248,30 @@ TEST_F(ClockTest, ARateChangeWhilePlayingKeepsSongTimeContinuous) {
   EXPECT_NEAR(clock.AudioNow(), before, 256.0 / 48000 * 0.5);
   rig.Frames(1);
   EXPECT_NEAR(clock.AudioNow(), before + 0.5, 0.01);
+}
+
+// A compressed stem of silence, decoded only when asked.
+Clip EncodedStem(int rate, double seconds) {
+  content::Pcm pcm{rate, 1, std::vector<float>(static_cast<std::size_t>(rate * seconds), 0.0f)};
+  return engine::AudioClip::FromBytes("encoded", content::EncodeOgg(pcm, 0.4f, "stem"));
+}
+
+TEST(ClockOnRealTime, StemsDecodingOnWorkersAreCheckedOnceBothAreIn) {
+  AudioClockRig rig(nullptr);
+  TikoAudioClock& clock = *rig.clock;
+  Clip bed = EncodedStem(48000, 20), drums = EncodedStem(44100, 20);
+  const std::string configured = Failure([&] { clock.Configure(bed, drums); });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while ((bed->LoadState() == engine::ClipLoadState::Loading || drums->LoadState() == engine::ClipLoadState::Loading) &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(bed->LoadState(), engine::ClipLoadState::Loaded);
+  ASSERT_EQ(drums->LoadState(), engine::ClipLoadState::Loaded);
+  const char* refusal = "Musical stems must share a sample rate and duration.";
+  EXPECT_EQ(configured, "") << "the stems were still decoding";
+  EXPECT_EQ(Failure([&] { clock.CheckStems(); }), refusal);
+  EXPECT_EQ(Failure([&] { clock.StartAt(5, 1, true); }), refusal);
+  EXPECT_FALSE(clock.IsRunning());
 }
 
 }  // namespace

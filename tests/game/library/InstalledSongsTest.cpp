@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/AudioCodecs.h"
+#include "core/chart/ChartData.h"
 #include "engine/audio/AudioClip.h"
 #include "game/library/LibraryGame.h"
 
@@ -80,6 +82,26 @@ TEST_F(InstalledSongsTest, OnlyAnEarlierRecordOfTheSameRecordingAndWebIdIsOffere
   }
 }
 
+TEST_F(InstalledSongsTest, AnOlderInstalledPackageKeysRecordsByTheChartItPlays) {
+  BootWithFirstInstalled();
+  server->SetFault(std::string(kSongsPath) + "lumo-tares-r2/", {.status = 503});
+  ScriptFeed(FeedText(kSecondFeedFile));
+  Refresh();
+  const Song newer = *CatalogSong("lumo-tares");
+  ASSERT_EQ(game->PlayableSong(newer).packageRevision, "lumo-tares-r1");
+  for (bool arcade : {true, false}) {
+    SCOPED_TRACE(arcade ? "arcade" : "full song");
+    const std::string file = JoinPath(Songs("lumo-tares-r1"), arcade ? "easy.json" : "full-easy.json");
+    if (!FileExists(file)) {
+      EXPECT_FALSE(arcade) << "an arcade chart is in every package";
+      continue;
+    }
+    const std::string played(TextOf(JsonRead<ChartData>(ReadText(file, 16 << 20)).chart_revision));
+    ASSERT_NE(played, newer.Revision(0, arcade)) << "the catalog announces a newer chart";
+    EXPECT_EQ(game->ScoreKey("lumo-tares", 0, arcade), "lumo-tares:easy:" + played + ":score-5");
+  }
+}
+
 TEST_F(InstalledSongsTest, AudioComesFromTheBuiltInStemsForAChartsOnlyPackage) {
   Boot();
   ScriptFeed(FeedText(kSecondFeedFile));
@@ -148,6 +170,19 @@ TEST_F(InstalledSongsTest, PackageStemsLoadOnceAndMustFitTheSongsDuration) {
     EXPECT_EQ(LoadStems(song), c.error) << c.duration;
     EXPECT_EQ(game->downloadedId.has_value(), std::string(c.error).empty());
   }
+}
+
+TEST_F(InstalledSongsTest, StemsOfTwoSampleRatesDoNotBelongTogether) {
+  BootWithFirstInstalled();
+  Song song = *CatalogSong("lumo-tares");
+  ASSERT_EQ(LoadStems(song), "");
+  const auto backing = game->downloadedBacking;
+  game->ClearDownloadedAudio();
+  const int rate = backing->Rate() == 48000 ? 44100 : 48000;
+  content::Pcm drums{rate, 2, std::vector<float>(static_cast<std::size_t>(backing->Length() * rate) * 2, 0.0f)};
+  WriteBytes(JoinPath(Songs("lumo-tares-r1"), "drums.ogg"), content::EncodeOgg(drums, 0.4f, "drums"));
+  EXPECT_EQ(LoadStems(song), "Die Musikspuren passen nicht zusammen.");
+  EXPECT_FALSE(game->downloadedId);
 }
 
 TEST_F(InstalledSongsTest, AMissingStemFailsToOpen) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,30 @@ TEST_F(AwardStudios, TheFistStandsTwoUnitsTallAtTheRigWithAPortraitFace) {
     EXPECT_EQ(r->Owner().Layer(), TikoTrophyStudio::Layer);
   }
   EXPECT_TRUE(sawFace);
+}
+
+TEST_F(AwardStudios, ThePlaqueSitsOnThePlinthAndLeavesTheFistInSight) {
+  Trophy();
+  Frame();
+  engine::Object& rig = *TikoTrophyStudio::Existing()->rig;
+  auto bounds = [&](const std::string& prefix) {
+    std::optional<engine::Bounds> all;
+    for (engine::Renderer* r : rig.GetComponentsInChildren<engine::Renderer>(true)) {
+      if (r->Owner().Name().rfind(prefix, 0) != 0) continue;
+      if (all)
+        all->Encapsulate(r->WorldBounds());
+      else
+        all = r->WorldBounds();
+    }
+    return all;
+  };
+  auto face = bounds("Fist face"), plinth = bounds("Fist plinth"), knuckles = bounds("Fist knuckles");
+  ASSERT_TRUE(face && plinth && knuckles);
+  EXPECT_LE(face->Max().y, plinth->Max().y + 1e-4f) << "the plaque stays on the plinth";
+  EXPECT_LT(face->Max().y, knuckles->Min().y) << "nothing stands in front of the knuckles";
+  EXPECT_TRUE(bounds("Fist finger 3").has_value()) << "four fingers curl out of the hand";
+  Frame(2);
+  engine::Graphics::SaveScreenshot("screenshots/award-gold.png");  // an unconfigured trophy is gold
 }
 
 TEST_F(AwardStudios, TwentyVSealsCostOneRenderAFrameTwoWhileFillingNoneWhenGone) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/app/Time.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"
@@ -73,6 +75,21 @@ class StudioLiveWindow : public test::StudioGameTest {
       }
     std::filesystem::create_directories("screenshots");
     engine::ImageCodec::WritePng("screenshots/" + name, w, h, 4, rows);
+  }
+  // The screen with the stage's picture taken out of the window, so only the window's own surface
+  // and the faint cover remain, drawn once it has settled.
+  std::vector<engine::Color32> WindowWithoutStage(bool cover) {
+    engine::Object* window = Find("Live 3D studio window");
+    FindBelow(*window, "Actual TikoStage preview")->SetActive(false);
+    // Everything the cover brings into the window goes with it.
+    engine::Object* branch = FindBelow(*window, "Preview cover");
+    while (branch->Parent() != window) branch = branch->Parent();
+    branch->SetActive(cover);
+    app->SetRenderFrameInterval(1);
+    Frame(30);
+    std::vector<engine::Color32> screen = engine::Graphics::ReadScreenPixels();
+    app->SetRenderFrameInterval(1 << 20);
+    return screen;
   }
   std::vector<Heard> heard;
 };
@@ -306,6 +323,58 @@ TEST_F(StudioLiveWindow, TheRoomTabEndsAThemePreviewAndPlaysNoDemo) {
   EXPECT_EQ(Find("Studio effect test"), nullptr);
   EXPECT_NE(Find("Studio room hint"), nullptr);
   EXPECT_EQ(game->sceneCamera->cullingMask, 0u);  // the room picture stands alone
+}
+
+TEST_F(StudioLiveWindow, ThePreviewCoverIsFaintAllOver) {
+  Boot();
+  OpenStudio();
+  const std::vector<engine::Color32> bare = WindowWithoutStage(false);
+  const std::vector<engine::Color32> covered = WindowWithoutStage(true);
+  ASSERT_EQ(bare.size(), covered.size());
+  int changed = 0, strongest = 0;
+  for (std::size_t i = 0; i < bare.size(); ++i) {
+    int d = std::max({std::abs(bare[i].r - covered[i].r), std::abs(bare[i].g - covered[i].g),
+                      std::abs(bare[i].b - covered[i].b)});
+    changed += d > 2 ? 1 : 0;
+    strongest = std::max(strongest, d);
+  }
+  EXPECT_GT(changed, 1000) << "the cover shows";
+  EXPECT_LE(strongest, static_cast<int>(std::ceil(0.14 * 255)) + 2) << "nowhere more than 14 % of the cover";
+}
+
+TEST_F(StudioLiveWindow, ABossThemePreviewChangesTheWindowPicture) {
+  Boot();
+  OpenStudio();
+  Frame(60);  // the page has faded in
+  // The window on the screen, as the player sees it, beside the texture the stage draws into.
+  auto picture = [this] {
+    JumpDemoTo(0.2);  // before the first note: the same demo moment for both pictures
+    app->SetRenderFrameInterval(1);
+    Frame();
+    app->SetRenderFrameInterval(1 << 20);
+    return std::pair{game->studioTexture->ReadPixels(), engine::Graphics::ReadScreenPixels()};
+  };
+  const auto plain = picture();
+  SaveWindowPicture("studio-window-default.png");
+  Screenshot("studio-page-default.png");
+  const StageTheme& boss = TikoChapterMastery::All().front().BossTheme;
+  game->PreviewStageTheme(&boss);
+  Frame(60);
+  ASSERT_EQ(game->stage->ThemeId, boss.Id);
+  EXPECT_EQ(TextOf("Studio window title"), boss.Name + " · Live-Vorschau");
+  const auto themed = picture();
+  SaveWindowPicture("studio-window-boss.png");
+  Screenshot("studio-page-boss.png");
+  auto changed = [](const std::vector<engine::Color32>& a, const std::vector<engine::Color32>& b) {
+    int count = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      count += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) > 24 ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(changed(plain.first, themed.first), static_cast<int>(plain.first.size() / 50)) << "in the stage's picture";
+  // The title and the notice line change too (about 1,700 pixels); the lights beside the track
+  // add as many again.
+  EXPECT_GT(changed(plain.second, themed.second), 2400) << "in the window on the screen";
 }
 
 TEST_F(StudioLiveWindow, TheEffectTestMakesRoomForTheSavingGoal) {

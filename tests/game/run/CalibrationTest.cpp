@@ -150,6 +150,28 @@ TEST_F(CalibrationTest, AnOrdinaryLateRunOffersTheOneTapCorrection) {
   EXPECT_FALSE(button.Interactable());
 }
 
+TEST_F(CalibrationTest, TheResultPageOffersTheOneTapFixAfterASteadilyLateRun) {
+  Boot();
+  PlayLate(false, false, 0.03);
+  ASSERT_TRUE(RunUntil([&] { return game->shellPage == "result"; }, 120 * 10));
+  engine::Object* receipt = Find("Result receipt");
+  ASSERT_NE(receipt, nullptr);
+  engine::Object* fix = FindBelow(*receipt, "Timing direkt abgleichen");
+  ASSERT_NE(fix, nullptr) << "the offer sits in the receipt";
+  EXPECT_EQ(fix->GetComponentInChildren<engine::Text>(true)->GetText(),
+            "Im Schnitt +30 ms spät · Mit 1 Tipp abgleichen");
+  EXPECT_FALSE(FindBelow(*receipt, "Personal result insight")->ActiveSelf()) << "the insight makes room";
+  Frame(240);  // the reward motion has settled
+  const int before = saves;
+  Tap(*fix);
+  EXPECT_FLOAT_EQ(game->profile->offset, -0.03f);
+  EXPECT_EQ(game->audioClock->Clock.OffsetSeconds, static_cast<double>(-0.03f));
+  EXPECT_EQ(saves, before + 1);
+  EXPECT_EQ(ButtonText(*fix->GetComponent<engine::Button>()), "Abgleich übernommen · Neu \u221230 ms");
+  Tap(*fix);
+  EXPECT_EQ(saves, before + 1) << "a second tap saves nothing";
+}
+
 TEST_F(CalibrationTest, NoOneTapCorrectionWhenTheRunGivesNoCause) {
   Boot();
   PlayLate(false, false, 0.017);

@@ -54,8 +54,10 @@ class FailureRoadTest : public test::RunTest {
   // Starts the run and plays it flawlessly up to the first note from 12 s on (or the given note), which
   // passes unplayed.
   void PlayIntoTheMiss(int note = -1) {
-    game->RequestSelectedStart(false, false);
-    ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+    if (!game->playing) {
+      game->RequestSelectedStart(false, false);
+      ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+    }
     app->SetRenderFrameInterval(1000000);
     const RhythmSession& s = *game->session;
     skipped = note;
@@ -279,6 +281,26 @@ TEST_F(FailureRoadTest, AMissRevivesForVAndFinishesCredited) {
   EXPECT_FALSE(run.aborted);
   ASSERT_NE(game->profile->ExactBest(run.key), nullptr);
   EXPECT_EQ(game->profile->ExactBest(run.key)->score, run.score);
+}
+
+TEST_F(FailureRoadTest, AStoppingMissClearsTheLastHitsBadge) {
+  Boot();
+  game->difficulty = 2;  // notes close together
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  // A note right after a hit: the hit's badge (0.64 s) is still up when the note is missed (0.34 s late).
+  const RhythmSession& s = *game->session;
+  int note = -1;
+  for (int n = 4; n < s.Count() && note < 0; ++n)
+    if (s.TimeAt(n) - s.TimeAt(n - 1) <= 0.25 && s.TimeAt(n) > s.TimeAt(n - 1) && s.KindAt(n - 1) == "tap") note = n;
+  ASSERT_GE(note, 0) << "the chart has two notes close together";
+  PlayIntoTheMiss(note);
+  for (int frame = 0; frame < 30; ++frame, Frame()) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(game->centralFeedback->GetText(), "");
+    EXPECT_EQ(game->centralBadge->Alpha(), 0);
+    EXPECT_EQ(game->timingAlpha->Alpha(), 0);
+  }
 }
 
 TEST_F(FailureRoadTest, EndingPlaysTheRecordExitIntoTheFailedResult) {

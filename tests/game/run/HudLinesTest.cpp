@@ -99,6 +99,17 @@ TEST(HudLines, ReachPercentStaysWithinOneToNinetyNine) {
   for (const Case& c : cases) EXPECT_EQ(TikoHudLines::ReachPercent(c.fraction), c.percent) << c.fraction;
 }
 
+TEST(HudLines, TheReachNoticeNeverRoundsUpPastTheStoredReach) {
+  struct Case {
+    double before;
+    const char* notice;
+  } cases[] = {{0.456, "★ WEITER ALS JE ZUVOR · 45 % ÜBERHOLT"},
+               {0.3, "★ WEITER ALS JE ZUVOR · 30 % ÜBERHOLT"},
+               {0.995, "★ WEITER ALS JE ZUVOR · 99 % ÜBERHOLT"},
+               {0.02, "★ WEITER ALS JE ZUVOR · 2 % ÜBERHOLT"}};
+  for (const Case& c : cases) EXPECT_EQ(TikoHudLines::ReachPassedNotice(c.before), c.notice) << c.before;
+}
+
 TEST(HudLines, JudgementTextsSaySoWhereTheHitWasOff) {
   struct Case {
     Grade grade;

@@ -78,20 +78,23 @@ TEST(RunTables, PauseRunStatus) {
     bool practice, session;
     int hits;
     double missesUntil;  // the session advanced to this time: notes past it missed
+    std::string pace;    // the HUD's pace line
     std::string status;
   };
   const std::vector<Case> cases{
-      {"no session", false, false, 0, 0, ""},
-      {"nothing judged yet", false, true, 0, 0, ""},
-      {"one miss", false, true, 0, 1.5, "  ·  1 Fehler"},
-      {"one hit", false, true, 1, 0, "  ·  Fehlerfrei"},
-      {"a hit and a miss", false, true, 1, 2.5, "  ·  1 Fehler"},
-      {"practice shows no status", true, true, 0, 1.5, ""},
+      {"no session", false, false, 0, 0, "", ""},
+      {"nothing judged yet", false, true, 0, 0, "GOLD IN REICHWEITE", ""},
+      {"one miss", false, true, 0, 1.5, "", "  ·  1 Fehler"},
+      {"one hit", false, true, 1, 0, "", "  ·  Fehlerfrei"},
+      {"one hit with a pace line", false, true, 1, 0, "GOLD IN REICHWEITE", "  ·  Fehlerfrei  ·  GOLD IN REICHWEITE"},
+      {"a hit and a miss", false, true, 1, 2.5, "+120 ZUM REKORD", "  ·  1 Fehler  ·  +120 ZUM REKORD"},
+      {"practice shows no status", true, true, 0, 1.5, "GOLD IN REICHWEITE", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TikoGame game;
     game.practice = c.practice;
+    game.paceLine = c.pace;
     if (c.session) {
       game.session = Struck(chart, c.hits);
       if (c.missesUntil > 0) game.session->Advance(c.missesUntil);

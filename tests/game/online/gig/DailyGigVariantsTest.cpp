@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/online/gig/GigFixture.h"
+#include "game/run/RunScript.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -120,6 +121,32 @@ TEST_F(DailyGigVariantsTest, PauseRestartsTheGigAndAHookIsPractisedInFullSongMod
   EXPECT_EQ(game->SelectedSong()->id, "vind-rost");
   EXPECT_DOUBLE_EQ(game->practiceFrom, plan.SourceStarts()[1]);
   EXPECT_DOUBLE_EQ(game->practiceUntil, plan.SourceStarts()[1] + plan.Durations()[1]);
+}
+
+TEST_F(DailyGigVariantsTest, AKnockOutInTheSecondSongIsPractisedAtItsPlaceInThatSong) {
+  BootToday();
+  ASSERT_EQ(StartOutsideLobby(), "");
+  const MedleyPlan plan = *game->gigPlan;
+  const Song second = game->gigSongs[1];
+  const RhythmSession& s = *game->session;
+  ASSERT_TRUE(s.StopOnMiss);
+  int missed = -1;
+  for (int n = 0; n < s.Count() && missed < 0; ++n)
+    if (s.TimeAt(n) >= plan.Starts()[1] + 3 && s.TimeAt(n) < plan.Ends()[1] - 3) missed = n;
+  ASSERT_GE(missed, 0) << "the second hook has notes";
+  test::ScriptNotes(*app, *game, 0, missed);
+  ASSERT_TRUE(RunUntil([&] { return game->session->KnockedOut(); }, 120 * 120));
+  const double t = game->session->FailureTime();
+  ASSERT_EQ(plan.SegmentAt(t), 1);
+  game->PracticeFailure();
+  ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
+  EXPECT_TRUE(game->practice);
+  EXPECT_FALSE(game->gigActive);
+  ASSERT_NE(game->SelectedSong(), nullptr);
+  EXPECT_EQ(game->SelectedSong()->id, second.id);
+  const auto [from, until] = TikoGame::SpotWindow(plan.SourceStarts()[1] + t - plan.Starts()[1], second.duration);
+  EXPECT_DOUBLE_EQ(game->practiceFrom, from);
+  EXPECT_DOUBLE_EQ(game->practiceUntil, until);
 }
 
 TEST_F(DailyGigVariantsTest, TheSecondSongsBannerFadesInOnTheStage) {
