@@ -81,14 +81,15 @@ int Serve(const ServeOptions& options) {
 
 int main(int argc, char** argv) {
   const tiko::CommandLine commandLine(
-      "tiko-server", {
-                         {"--certs", "DIR", "folder of the CA and server certificate, made there when missing", true},
-                         {"--content", "DIR", "folder whose files GET requests are answered from"},
-                         {"--port", "N", "port on 127.0.0.1, 0 for any free one (default 0)"},
-                         {"--arena-dir", "DIR", "folder of the arena's seed and journal; serves the arena routes"},
-                         {"--port-file", "FILE", "file the bound port is written to once the server listens"},
-                         {"--rewrite-origin", "URL",
-                          "origin the feeds and update manifest name (https://127.0.0.1:8443), served as this server's"},
-                     });
+      "tiko-server",
+      {
+          {"--certs", "DIR", "folder of the CA and server certificate, made there when missing", true},
+          {"--content", "DIR", "folder whose files GET requests are answered from"},
+          {"--port", "N", "port on 127.0.0.1, 0 for any free one (default 0)"},
+          {"--arena-dir", "DIR", "folder of the arena's seed and journal; serves the arena routes"},
+          {"--port-file", "FILE", "file the bound port is written to once the server listens"},
+          {"--rewrite-origin", "URL",
+           "origin the feeds and update manifest name (https://127.0.0.1:8443), served as this server's"},
+      });
   return commandLine.Main(argc, argv, OptionsFrom, Serve);
 }

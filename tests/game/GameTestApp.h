@@ -64,13 +64,10 @@ class GameTest : public ::testing::Test {
   void Start(std::vector<std::string> extra = {}) {
     auto assets = engine::Resources::FolderBesideProgram();
     ASSERT_TRUE(assets.has_value());
+    std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/120",      "--window",   "270x480",
+                                       "--assets-dir", assets->string(), "--data-dir", folder.Path()};
     // A test's own --server-port comes later and wins.
-    std::vector<std::string> arguments{"--headless",    "--fixed-step",
-                                       "1/120",         "--window",
-                                       "270x480",       "--assets-dir",
-                                       assets->string(), "--data-dir",
-                                       folder.Path(),   "--server-port",
-                                       std::to_string(noServer.Port())};
+    arguments.insert(arguments.end(), {"--server-port", std::to_string(noServer.Port())});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
     app->Start();

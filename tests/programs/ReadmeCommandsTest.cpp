@@ -124,7 +124,8 @@ TEST(ReadmeCommands, TheServerServesTheFeedWithItsPortToTheCaTheGameIsGiven) {
 
   // The game's command with the port the server printed starts the game (headless, a few frames).
   std::vector<std::string> game;
-  for (const auto& word : gameCommand) game.push_back(word == "PORT" ? std::to_string(port) : Placed(word, temp.Path()));
+  for (const auto& word : gameCommand)
+    game.push_back(word == "PORT" ? std::to_string(port) : Placed(word, temp.Path()));
   game.insert(game.end(), {"--headless", "--data-dir", temp / "player"});
   pid_t played = Spawn(game, temp / "game.err");
   ASSERT_GT(played, 0);
