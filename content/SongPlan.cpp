@@ -346,8 +346,8 @@ std::vector<SongPlan> PackageSongs() {
        53,
        true,
        4,
-       4,
-       20,
+       1,  // opens at level 1, so a new player's first download is there at once
+       1,
        {"Vela Drom im Strom", "Die Lichter ziehen vorbei", "Vela Drom wir fliegen", "Der Beat ist unser Ziel"}},
       {"karu-semp",
        "Karu Semp",

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       "tiko-content", {
                           {"--assets", "DIR", "folder the game's resources are written to", true},
                           {"--server-content", "DIR", "folder the stand-in server's files are written to", true},
-                          {"--fonts", "DIR", "folder of the fonts scripts/setup fetched", true},
+                          {"--fonts", "DIR", "folder of the fonts scripts/fonts fetched (the build does)", true},
                           {"--server-host", "HOST", "host the demo packages point at (default 127.0.0.1)"},
                           {"--server-port", "N", "port the demo packages point at (default 8443)"},
                       });

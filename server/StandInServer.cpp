@@ -133,7 +133,9 @@ void ProvideSlowly(httplib::Response& out, Response answer, const Fault& fault,
       });
 }
 
-bool FeedFile(const std::string& path) {
+// The files that name their server: the feeds and the app-update manifest.
+bool NamesOrigin(const std::string& path) {
+  if (path == "/tiko/version.json") return true;
   return path.find("/catalog/") != std::string::npos && path.size() > 5 && path.ends_with(".json");
 }
 
@@ -432,7 +434,7 @@ std::optional<Response> StandInServer::ServeFile(const Request& request) const {
   Response response;
   response.body = bytes.str();
   response.contentType = ContentTypeFor(*file);
-  if (!options_.rewriteOrigin.empty() && FeedFile(request.path))
+  if (!options_.rewriteOrigin.empty() && NamesOrigin(request.path))
     ReplaceAll(response.body, options_.rewriteOrigin, BaseAddress());
   return response;
 }

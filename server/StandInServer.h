@@ -91,9 +91,9 @@ class StandInServer {
     std::string certificateFolder;
     int port = 0;  // 0 picks a free port; a port another program listens on is refused
     ServerLimits limits;
-    // Feed files (".json" below a "catalog" folder) name their server by this origin; when set, it
-    // is replaced by this server's own address, so every test can run its own server on a free
-    // port. Package files are served unchanged, so their digests hold.
+    // Feed files (".json" below a "catalog" folder) and the update manifest ("/tiko/version.json")
+    // name their server by this origin; when set, it is replaced by this server's own address, so every test can run
+    // its own server on a free port. Package files are served unchanged, so their digests hold.
     std::string rewriteOrigin;
   };
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,31 @@
 
 namespace tiko::test {
 
+// A port on 127.0.0.1 that this test holds without listening: a connection to it is refused at
+// once, so a game that talks to its default server never reaches a program that holds that port.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("no port to hold on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { ::close(socket_); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int Port() const noexcept { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
 class GameTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -36,6 +66,8 @@ class GameTest : public ::testing::Test {
     ASSERT_TRUE(assets.has_value());
     std::vector<std::string> arguments{"--headless",   "--fixed-step",   "1/120",      "--window",   "270x480",
                                        "--assets-dir", assets->string(), "--data-dir", folder.Path()};
+    // A test's own --server-port comes later and wins.
+    arguments.insert(arguments.end(), {"--server-port", std::to_string(noServer.Port())});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
     app->Start();
@@ -92,6 +124,7 @@ class GameTest : public ::testing::Test {
     return nullptr;
   }
 
+  RefusingPort noServer;
   TempFolder folder;
   std::unique_ptr<engine::App> app;
   TikoGame* game = nullptr;

@@ -139,7 +139,7 @@ TEST(ProgramArguments, HelpListsEveryFlagOnItsOwnLine) {
         "--bridge-missing",
         "--share-fault",
         "--help"}},
-      {kServer, {"--certs", "--content", "--port", "--arena-dir", "--help"}},
+      {kServer, {"--certs", "--content", "--port", "--arena-dir", "--port-file", "--rewrite-origin", "--help"}},
       {kContent, {"--assets", "--server-content", "--fonts", "--server-host", "--server-port", "--help"}},
   };
   for (const auto& c : cases) {

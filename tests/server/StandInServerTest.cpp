@@ -159,10 +159,12 @@ TEST_F(StandInServerTest, IdleConnectionsKeepNoClientWaiting) {
   for (int socket : idle) ::close(socket);
 }
 
-TEST_F(StandInServerTest, FeedFilesNameTheServerItself) {
+TEST_F(StandInServerTest, FeedFilesAndTheUpdateManifestNameTheServerItself) {
   fs::create_directories(content_ / "assets" / "catalog");
+  fs::create_directories(content_ / "assets" / "tiko");
   const std::string text = R"({"packageBase":"https://127.0.0.1:8443/songs/a-r1/"})";
   std::ofstream(content_ / "assets" / "catalog" / "feed.json") << text;
+  std::ofstream(content_ / "assets" / "tiko" / "version.json") << text;
   std::ofstream(content_ / "assets" / "package.json") << text;
   server_.reset();
   server_ = std::make_unique<StandInServer>(StandInServer::Options{.contentFolder = (content_ / "assets").string(),
@@ -170,8 +172,9 @@ TEST_F(StandInServerTest, FeedFilesNameTheServerItself) {
                                                                    .rewriteOrigin = "https://127.0.0.1:8443"});
   server_->Start();
   auto client = Client();
-  EXPECT_EQ(client->Get("/catalog/feed.json")->body,
-            R"({"packageBase":")" + server_->BaseAddress() + R"(/songs/a-r1/"})");
+  const std::string own = R"({"packageBase":")" + server_->BaseAddress() + R"(/songs/a-r1/"})";
+  EXPECT_EQ(client->Get("/catalog/feed.json")->body, own);
+  EXPECT_EQ(client->Get("/tiko/version.json")->body, own);
   EXPECT_EQ(client->Get("/package.json")->body, text);  // package files keep their digests
 }
 

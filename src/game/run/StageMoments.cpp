@@ -276,6 +276,8 @@ void TikoGame::Finish() {
   TikoRun run;
   run.id = runId;
   run.song = songId;
+  // Pages that show the run without its song (the arena's last-result card) read its title.
+  run.title = song != nullptr ? song->title : std::string(TextOf(chart->title));
   run.key = key;
   run.date = FormatRoundTrip(profile->TimeSource().UtcNow());
   run.genreId = song == nullptr ? "" : !song->genreId.empty() ? song->genreId : song->genre;

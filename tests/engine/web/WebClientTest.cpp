@@ -206,6 +206,36 @@ TEST_F(WebClientTest, RefusesAnUntrustedServerAndPlainHttp) {
   EXPECT_EQ(http->State(), WebState::Failed);
 }
 
+// A kept-alive connection the server closed while idle holds only its TLS close notice and end of
+// stream; the next requests, with no limits of their own to end a hang, get their answers, and a
+// body cut short on such a connection ends as a failure.
+TEST_F(WebClientTest, AConnectionTheServerClosedBetweenRequestsIsNotLeftHanging) {
+  const WebRequestOptions endless{.url = Url("/feed.json"), .timeoutSeconds = 0};
+  auto first = client_->Send(endless);
+  Wait(first);
+  ASSERT_TRUE(first->Succeeded()) << first->Error();
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool succeeds;
+  };
+  for (const auto& c : {Case{"answered", Fault{}, true}, Case{"cut short", Fault{.truncateAfter = 10}, false},
+                        Case{"answered again", Fault{}, true}}) {
+    const int port = server_->Port();
+    server_.reset();  // closes every connection, the idle one the client keeps too
+    server_ = std::make_unique<StandInServer>(
+        StandInServer::Options{(folder_ / "content").string(), (folder_ / "certs").string(), port});
+    ASSERT_EQ(server_->Start(), port);
+    server_->SetFault("/feed", c.fault);
+    auto request = client_->Send(endless);
+    Wait(request);
+    EXPECT_EQ(request->Succeeded(), c.succeeds) << c.name << " " << request->Error();
+    if (c.succeeds) {
+      EXPECT_EQ(request->Body(), std::string(1000, 'x')) << c.name;
+    }
+  }
+}
+
 TEST_F(WebClientTest, AbortEndsTheTransferAndRemovesTheFile) {
   server_->SetFault("/feed", Fault{.delayMs = 500});
   std::string target = (folder_ / "aborted.bin").string();
