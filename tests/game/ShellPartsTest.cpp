@@ -471,11 +471,11 @@ TEST_F(ShellParts, BackLeadsWhereTheCasesSay) {
   game->BackFromShell();
   EXPECT_EQ(game->shellPage, "settings");
   game->pendingRestore = std::make_unique<TikoProfile>(folder.Path());
-  game->PlainPage("restore-save", "Sicherung übernehmen?");
+  game->Shell("Sicherung übernehmen?", "restore-save", false);
   game->BackFromShell();
   EXPECT_EQ(game->pendingRestore, nullptr) << "back drops a pending restore";
   EXPECT_EQ(game->shellPage, "save-transfer");
-  game->PlainPage("package", "Dein neuer Song");
+  game->Shell("Dein neuer Song", "package", false);
   game->BackFromShell();
   EXPECT_TRUE(game->packages->cancelled) << "back from the package page cancels its download";
   EXPECT_EQ(game->shellPage, "collection");

@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/library/TikoCoverLink.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoVirtualCollection.h"
 #include "profile/TikoChapterMastery.h"
@@ -85,6 +86,8 @@ void TikoGame::BindCollectionCard(engine::RectTransform& row, std::int32_t index
   CollectionCard& card = pooledCards[&row];
   const Song& song = catalog.songs[static_cast<std::size_t>(index)];
   card.Index = index;
+  // A flight landing on this cover would land on another song's picture.
+  if (coverLink && coverLink->Target() == card.Art) CancelCoverLink();
   std::erase_if(songListCovers, [&](const auto& entry) { return entry.second == card.Art; });
   std::erase_if(collectionRows, [&](const auto& entry) { return entry.second == &row; });
   collectionRows.emplace_back(song.id, &row);
@@ -209,8 +212,13 @@ void TikoGame::SelectSong(std::int32_t index) {
 }
 
 void TikoGame::QueueListCover(engine::RawImage* cover) {
-  // Cover flights land with the hero's cover transitions; until then a list cover starts none.
-  (void)cover;
+  CancelCoverLink();
+  coverSnapshot.reset();
+  coverSnapshotSong.reset();
+  queuedListCover = false;
+  if (reducedEffects() || cover == nullptr || !cover->Owner().ActiveInHierarchy()) return;
+  // The next page completes the flight onto its own cover of the song.
+  queuedListCover = SnapshotCover(*cover);
 }
 
 void TikoGame::SelectListSong(std::int32_t index, engine::RawImage* cover) {
@@ -223,10 +231,7 @@ void TikoGame::SelectClaritySong(std::int32_t index, engine::RawImage* cover) {
   CaptureSongOrigin();
   if (cover != nullptr) QueueListCover(cover);
   // Keeps the mode: the home page shows the song as the player last played it.
-  CancelPendingLaunch();
-  downloadMessage.clear();
-  songIndex = index;
-  RememberChoice();
+  SelectHomeSong(index);
   MainMenu();
 }
 

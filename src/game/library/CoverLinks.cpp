@@ -50,12 +50,18 @@ void TikoGame::CaptureCoverLink(const std::string& destination) {
   CancelCoverLink();
   coverSnapshot.reset();
   coverSnapshotSong.reset();
+  if (!(outOk || pair) || reducedEffects() || !Shown(anchor)) return;
+  SnapshotCover(*anchor);
+}
+
+bool TikoGame::SnapshotCover(const engine::RawImage& cover) {
   engine::RectTransform* root = FlightRoot(menu);
-  if (!(outOk || pair) || reducedEffects() || !Shown(anchor) || root == nullptr) return;
+  if (root == nullptr) return false;
   engine::Canvas::UpdateAll();
-  coverSnapshot = anchor->GetTexture();
-  if (auto* marker = anchor->Owner().GetComponent<TikoArtworkBinding>()) coverSnapshotSong = marker->Song;
-  coverOrigin = TikoCoverLink::Bounds(*root, *engine::RectTransform::Of(anchor->Owner()));
+  coverSnapshot = cover.GetTexture();
+  if (auto* marker = cover.Owner().GetComponent<TikoArtworkBinding>()) coverSnapshotSong = marker->Song;
+  coverOrigin = TikoCoverLink::Bounds(*root, *engine::RectTransform::Of(cover.Owner()));
+  return true;
 }
 
 void TikoGame::CompleteCoverLink(engine::RawImage* target) {

@@ -223,16 +223,10 @@ void TikoGame::BuildHeroActions(engine::RectTransform& page) {
 }
 
 void TikoGame::BuildHomeLinks(engine::RectTransform& page) {
-  auto help = [this] {
-    helpOrigin = "home";
-    PlainPage("help", "So spielst du");
-  };
-  homeHelp = QuietAction("Home help", "So spielst du  ›", page, help, {0.025f, 0.15f, 0.51f, 0.047f}, 28);
-  auto studio = [this] {
-    backstageOrigin = "home";
-    PlainPage("backstage", "Dein 3D-Studio");
-  };
-  homeStudio = QuietAction("Home studio", "3D-Studio  ›", page, studio, {0.56f, 0.15f, 0.415f, 0.047f}, 28);
+  homeHelp = QuietAction(
+      "Home help", "So spielst du  ›", page, [this] { OpenHelp("home"); }, {0.025f, 0.15f, 0.51f, 0.047f}, 28);
+  homeStudio = QuietAction(
+      "Home studio", "3D-Studio  ›", page, [this] { OpenBackstage(); }, {0.56f, 0.15f, 0.415f, 0.047f}, 28);
   homeMore = QuietAction(
       "Home more modes", "Weitere Spielarten  ›", page, [this] { OpenMorePlayModes(); },
       {0.025f, 0.091f, 0.95f, 0.048f}, 28);

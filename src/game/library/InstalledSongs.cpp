@@ -140,7 +140,7 @@ void TikoGame::ClearDownloadedAudio() {
   downloadedRevision.reset();
 }
 
-engine::Routine TikoGame::LoadDownloadedAudio(Song song) {
+engine::Routine TikoGame::LoadDownloadedAudio(Song song, bool failurePage) {
   if (downloadedId == song.id && downloadedRevision == song.packageRevision) {
     audioClock->Configure(downloadedBacking, downloadedDrums);
     co_return;
@@ -151,7 +151,7 @@ engine::Routine TikoGame::LoadDownloadedAudio(Song song) {
     std::shared_ptr<engine::AudioClip> clip;
     co_await LoadStemFile(JoinPath(folder, name), clip);
     if (clip == nullptr) {
-      Fail(kNotOpened);
+      StemsFailed(kNotOpened, failurePage);
       co_return;
     }
     (name == song.backing ? downloadedBacking : downloadedDrums) = std::move(clip);
@@ -160,7 +160,7 @@ engine::Routine TikoGame::LoadDownloadedAudio(Song song) {
       std::abs(downloadedBacking->Length() - song.duration) > kDurationTolerance + kSlack ||
       std::abs(downloadedBacking->Length() - downloadedDrums->Length()) > kStemTolerance + kSlack ||
       downloadedBacking->Rate() != downloadedDrums->Rate()) {
-    Fail(kStemsDiffer);
+    StemsFailed(kStemsDiffer, failurePage);
     co_return;
   }
   downloadedId = song.id;

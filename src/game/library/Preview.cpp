@@ -21,4 +21,8 @@ void TikoGame::PlaySongPreview(const Song& song) {
   if (CatalogRules::SafeWebId(song.webId)) songPreview->Remote(song.webId, song.title, false);
 }
 
+void TikoGame::PlaySelectedPreview() {
+  if (const Song* song = SelectedSong()) PlaySongPreview(*song);
+}
+
 }  // namespace tiko

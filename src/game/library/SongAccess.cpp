@@ -166,7 +166,8 @@ void TikoGame::RequestSelectedStart(bool training, bool calibration) {
     difficulty = AvailableDifficulty(song, difficulty);
   }
   RememberChoice();
-  // On home the hero refreshes here once it exists.
+  // The hero shows the cut and level the start settled on while the run loads or the song downloads.
+  if (shellPage == "home") RefreshHero();
   if (StartsAtOnce(song)) {
     downloadMessage = "";
     StartRoutine(Begin(training, calibration));

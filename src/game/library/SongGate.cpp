@@ -66,13 +66,7 @@ void TikoGame::SongGate(const Song& shown) {
     const std::string goalTitle = catalog.songs[static_cast<std::size_t>(goal)].title;
     engine::Button* toGoal = ActionButton(
         "Zum Ziel-Song wechseln: " + goalTitle + "  ›", *page,
-        [this, goal] {
-          // Choosing the goal song itself comes with the collection cards; until then it is selected
-          // for home.
-          songIndex = goal;
-          RememberChoice();
-          MainMenu();
-        },
+        [this, goal] { SelectSong(goal); },
         0, 0.138f, 1, 0.068f, true);
     toGoal->Owner().SetName("Select chapter goal song");
     engine::Text* caption = toGoal->Owner().GetComponentInChildren<engine::Text>();

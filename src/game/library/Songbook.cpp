@@ -251,7 +251,8 @@ void TikoGame::SeekBook(double seconds) {
 
 engine::Routine TikoGame::PlayBook(double seconds, std::int32_t token) {
   if (bookStatus) bookStatus->SetText("Musik wird geöffnet …");
-  if (loadedSong != bookSong->id || !audioClock->AudioReady()) co_await LoadAudio(prepareToken);
+  // A stem that cannot be loaded is told in the status line: the player stays in the book.
+  if (loadedSong != bookSong->id || !audioClock->AudioReady()) co_await LoadAudio(prepareToken, false);
   if (token != bookToken || shellPage != "songbook" || !bookSong) co_return;
   if (!audioClock->AudioReady()) {
     if (bookStatus) bookStatus->SetText(kNotReady);

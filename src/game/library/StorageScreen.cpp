@@ -108,11 +108,7 @@ void TikoGame::StorageRow(engine::RectTransform& list, const Song& song) {
     const std::string id = song.id;
     button = ActionButton(
         "Laden & spielen", *row,
-        [this, id] {
-          for (std::size_t i = 0; i < catalog.songs.size(); ++i)
-            if (catalog.songs[i].id == id) songIndex = static_cast<std::int32_t>(i);
-          RequestSelectedStart(false, false);
-        },
+        [this, id] { StartCatalogSong(CatalogIndexOf(id)); },
         0.05f, 0.065f, 0.9f, 0.29f, false);
   }
   if (button != nullptr) CaptionSize(*button, 22);

@@ -98,6 +98,12 @@ void TikoGame::CloseArena() {
   if (currencyHeader != nullptr) currencyHeader->SetText("V " + std::to_string(profile->vBalance));
 }
 
+void TikoGame::CloseArenaBack() {
+  CloseArena();
+  // The arena tab's own page is only the frame below the overlay: back goes on to home.
+  if (shellPage == "arena") MainMenu();
+}
+
 void TikoGame::LayoutArenaBounds() {
   if (arenaFrame == nullptr || arenaBody == nullptr) return;
   Box b = CurrentMenuBounds();
@@ -154,11 +160,7 @@ void TikoGame::BuildArenaHeader(RectTransform& body, bool nav) {
   if (nav)
     IconButton(
         "Zurück", "back", body,
-        [this] {
-          CloseArena();
-          MainMenu();
-        },
-        0.87f, 0.923f, 0.13f, 0.058f);
+        [this] { CloseArenaBack(); }, 0.87f, 0.923f, 0.13f, 0.058f);
   ArenaCopy("Radio hören. Gemeinsam spielen.", body, 26, 0, 0.864f, 0.8f, 0.03f, false)->SetColor(muted);
 }
 

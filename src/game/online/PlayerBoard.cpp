@@ -177,9 +177,6 @@ void TikoGame::BackFromPlayerBoard() {
   ReturnToSongOrigin();
 }
 
-void TikoGame::OpenGigLobbyPage() {
-  // The gig lobby is the shell's plain page until the daily gig builds its own.
-  PlainPage("gig-lobby", "Dein heutiger Tages-Gig");
-}
+void TikoGame::OpenGigLobbyPage() { DailyGigLobbyScreen(); }
 
 }  // namespace tiko

@@ -84,8 +84,8 @@ std::vector<engine::RectTransform*> TikoGame::BuildProgressTabs(engine::RectTran
 
 void TikoGame::ProgressScreen() {
   StopGameplay();
-  engine::RectTransform* body = PlainPage("progress", "Dein Fortschritt");
-  if (body == nullptr || profile == nullptr) return;
+  if (menu == nullptr || profile == nullptr) return;
+  engine::RectTransform* body = Shell("Dein Fortschritt", "progress", true);
   engine::RectTransform* card = BuildLevelCard(*body);
   std::vector<engine::RectTransform*> tabs = BuildProgressTabs(*body);
   engine::RectTransform* list = Scroller(*body, 0.095f, 0.626f);

@@ -1,5 +1,5 @@
-// Progression pages as far as the shell needs them now: the plain progress page, the V seal and the
-// settling of chapter mastery. The full pages come with the results feature.
+// Small pieces the result and progression pages share: the studio's look on the stage, the concert
+// poster's closing, the V seal and the settling of chapter mastery.
 
 #include "base/Log.h"
 #include "engine/scene/Object.h"
@@ -13,18 +13,6 @@
 #include "profile/TikoProfile.h"
 
 namespace tiko {
-
-engine::RectTransform* TikoGame::PlainPage(const std::string& key, const std::string& title) {
-  if (menu == nullptr) {
-    shellPage = key;
-    return nullptr;
-  }
-  const PageEntry* entry = FindPage(key);
-  return Shell(title, key, entry != nullptr && entry->nav);
-}
-
-// Stand-ins of the result and progression pages the shell reaches; the full pages come with the
-// results feature.
 
 void TikoGame::ApplyBackstage() {
   if (stage == nullptr || profile == nullptr) return;

@@ -217,7 +217,7 @@ void TikoGame::RescueStreak() {
     backstageMessage =
         profile->RescueStreak(profile->TimeSource().Now(), true) ? "Serie gerettet." : "Dafür fehlen dir V.";
   } catch (const std::exception& error) {
-    LogWarning(std::string("Streak rescue not saved: ") + error.what());
+    LogWarning(std::string("Serie nicht gerettet: ") + error.what());
     backstageMessage = "Speichern fehlgeschlagen · nichts abgezogen.";
   }
   StreakScreen();

@@ -82,7 +82,7 @@ void TikoGame::PracticeScreen() {
   const Song* found = SelectedSong();
   if (found == nullptr) return;
   const Song song = *found;
-  if (!SongOpen(song) || !SongReady(song)) return MainMenu();  // gate and package pages come later
+  if (ShowGateOrPackage(song)) return;
   if (songPreview != nullptr) songPreview->Stop(true);
   engine::RectTransform& page = *Shell("Finde deinen Flow", "practice", false);
   difficulty = LevelFor(&song, difficulty);

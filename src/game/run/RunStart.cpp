@@ -217,7 +217,7 @@ void TikoGame::SongPreparation() {
   Copy("Die Bühne gehört dir.", *page, 30, 0, 0.13f, 1, 0.06f, false, engine::TextAnchor::MiddleCenter)->SetColor(gold);
 }
 
-engine::Routine TikoGame::LoadAudio(std::int32_t token) {
+engine::Routine TikoGame::LoadAudio(std::int32_t token, bool failurePage) {
   audioClock->Stop();
   const Song* selected = SelectedSong();
   if (selected == nullptr) co_return;
@@ -231,7 +231,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   }
   stage->SetArtwork(SongArtwork(*selected), selected->accent);
   if (!song.packageRevision.empty()) {
-    co_await LoadDownloadedAudio(song);
+    co_await LoadDownloadedAudio(song, failurePage);
     if (token != prepareToken || !downloadedId) co_return;  // a failure was reported
   } else {
     auto backing = LoadStem(song.backing);
@@ -241,7 +241,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
     co_await engine::NextFrame{};
     if (token != prepareToken) co_return;
     if (backing == nullptr || drums == nullptr) {
-      Fail(kSongNotLoaded);
+      StemsFailed(kSongNotLoaded, failurePage);
       co_return;
     }
     if (!StemsAgree(*this, [&] { audioClock->Configure(backing, drums); })) co_return;
@@ -249,7 +249,7 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   double limit = engine::Time::RealTime() + kAudioLimit;
   while (!audioClock->AudioReady()) {
     if (engine::Time::RealTime() >= limit) {
-      Fail(kSongNotReady);
+      StemsFailed(kSongNotReady, failurePage);
       co_return;
     }
     co_await engine::NextFrame{};
@@ -259,6 +259,12 @@ engine::Routine TikoGame::LoadAudio(std::int32_t token) {
   if (!StemsAgree(*this, [&] { audioClock->CheckStems(); })) co_return;
   loadedSong = song.id;
   loadedAudioKey = AudioKey(song);
+}
+
+void TikoGame::StemsFailed(const std::string& message, bool failurePage) {
+  if (failurePage) return Fail(message);
+  errorMessage = message;
+  LogWarning(std::string("Musik nicht geladen: ") + message);
 }
 
 engine::Routine TikoGame::RevealStage() {
@@ -282,6 +288,16 @@ engine::Routine TikoGame::RevealStage() {
   group->SetBlocksRaycasts(true);
 }
 
+bool TikoGame::ShowGateOrPackage(const Song& song) {
+  if (!SongOpen(song)) {
+    SongGate(song);
+    return true;
+  }
+  if (SongReady(song)) return false;
+  PackageScreen();
+  return true;
+}
+
 engine::Routine TikoGame::Begin(bool training, bool calibration) {
   if (resultSavePending) {
     ResultSaveScreen(false);
@@ -292,7 +308,7 @@ engine::Routine TikoGame::Begin(bool training, bool calibration) {
   const Song* found = SelectedSong();
   if (found == nullptr) co_return;  // an index outside the catalog starts nothing
   const Song song = *found;
-  if (!SongOpen(song) || !SongReady(song)) co_return;
+  if (ShowGateOrPackage(song)) co_return;
   if (!training && !profile->arcadeMode && !profile->CanPlayFull(song.id)) profile->arcadeMode = true;
   bool instant = loadedSong == song.id && loadedAudioKey == AudioKey(AudioSong(song)) && audioClock->AudioReady();
   bool fromHome = shellPage == "home";

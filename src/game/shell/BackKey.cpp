@@ -124,7 +124,7 @@ void TikoGame::BackFromShell() {
       return CloseRadioPicker();
     case 8:
       if (ArenaNameEdited()) return arenaName->DeactivateInputField();
-      return CloseArena();
+      return CloseArenaBack();
     case 9:
       return CancelLiveLounge();
     case 10:

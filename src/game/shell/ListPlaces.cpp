@@ -9,6 +9,7 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "game/library/TikoCoverLink.h"
 #include "game/shell/TikoGame.h"
 #include "game/ui/TikoMenuMotion.h"
 #include "game/ui/TikoVirtualCollection.h"
@@ -105,7 +106,21 @@ void TikoGame::RestoreListPlace(const std::string& key) {
 void TikoGame::ForgetListPlace(const std::string& key) { listPlaces.erase(key); }
 
 void TikoGame::CompleteListCover() {
-  // Cover flights land with the song library's pages; until then nothing is in flight.
+  if (coverSnapshot == nullptr) return;
+  const Song* song = SelectedSong();
+  auto found = song != nullptr ? songListCovers.find(song->id) : songListCovers.end();
+  engine::RawImage* cover = found != songListCovers.end() ? found->second : nullptr;
+  if (cover != nullptr && shellScroll != nullptr && cover->Owner().ActiveInHierarchy()) {
+    engine::RectTransform& viewport = ViewportOf(*shellScroll);
+    engine::Canvas::UpdateAll();
+    engine::Rect view = viewport.GetRect();
+    engine::Rect shown = TikoCoverLink::Bounds(viewport, *engine::RectTransform::Of(cover->Owner()));
+    bool across = shown.x < view.x + view.width && view.x < shown.x + shown.width;
+    bool along = shown.y < view.y + view.height && view.y < shown.y + shown.height;
+    if (across && along) return CompleteCoverLink(cover);
+  }
+  // A row scrolled out of sight has nowhere to land the flight.
+  coverSnapshot.reset();
 }
 
 void TikoGame::CaptureSongOrigin() {

@@ -321,6 +321,7 @@ void TikoGame::BuildSoundCard(RectTransform& list) {
   SettingToggle(*StudioLine(card, "Previews", 450, 75), "Hörproben im Menü", profile->previews, [this](bool on) {
     profile->previews = on;
     if (songPreview != nullptr) songPreview->Configure(on, profile->previewVolume);
+    if (on) PlaySelectedPreview();
   });
   StudioSlider(*StudioLine(card, "Preview volume", 535, 125), "Hörproben-Lautstärke", profile->previewVolume,
                [this](float v) {
@@ -455,8 +456,12 @@ void TikoGame::BuildUpdateSettings(RectTransform& list) {
   updateSettingsStatus = Copy(UpdateCaption(), *StudioLine(card, "App update status", 205, 90), 24, 0, 0, 1, 1, false,
                               TextAnchor::MiddleLeft);
   ActionButton(
-      "App-Update ansehen & prüfen", *StudioLine(card, "Open app update", 315, 85), [this] { ShowAppUpdate(); }, 0, 0,
-      1, 1, false);
+      "App-Update ansehen & prüfen", *StudioLine(card, "Open app update", 315, 85), 
+      [this] {
+        ShowAppUpdate();
+        if (appUpdates != nullptr && updateNotice != nullptr) appUpdates->CheckNow();
+      },
+      0, 0, 1, 1, false);
   RefreshUpdateUI();
 }
 
@@ -477,8 +482,7 @@ void TikoGame::TogglePreview() {
   SaveSettings();
   if (songPreview != nullptr) songPreview->Configure(profile->previews, profile->previewVolume);
   if (!profile->previews && songPreview != nullptr) songPreview->Stop(false);
-  if (profile->previews && songIndex < static_cast<std::int32_t>(catalog.songs.size()))
-    PlaySongPreview(catalog.songs[static_cast<std::size_t>(songIndex)]);
+  if (profile->previews) PlaySelectedPreview();
   if (previewLabel != nullptr) previewLabel->SetText(profile->previews ? "Hörprobe lädt …" : "Hörprobe an");
 }
 

@@ -1002,6 +1002,8 @@ class TikoGame : public engine::Behaviour {
   // The cover that flies between pages (library/CoverLinks.cpp): taken before the shell leaves a
   // page, landed on the new page's anchor cover, or sent into the stage when a run starts.
   void CaptureCoverLink(const std::string& page);
+  // Photographs a shown cover as the start of the next flight; false without a menu to fly over.
+  bool SnapshotCover(const engine::RawImage& cover);
   void CompleteCoverLink(engine::RawImage* target);
   void CancelCoverLink();
   void CoverToStage();
@@ -1103,6 +1105,8 @@ class TikoGame : public engine::Behaviour {
   void OpenArenaTab();
   void OpenArena();
   void CloseArena();
+  // The back key and the header's back button: closes the overlay and leaves the arena tab's bare page.
+  void CloseArenaBack();
   void UpdateArena();
   void LayoutArenaBounds();
   void BuildArena();
@@ -1217,7 +1221,12 @@ class TikoGame : public engine::Behaviour {
 
   // ---- Run start (run/RunStart.cpp) ----
   engine::Routine Begin(bool training, bool calibration);
-  engine::Routine LoadAudio(std::int32_t token);
+  // Loads the selected song's stems into the audio clock. A failure shows the failure page, or with
+  // `failurePage` false is only logged and left in `errorMessage` for the caller's own status line.
+  engine::Routine LoadAudio(std::int32_t token, bool failurePage = true);
+  void StemsFailed(const std::string& message, bool failurePage);
+  // A start for a locked song shows its gate, one whose files are not ready the package page.
+  bool ShowGateOrPackage(const Song& song);
   // The start's second step: chart, session, HUD, clock and count-in; throws when any fails.
   void PrepareRun(const Song& song, bool training);
   void StopGameplay();
@@ -1592,7 +1601,7 @@ class TikoGame : public engine::Behaviour {
   Song PlayableSong(const Song& song) const;
   static bool SameAudio(const std::optional<Song>& a, const std::optional<Song>& b);
   Song AudioSong(const Song& song) const;
-  engine::Routine LoadDownloadedAudio(Song song);
+  engine::Routine LoadDownloadedAudio(Song song, bool failurePage = true);
   void ClearDownloadedAudio();
 
   // ---- Offline storage (library/StorageScreen.cpp) ----
@@ -1636,6 +1645,7 @@ class TikoGame : public engine::Behaviour {
   // (library/Preview.cpp)
   std::string PreviewResource(const Song& song) const;
   void PlaySongPreview(const Song& song);
+  void PlaySelectedPreview();
 
   // ---- Song access, chapters and start requests (library/SongAccess.cpp, library/SongGate.cpp) ----
   // Open now; the first time the level and chapter conditions hold, the unlock is recorded and
@@ -1764,7 +1774,8 @@ class TikoGame : public engine::Behaviour {
   std::string ResultHeadline() const;
   std::string PersonalResultInsight() const;
   std::string ResultFocusLine() const;
-  // Stand-ins of the result page's neighbours until their features land.
+  // The result page's neighbours: the failed run's page, the competition entry, the coaching
+  // detail, the leaderboard and the weekly page.
   void FailedResultScreen();
   void QueueCompetition();
   void CoachDetail();
@@ -1831,8 +1842,6 @@ class TikoGame : public engine::Behaviour {
   void OpenWallet();
   TikoVSeal* AddVSeal(engine::RectTransform& parent, float x, float y, float w, float h);
   void EnsureChapterMasterySettled();
-  // A plain page with a title, for pages whose full build comes later.
-  engine::RectTransform* PlainPage(const std::string& key, const std::string& title);
 
   // ---- Wallet, spend confirmation and saving goal (results/Wallet*.cpp, results/SpendConfirmation.cpp) ----
   engine::Button* walletLoungeButton = nullptr;

@@ -240,6 +240,19 @@ TEST_F(SongbookTest, FocusRefusedLostAndLeavingThePageGiveTheSoundBack) {
   EXPECT_TRUE(game->bookRows.empty());
 }
 
+TEST_F(SongbookTest, AStemThatCannotBeLoadedKeepsThePlayerInTheBook) {
+  Open("ketra-lom");
+  game->catalog.songs[static_cast<std::size_t>(game->songIndex)].backing = "Tiko/Songs/kein-stem";
+  Tap(*Find("Songtext 0"));
+  ASSERT_TRUE(Until([&] { return !game->bookLoading.IsRunning(); }, 3000));
+  Frame(2);
+  EXPECT_EQ(game->shellPage, "songbook");
+  EXPECT_EQ(Status(), "Musik nicht bereit · bitte erneut versuchen.");
+  EXPECT_NE(Find("Songtext 0"), nullptr) << "the book's lines stay";
+  EXPECT_FALSE(game->bookAudible);
+  EXPECT_EQ(Find("Zur Songauswahl"), nullptr) << "no run failure page";
+}
+
 TEST_F(SongbookTest, PractisingALineStartsThatPassage) {
   Open("ketra-lom");
   Tap(*Find("Practice lyric 2"));

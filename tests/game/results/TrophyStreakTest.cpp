@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "core/progression/BackstageRules.h"
 #include "game/results/StudioTestSupport.h"
 #include "game/results/TikoAwardStudios.h"
@@ -116,9 +117,16 @@ TEST_F(TrophyStreak, AFailedRescueSaveTakesNothing) {
   BrokenStreak(30);
   std::string before = ProfileBytes();
   FailSaves();
+  std::vector<std::string> warnings;
+  LogSink previous = SetLogSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Warning) warnings.emplace_back(text);
+  });
   Tap(*Find("Rescue streak"));
   ConfirmSpend(10);
+  SetLogSink(previous);
   EXPECT_EQ(TextOf("Streak message"), "Speichern fehlgeschlagen · nichts abgezogen.");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Serie nicht gerettet: ", 0), 0u) << "warned in German like the others: " << warnings[0];
   EXPECT_EQ(game->profile->vBalance, 30);
   EXPECT_EQ(game->profile->streakDays, 3);
   EXPECT_EQ(ProfileBytes(), before);

@@ -17,6 +17,8 @@
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
+#include "game/library/TikoPreview.h"
+#include "game/platform/TikoAppUpdates.h"
 #include "game/shell/TikoPerformance.h"
 #include "game/stage/TikoStage.h"
 #include "game/ui/TikoGraphics.h"
@@ -267,6 +269,31 @@ TEST_F(SettingsPage, SliderGesturesSaveOnceAndVerticalFingersScrollThePage) {
   EXPECT_EQ(saves, before + 1) << "a pause mid-drag saves what was reached";
   game->Settings();  // teardown mid-drag with nothing new: no second save
   EXPECT_EQ(saves, before + 1);
+}
+
+TEST_F(SettingsPage, PreviewsSwitchedOnPlayTheSelectedSongAndTheUpdateRowChecksAtOnce) {
+  Boot();
+  const Song& selected = game->catalog.songs[static_cast<std::size_t>(game->songIndex)];
+  Press("Hörproben im Menü toggle");
+  ASSERT_FALSE(game->profile->previews);
+  EXPECT_FALSE(game->songPreview->Requested());
+  Press("Hörproben im Menü toggle");
+  ASSERT_TRUE(game->profile->previews);
+  EXPECT_TRUE(game->songPreview->Requested()) << "switching on plays the selected song's preview";
+  EXPECT_EQ(game->songPreview->selected, game->PreviewResource(selected));
+  ASSERT_TRUE(RunUntil([&] { return !game->appUpdates->Checking; }, 3000));
+  int checks = 0;
+  TikoAppUpdates& updates = *game->appUpdates;
+  auto changed = updates.Changed;
+  updates.Changed = [&checks, &updates, changed] {
+    checks += updates.Checking ? 1 : 0;
+    if (changed) changed();
+  };
+  Press("Open app update");
+  EXPECT_NE(game->updateNotice, nullptr);
+  EXPECT_EQ(checks, 1) << "the row starts a check after showing the notice";
+  ASSERT_TRUE(RunUntil([&] { return !updates.Checking; }, 3000));
+  updates.Changed = changed;
 }
 
 TEST_F(SettingsPage, StudioLinksRowWithoutAnUpdate) {
