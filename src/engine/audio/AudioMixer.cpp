@@ -33,6 +33,24 @@ void Advance(std::int64_t& frame, std::uint32_t& fraction, std::uint64_t step) {
   frame += static_cast<std::int64_t>((step >> 32) + (sum >> 32));
 }
 
+// A loaded clip as a block reads it, looked up once per block rather than at every sample: the
+// frame at a position and the next one, interpolated by the fraction between them.
+struct PcmRead {
+  const float* samples = nullptr;
+  std::int64_t frames = 0;
+  int channels = 1;
+  bool wrapsToStart = false;  // the frame after the last one is the first (a loop over the clip)
+
+  void Read(std::int64_t frame, float weight, float& left, float& right) const noexcept {
+    std::int64_t next = frame + 1;
+    if (next >= frames) next = wrapsToStart ? 0 : frame;
+    const float* a = samples + frame * channels;
+    const float* b = samples + next * channels;
+    left = a[0] + (b[0] - a[0]) * weight;
+    right = channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
+  }
+};
+
 std::array<float, AudioMixer::kSpectrumSize> BlackmanHarris() {
   std::array<float, AudioMixer::kSpectrumSize> window{};
   const double n = AudioMixer::kSpectrumSize - 1;
@@ -123,7 +141,6 @@ struct AudioMixer::AudioSide {
   static void PullStream(Voice& voice, std::int64_t needEnd) noexcept;
   static void PrefetchStream(Voice& voice, int samples, std::uint64_t step) noexcept;
   static void ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept;
-  static void ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right) noexcept;
 
   CommandRing<kCommandCapacity> commands;
   std::array<Voice, kMaxVoices> voices{};
@@ -633,17 +650,6 @@ void AudioMixer::AudioSide::Publish() noexcept {
   appliedReport.store(applied, std::memory_order_release);
 }
 
-void AudioMixer::AudioSide::ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left,
-                                    float& right) noexcept {
-  std::int64_t frames = data.Frames();
-  std::int64_t next = voice.frame + 1;
-  if (next >= frames) next = voice.loop && voice.loopFrames == 0 ? 0 : voice.frame;
-  const float* a = data.samples.data() + voice.frame * data.channels;
-  const float* b = data.samples.data() + next * data.channels;
-  left = a[0] + (b[0] - a[0]) * weight;
-  right = data.channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
-}
-
 // Makes the voice hold its clip frames up to needEnd (exclusive): what was read before the voice's
 // position is dropped, the rest pulled from the reader in one call.
 void AudioMixer::AudioSide::PullStream(Voice& voice, std::int64_t needEnd) noexcept {
@@ -741,6 +747,9 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
   float startGain = v.gain;
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
   if (streamed) PrefetchStream(v, pitchAt > begin && pitchAt < end ? pitchAt - begin : end - begin, step);
+  PcmRead pcm;
+  if (!streamed) pcm = {data->samples.data(), clipFrames, data->channels, v.loop && v.loopFrames == 0};
+  static_assert((kSpectrumSize & (kSpectrumSize - 1)) == 0, "the history wraps by a mask");
   for (int i = begin; i < end; ++i) {
     if (i == pitchAt) {
       v.pitch = v.nextPitch;
@@ -761,12 +770,12 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
     if (streamed)
       ReadStreamed(v, weight, left, right);
     else if (v.frame < clipFrames)  // past the clip's end a longer loop is silent
-      ReadPcm(*data, v, weight, left, right);
+      pcm.Read(v.frame, weight, left, right);
     float gain = startGain + deltaGain * static_cast<float>(i - begin + 1);
     out[2 * i] += left * gain;
     out[2 * i + 1] += right * gain;
     history[v.historyAt].store(left * gain, std::memory_order_relaxed);
-    v.historyAt = (v.historyAt + 1) % kSpectrumSize;
+    v.historyAt = (v.historyAt + 1) & (kSpectrumSize - 1);
     Advance(v.frame, v.fraction, step);
   }
   v.gain = v.volume;
