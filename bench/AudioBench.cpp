@@ -41,9 +41,10 @@ void BM_MixerSixteenVoicesAtPitch097(benchmark::State& state) {
     for (int rendered = 0; rendered < kRate; rendered += 256) mixer.Render(block.data(), 256);
     benchmark::DoNotOptimize(block.data());
   }
-  // Each iteration renders one second of audio, so the time per iteration is the cost per second.
+  // Each iteration renders one second of audio, so the CPU time per iteration is the cost per second.
+  state.counters["goalMs"] = 5;
 }
-BENCHMARK(BM_MixerSixteenVoicesAtPitch097)->Unit(benchmark::kMillisecond);  // goal: under 5 ms
+BENCHMARK(BM_MixerSixteenVoicesAtPitch097)->Unit(benchmark::kMillisecond);  // goal: under 5 ms of CPU
 
 // A ten-minute run on the null output: the clock must still equal samples rendered / rate, and
 // a voice's position must equal what pitch × elapsed DSP time predicts.

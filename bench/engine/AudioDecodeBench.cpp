@@ -1,8 +1,8 @@
 // Decoding a three-minute stereo stem (48 kHz, oggenc quality 4) into a clip's PCM, against the
 // same decode with nothing kept: an ov_read loop into a small buffer, as oggdec does, in this
 // process (goal: ratio at most 1.0), and the oggdec tool itself (goal: at most 1.1). Times are
-// the decoding thread's CPU time (page faults included), best of several interleaved runs, so
-// other work on the machine disturbs them little.
+// the decoding thread's CPU time (page faults included), so other work on the machine disturbs
+// them little; the ratios are medians of interleaved pairs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <vorbis/vorbisfile.h>
@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "../BenchClock.h"
 #include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 
 namespace {
+
+using tiko::bench::Median;
 
 constexpr int kRate = 48000;
 constexpr int kSeconds = 180;
@@ -107,22 +110,36 @@ void BM_OggDecodeThreeMinutes(benchmark::State& state) {
   }
   std::ifstream in(ogg, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  double ours = 1e9, ovRead = 1e9, oggdec = 1e9;
   std::int64_t frames = engine::DecodeOggVorbis(bytes.data(), bytes.size()).Frames();
+  // Rounds of interleaved pairs, the order swapped every round: each ratio compares two decodes
+  // made moments apart, so the machine's drift cancels; the medians are printed.
+  std::vector<double> ours, ovRead, oggdec, ratio, oggdecRatio;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
-      ours = std::min(ours, OursSeconds(bytes));
-      ovRead = std::min(ovRead, OvReadSeconds(ogg));
+      double mine = 0, plain = 0, tool = 0;
+      if (run % 2 == 0) {
+        mine = OursSeconds(bytes);
+        plain = OvReadSeconds(ogg);
+        tool = OggdecSeconds(ogg);
+      } else {
+        tool = OggdecSeconds(ogg);
+        plain = OvReadSeconds(ogg);
+        mine = OursSeconds(bytes);
+      }
+      ours.push_back(mine);
+      ovRead.push_back(plain);
+      oggdec.push_back(tool);
+      ratio.push_back(mine / plain);
+      oggdecRatio.push_back(tool > 0 ? mine / tool : 0);
     }
   }
-  for (int run = 0; run < 3; ++run) oggdec = std::min(oggdec, OggdecSeconds(ogg));
   state.counters["frames"] = static_cast<double>(frames);
-  state.counters["ours_ms"] = ours * 1e3;
-  state.counters["ov_read_ms"] = ovRead * 1e3;
-  state.counters["ratio"] = ours / ovRead;
+  state.counters["ours_ms"] = Median(ours) * 1e3;
+  state.counters["ov_read_ms"] = Median(ovRead) * 1e3;
+  state.counters["ratio"] = Median(ratio);
   state.counters["goal_ratio"] = 1.0;
-  state.counters["oggdec_ms"] = oggdec * 1e3;
-  state.counters["oggdec_ratio"] = oggdec > 0 ? ours / oggdec : 0;
+  state.counters["oggdec_ms"] = Median(oggdec) * 1e3;
+  state.counters["oggdec_ratio"] = Median(oggdecRatio);
   state.counters["goal_oggdec"] = 1.1;
 }
 BENCHMARK(BM_OggDecodeThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -66,6 +66,7 @@ void BM_HeroSwipeLands(benchmark::State& state) {
   TikoGame* game = booted.game;
   app->SetRenderFrameInterval(1000000);  // the frame's own work is timed, not the drawing
   game->profile->tutorialSeen = true;
+  game->profile->statsConsent = 2;  // answered, so the consent sheet does not cover home
   game->songIndex = 0;
   game->MainMenu();
   for (int frame = 0; frame < 30; ++frame) app->RunFrame();

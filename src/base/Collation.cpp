@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/Errors.h"
@@ -62,6 +63,13 @@ int Collation::Compare(std::string_view a, std::string_view b) {
 }
 
 std::string Collation::Fold(std::string_view text) {
+  // Plain ASCII folds to its lower case: it has no accents, and its case folding is the ASCII one.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(text);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+  }
   icu::UnicodeString folded = ToIcu(text);
   // Fold first: full case folding can itself bring combining marks ("İ" → "i" + dot above).
   folded.foldCase();

@@ -53,6 +53,7 @@ TEST(Collation, FoldDropsCaseAndAccents) {
            Case{"Ångström", "angstrom"},
            Case{"ROCK 😀", "rock 😀"},
            Case{"a\xFF", "a\xEF\xBF\xBD"},
+           Case{"Neon Rider 42 - AZ az [@`{]", "neon rider 42 - az az [@`{]"},
            Case{"", ""},
        }) {
     EXPECT_EQ(Collation::Fold(c.text), c.folded) << c.text;

@@ -56,9 +56,15 @@ std::optional<std::filesystem::path> Locate(const std::string& path, std::initia
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  // One read of the whole file at its size, not a character at a time through the stream.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
 }
 
 std::optional<AssetBytes> LoadKind(const std::string& path, std::initializer_list<const char*> extensions) {

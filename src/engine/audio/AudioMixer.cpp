@@ -33,6 +33,32 @@ void Advance(std::int64_t& frame, std::uint32_t& fraction, std::uint64_t step) {
   frame += static_cast<std::int64_t>((step >> 32) + (sum >> 32));
 }
 
+// A loaded clip as a block reads it, looked up once per block rather than at every sample: the
+// frame at a position and the next one, interpolated by the fraction between them.
+struct PcmRead {
+  const float* samples = nullptr;
+  std::int64_t frames = 0;
+  int channels = 1;
+  bool wrapsToStart = false;  // the frame after the last one is the first (a loop over the clip)
+
+  // Stride: the channel count when the caller knows it (1 or 2), else 0 for the clip's own.
+  template <int Stride>
+  void Read(std::int64_t frame, float weight, float& left, float& right) const noexcept {
+    const std::int64_t stride = Stride > 0 ? Stride : channels;
+    std::int64_t next = frame + 1;
+    if (next >= frames) next = wrapsToStart ? 0 : frame;
+    const float* a = samples + frame * stride;
+    const float* b = samples + next * stride;
+    left = a[0] + (b[0] - a[0]) * weight;
+    if constexpr (Stride == 1)
+      right = left;
+    else if constexpr (Stride == 2)
+      right = a[1] + (b[1] - a[1]) * weight;
+    else
+      right = stride > 1 ? a[1] + (b[1] - a[1]) * weight : left;
+  }
+};
+
 std::array<float, AudioMixer::kSpectrumSize> BlackmanHarris() {
   std::array<float, AudioMixer::kSpectrumSize> window{};
   const double n = AudioMixer::kSpectrumSize - 1;
@@ -117,13 +143,27 @@ struct AudioMixer::AudioSide {
   }
   void RenderVoice(VoiceId index, float* out, int frames) noexcept;
   void MixVoice(VoiceId index, float* out, int frames) noexcept;
+  // What a block's sample loop of one voice needs, worked out once for the block.
+  struct Span {
+    int begin = 0, end = 0;
+    std::int64_t pitchAt = -1;  // the sample a grouped pitch switches on; -1 when none
+    int clipRate = 0;
+    std::int64_t wrapAt = 0, clipFrames = 0;
+    bool streamed = false;
+    PcmRead pcm;
+    float startGain = 1, deltaGain = 0;
+  };
+  void MixSamples(Voice& v, const Span& span, std::uint64_t step, float* out,
+                  std::array<std::atomic<float>, kSpectrumSize>& history) noexcept;
+  template <bool Streamed, int Stride>
+  void MixSamplesOf(Voice& v, const Span& span, std::uint64_t step, float* out,
+                    std::array<std::atomic<float>, kSpectrumSize>& history) noexcept;
   void ChangeRate(int newRate) noexcept;
   void RenderOneShots(float* out, int frames) noexcept;
   void Publish() noexcept;
   static void PullStream(Voice& voice, std::int64_t needEnd) noexcept;
   static void PrefetchStream(Voice& voice, int samples, std::uint64_t step) noexcept;
   static void ReadStreamed(Voice& voice, float weight, float& left, float& right) noexcept;
-  static void ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left, float& right) noexcept;
 
   CommandRing<kCommandCapacity> commands;
   std::array<Voice, kMaxVoices> voices{};
@@ -633,17 +673,6 @@ void AudioMixer::AudioSide::Publish() noexcept {
   appliedReport.store(applied, std::memory_order_release);
 }
 
-void AudioMixer::AudioSide::ReadPcm(const PcmData& data, const Voice& voice, float weight, float& left,
-                                    float& right) noexcept {
-  std::int64_t frames = data.Frames();
-  std::int64_t next = voice.frame + 1;
-  if (next >= frames) next = voice.loop && voice.loopFrames == 0 ? 0 : voice.frame;
-  const float* a = data.samples.data() + voice.frame * data.channels;
-  const float* b = data.samples.data() + next * data.channels;
-  left = a[0] + (b[0] - a[0]) * weight;
-  right = data.channels > 1 ? a[1] + (b[1] - a[1]) * weight : left;
-}
-
 // Makes the voice hold its clip frames up to needEnd (exclusive): what was read before the voice's
 // position is dropped, the rest pulled from the reader in one call.
 void AudioMixer::AudioSide::PullStream(Voice& voice, std::int64_t needEnd) noexcept {
@@ -737,43 +766,78 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
     v.pitchSample = -1;
     step = StepFor(clipRate, v.pitch, rate);
   }
-  std::array<std::atomic<float>, kSpectrumSize>& history = reports[index].history;
   float startGain = v.gain;
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
   if (streamed) PrefetchStream(v, pitchAt > begin && pitchAt < end ? pitchAt - begin : end - begin, step);
-  for (int i = begin; i < end; ++i) {
-    if (i == pitchAt) {
-      v.pitch = v.nextPitch;
-      v.pitchSample = -1;
-      step = StepFor(clipRate, v.pitch, rate);
-    }
-    if (v.frame >= wrapAt) {
-      if (!v.loop) {
-        v.phase = Phase::Stopped;
-        v.frame = 0;
-        v.fraction = 0;
-        break;
-      }
-      v.frame %= wrapAt;
-    }
-    float weight = static_cast<float>(v.fraction / kFractionOne);
-    float left = 0, right = 0;
-    if (streamed)
-      ReadStreamed(v, weight, left, right);
-    else if (v.frame < clipFrames)  // past the clip's end a longer loop is silent
-      ReadPcm(*data, v, weight, left, right);
-    float gain = startGain + deltaGain * static_cast<float>(i - begin + 1);
-    out[2 * i] += left * gain;
-    out[2 * i + 1] += right * gain;
-    history[v.historyAt].store(left * gain, std::memory_order_relaxed);
-    v.historyAt = (v.historyAt + 1) % kSpectrumSize;
-    Advance(v.frame, v.fraction, step);
-  }
+  PcmRead pcm;
+  if (!streamed) pcm = {data->samples.data(), clipFrames, data->channels, v.loop && v.loopFrames == 0};
+  MixSamples(v, {begin, end, pitchAt, clipRate, wrapAt, clipFrames, streamed, pcm, startGain, deltaGain}, step, out,
+             reports[index].history);
   v.gain = v.volume;
   if (endsHere && v.phase == Phase::Playing) {
     v.phase = Phase::Stopped;
     v.endTime = -1;
   }
+}
+
+// The voice's samples of one block. Position, fraction and history index live in locals for the
+// loop: the stores into the output and the history could alias the voice's fields, which would
+// make the compiler reload them at every sample.
+void AudioMixer::AudioSide::MixSamples(Voice& v, const Span& block, std::uint64_t step, float* out,
+                                       std::array<std::atomic<float>, kSpectrumSize>& history) noexcept {
+  if (block.streamed)
+    MixSamplesOf<true, 0>(v, block, step, out, history);
+  else if (block.pcm.channels == 2)
+    MixSamplesOf<false, 2>(v, block, step, out, history);
+  else if (block.pcm.channels == 1)
+    MixSamplesOf<false, 1>(v, block, step, out, history);
+  else
+    MixSamplesOf<false, 0>(v, block, step, out, history);
+}
+
+// One loop per kind of source (a stream, a clip of one or two channels, any other clip), so the
+// loop does not ask at every sample what it reads.
+template <bool Streamed, int Stride>
+void AudioMixer::AudioSide::MixSamplesOf(Voice& v, const Span& block, std::uint64_t step, float* out,
+                                         std::array<std::atomic<float>, kSpectrumSize>& history) noexcept {
+  static_assert((kSpectrumSize & (kSpectrumSize - 1)) == 0, "the history wraps by a mask");
+  const Span span = block;  // a copy of its own, kept in registers
+  std::int64_t frame = v.frame;
+  std::uint32_t fraction = v.fraction;
+  int historyAt = v.historyAt;
+  for (int i = span.begin; i < span.end; ++i) {
+    if (i == span.pitchAt) {
+      v.pitch = v.nextPitch;
+      v.pitchSample = -1;
+      step = StepFor(span.clipRate, v.pitch, rate);
+    }
+    if (frame >= span.wrapAt) {
+      if (!v.loop) {
+        v.phase = Phase::Stopped;
+        frame = 0;
+        fraction = 0;
+        break;
+      }
+      frame %= span.wrapAt;
+    }
+    float weight = static_cast<float>(fraction / kFractionOne);
+    float left = 0, right = 0;
+    if constexpr (Streamed) {
+      v.frame = frame;
+      ReadStreamed(v, weight, left, right);
+    } else if (frame < span.clipFrames) {  // past the clip's end a longer loop is silent
+      span.pcm.Read<Stride>(frame, weight, left, right);
+    }
+    float gain = span.startGain + span.deltaGain * static_cast<float>(i - span.begin + 1);
+    out[2 * i] += left * gain;
+    out[2 * i + 1] += right * gain;
+    history[static_cast<std::size_t>(historyAt)].store(left * gain, std::memory_order_relaxed);
+    historyAt = (historyAt + 1) & (kSpectrumSize - 1);
+    Advance(frame, fraction, step);
+  }
+  v.frame = frame;
+  v.fraction = fraction;
+  v.historyAt = historyAt;
 }
 
 void AudioMixer::AudioSide::RenderOneShots(float* out, int frames) noexcept {

@@ -149,7 +149,11 @@ void TikoGame::SelectRadioTrack() {
   radioPickerList = Scroller(*radioPicker, 0.14f, 0.78f);
   // Rows are made the first time the filter shows them: 2,000 at once would stall the opening frame.
   radioPickerRows.clear();
-  for (const ArenaTrack& track : arenaClient->Tracks) radioPickerRows.emplace_back(track, nullptr);
+  radioPickerKeys.clear();
+  for (const ArenaTrack& track : arenaClient->Tracks) {
+    radioPickerRows.emplace_back(track, nullptr);
+    radioPickerKeys.push_back(Collation::Fold(track.title + " " + track.genre));
+  }
   radioMoreRow = Row(*radioPickerList, "More radio matches", 90);
   ActionButton(
       "Weitere Treffer anzeigen", *radioMoreRow,
@@ -190,12 +194,12 @@ RectTransform* TikoGame::BuildRadioRow(std::size_t index) {
 
 void TikoGame::FilterRadioPicker() {
   if (radioPicker == nullptr) return;
-  std::string_view query = Trim(radioQuery);
+  // The query is folded once per keystroke; each row's text was folded when the picker opened.
+  const std::string query = Collation::Fold(Trim(radioQuery));
   std::int32_t matches = 0;
   int built = 0;  // rows made so far before this one: where a new row goes in the list
   for (std::size_t i = 0; i < radioPickerRows.size(); ++i) {
-    const ArenaTrack& track = radioPickerRows[i].first;
-    bool match = query.empty() || Collation::Contains(track.title + " " + track.genre, query);
+    bool match = query.empty() || radioPickerKeys[i].find(query) != std::string::npos;
     bool show = match && ++matches <= radioShown;
     RectTransform*& row = radioPickerRows[i].second;
     if (show && row == nullptr) {
@@ -221,6 +225,7 @@ void TikoGame::CloseRadioPicker() {
   radioSearch = nullptr;
   radioPickerList = radioMoreRow = nullptr;
   radioPickerRows.clear();
+  radioPickerKeys.clear();
   if (arenaScroll != nullptr) shellScroll = arenaScroll;
 }
 

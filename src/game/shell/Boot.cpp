@@ -86,6 +86,9 @@ void TikoGame::Create() {
 engine::Routine TikoGame::BootRoutine() {
   co_await engine::NextFrame{};
   co_await engine::EndOfFrame{};
+  // The end of a frame comes before it is presented: the build waits for the next frame, so the
+  // boot screen is on screen while everything is built behind it.
+  co_await engine::NextFrame{};
   Boot();
   if (booted) SetEnabled(true);
   co_await engine::NextFrame{};

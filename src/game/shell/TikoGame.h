@@ -383,6 +383,8 @@ class TikoGame : public engine::Behaviour {
   std::int32_t radioShown = 40;
   // One pair per radio track in the client's order; a row is built the first time it is shown.
   std::vector<std::pair<ArenaTrack, engine::RectTransform*>> radioPickerRows;
+  // The folded search text of each row ("title genre"), made once when the picker opens.
+  std::vector<std::string> radioPickerKeys;
   double radioLastHit = -100, radioUnderflowAt = -1;
   std::string radioLastTitle, radioLastCover;
   std::int32_t radioLastPlayableIndex = -1;

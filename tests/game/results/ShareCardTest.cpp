@@ -81,7 +81,7 @@ class ShareCard : public test::GameTest {
 
 TEST_F(ShareCard, CoverPathIsOnlyACachedDownloadOfASafeWebId) {
   Start();
-  Frame();
+  Frame(3);
   const std::string data = app->DataPath();
   CreateFolders(data + "/covers");
   WriteText(data + "/covers/0123456789abcdef.jpg", "jpeg");
@@ -104,6 +104,7 @@ TEST_F(ShareCard, CoverPathIsOnlyACachedDownloadOfASafeWebId) {
 TEST_F(ShareCard, TheButtonLoadsThenSharesThroughThePreview) {
   Boot();
   EXPECT_EQ(Caption(), "Bild lädt …");
+  Stand().AwaitPainted();
   Frame(20);
   EXPECT_EQ(Caption(), "Bild teilen");
   Tap(*Find("Ergebnis teilen"));
@@ -124,11 +125,13 @@ TEST_F(ShareCard, TheButtonLoadsThenSharesThroughThePreview) {
 
 TEST_F(ShareCard, AForeignReportKeepsLoadingAndAnUndecodablePictureOpensThePoster) {
   Boot({"--share-fault", "foreign-report"});
+  Stand().AwaitPainted();
   Frame(20);
   EXPECT_EQ(Caption(), "Bild lädt …");
   Stand().fault = "undecodable";
   game->shareCard->Prepare(game->catalog.songs[0], *game->lastRun, "Leicht", "Arcade", false,
                            Find("Ergebnis teilen")->GetComponent<engine::Button>(), nullptr);
+  Stand().AwaitPainted();
   Frame(20);
   EXPECT_EQ(Caption(), "Bild teilen");
   game->OpenConcertPoster(nullptr, nullptr);
@@ -139,6 +142,7 @@ TEST_F(ShareCard, AForeignReportKeepsLoadingAndAnUndecodablePictureOpensThePoste
 
 TEST_F(ShareCard, AFailedShareOffersARetryThatPreparesAgain) {
   Boot();
+  Stand().AwaitPainted();
   Frame(20);
   Bridge::SetFailing(PlatformClasses::Share, "share", true);
   game->shareCard->Share();
@@ -148,12 +152,37 @@ TEST_F(ShareCard, AFailedShareOffersARetryThatPreparesAgain) {
   game->shareCard->Share();
   EXPECT_EQ(Caption(), "Bild lädt …");
   EXPECT_EQ(Find("Share status")->GetComponent<engine::Text>()->GetText(), "");
+  Stand().AwaitPainted();
   Frame(20);
   EXPECT_EQ(Caption(), "Bild teilen");
 }
 
+// The card is painted on a thread of its own; one that cannot be written reads as a failure with
+// the painter's reason, and the retry paints it again.
+TEST_F(ShareCard, ACardThePainterCannotWriteOffersARetry) {
+  Start();
+  Frame(3);
+  CreateFolders(app->DataPath() + "/share/card-1.png.part");  // a folder where the picture goes
+  game->songIndex = 0;
+  TikoRun run = SampleRun();
+  run.song = game->catalog.songs[0].id;
+  game->lastRun = run;
+  game->ResultScreen();
+  Stand().AwaitPainted();
+  Frame(20);
+  EXPECT_EQ(Caption(), "Bild erneut teilen");
+  EXPECT_TRUE(Find("Share status")->GetComponent<engine::Text>()->GetText().starts_with(
+      "Das Bild konnte nicht erstellt werden"));
+  game->shareCard->Share();
+  Stand().AwaitPainted();
+  Frame(20);
+  EXPECT_EQ(Caption(), "Bild teilen");
+  EXPECT_TRUE(FileExists(app->DataPath() + "/share/card-2.png"));
+}
+
 TEST_F(ShareCard, ARefusalWithoutAReasonReadsTheGenericText) {
   Boot({"--share-fault", "refuse"});
+  Stand().AwaitPainted();
   Frame(20);
   game->shareCard->Share();
   EXPECT_EQ(game->shareCard->failure, TikoShareCard::FailureText);

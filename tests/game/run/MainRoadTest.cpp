@@ -36,6 +36,7 @@ class MainRoadTest : public test::RunFixture {
   void ShareTheResult() {
     const auto& calls = Share().calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "warm"), calls.end()) << "the card is warmed at the start";
+    Share().AwaitPainted();
     ASSERT_TRUE(RunUntil([&] { return ShareCaption() == "Bild teilen"; }, 60));
     Tap(*Find("Ergebnis teilen"));
     Frame(3);

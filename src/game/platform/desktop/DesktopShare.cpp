@@ -1,6 +1,7 @@
 #include "game/platform/desktop/DesktopShare.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "base/Files.h"
@@ -68,6 +69,15 @@ std::vector<std::uint8_t> DesktopShare::DrawCard(const std::string& payloadJson,
   return px;
 }
 
+DesktopShare::~DesktopShare() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (painter_.joinable()) painter_.join();
+}
+
 std::string DesktopShare::Prepare(const std::string& payloadJson) {
   lastError.clear();
   ++prepared;
@@ -76,28 +86,83 @@ std::string DesktopShare::Prepare(const std::string& payloadJson) {
   std::string folder = (std::filesystem::path(dataFolder) / "share").string();
   path = (std::filesystem::path(folder) / (key + ".png")).string();
   CreateFolders(folder);
-  if (fault == "undecodable") {
-    WriteText(path, "not a picture");
-    return key;
+  {
+    std::lock_guard lock(mutex_);
+    waiting_ = Order{key, path, fault == "undecodable" ? std::string() : payloadJson};
+    if (!painter_.joinable()) painter_ = std::thread([this] { Paint(); });
   }
-  std::vector<std::uint8_t> pixels = DrawCard(payloadJson, CardWidth, CardHeight);
-  std::vector<std::uint8_t> png = engine::ImageCodec::EncodePng(CardWidth, CardHeight, 4, pixels);
-  WriteBytes(path, png);
+  changed_.notify_all();
   return key;
 }
 
-std::string DesktopShare::Report() const {
+void DesktopShare::AwaitPainted() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !waiting_ && !painting_; });
+}
+
+// The painting thread: always the newest order, so a card asked for again before its turn is
+// painted once.
+void DesktopShare::Paint() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return stopping_ || waiting_.has_value(); });
+    if (stopping_) return;
+    Order order = std::move(*waiting_);
+    waiting_.reset();
+    painting_ = true;
+    lock.unlock();
+    Painted done = PaintOrder(order);
+    lock.lock();
+    painted_ = std::move(done);
+    painting_ = false;
+    changed_.notify_all();
+  }
+}
+
+// Draws and encodes the card into a temporary file that then takes the card's name, so the game
+// never reads half a picture. An empty payload writes the undecodable file of that fault.
+DesktopShare::Painted DesktopShare::PaintOrder(const Order& order) {
+  using Clock = std::chrono::steady_clock;
+  Painted done{.key = order.key};
+  try {
+    const std::string part = order.path + ".part";
+    if (order.payloadJson.empty()) {
+      WriteText(part, "not a picture");
+    } else {
+      auto start = Clock::now();
+      std::vector<std::uint8_t> pixels = DrawCard(order.payloadJson, CardWidth, CardHeight);
+      auto drawn = Clock::now();
+      WriteBytes(part, engine::ImageCodec::EncodePng(CardWidth, CardHeight, 4, pixels));
+      done.drawMs = std::chrono::duration<double, std::milli>(drawn - start).count();
+      done.pngMs = std::chrono::duration<double, std::milli>(Clock::now() - drawn).count();
+    }
+    std::filesystem::rename(part, order.path);
+  } catch (const std::exception& error) {
+    done.error = std::string("Das Bild konnte nicht erstellt werden: ") + error.what();
+  }
+  return done;
+}
+
+std::string DesktopShare::Report() {
   if (fault == "bad-report") return "{not json";
+  std::lock_guard lock(mutex_);
+  const bool mine = !key.empty() && painted_.key == key;
   JsonValue report = JsonValue::object();
   report["key"] = fault == "foreign-report" ? "someone-else" : key;
   report["path"] = path;
-  report["ready"] = !key.empty() && fault != "never-ready" && polls >= ReadyAtPoll;
+  report["ready"] = mine && painted_.error.empty() && fault != "never-ready" && polls >= ReadyAtPoll;
   report["width"] = CardWidth;
   report["height"] = CardHeight;
-  report["drawMs"] = 0.0;
-  report["pngMs"] = 0.0;
-  report["totalMs"] = 0.0;
+  report["drawMs"] = mine ? painted_.drawMs : 0.0;
+  report["pngMs"] = mine ? painted_.pngMs : 0.0;
+  report["totalMs"] = mine ? painted_.drawMs + painted_.pngMs : 0.0;
   return report.dump();
+}
+
+std::string DesktopShare::LastError() {
+  std::lock_guard lock(mutex_);
+  if (lastError.empty() && !key.empty() && painted_.key == key) return painted_.error;
+  return lastError;
 }
 
 bool DesktopShare::Share(const std::string& shareKey) {
@@ -126,7 +191,7 @@ BridgeValue DesktopShare::Answer(std::string_view method, std::initializer_list<
     ++polls;
     return Report();
   }
-  if (method == "lastError") return lastError;
+  if (method == "lastError") return LastError();
   if (method == "share") return Share(Argument<std::string>(arguments, 0));
   Unknown(method);
 }
