@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "base/Json.h"
@@ -35,28 +36,12 @@ void ReadAnswer(const std::string& body) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 7) {
-    case 0:
-      ReadAnswer<tiko::ArenaState>(body);
-      break;
-    case 1:
-      ReadAnswer<tiko::ArenaReceipt>(body);
-      break;
-    case 2:
-      ReadAnswer<tiko::CompetitionReceipt>(body);
-      break;
-    case 3:
-      ReadAnswer<tiko::CompetitionBoard>(body);
-      break;
-    case 4:
-      ReadAnswer<tiko::DailySetlist>(body);
-      break;
-    case 5:
-      ReadAnswer<tiko::ArenaRadioCatalog>(body);
-      break;
-    default:
-      ReadAnswer<tiko::StageWishResponse>(body);
-      break;
-  }
+  // In the order of the seeds' first bytes: '1' (49 % 7 == 0) is the state, ..., '0' the stage wishes.
+  using Reader = void (*)(const std::string&);
+  constexpr Reader kReaders[] = {ReadAnswer<tiko::ArenaState>,         ReadAnswer<tiko::ArenaReceipt>,
+                                 ReadAnswer<tiko::CompetitionReceipt>, ReadAnswer<tiko::CompetitionBoard>,
+                                 ReadAnswer<tiko::DailySetlist>,       ReadAnswer<tiko::ArenaRadioCatalog>,
+                                 ReadAnswer<tiko::StageWishResponse>};
+  kReaders[data[0] % std::size(kReaders)](body);
   return 0;
 }

@@ -18,17 +18,18 @@
 
 namespace {
 
-std::string Folder() {
-  static const std::string folder = [] {
+// Made once and removed at exit; the text is never freed, so the exit handler can still read it.
+const std::string& Folder() {
+  static const std::string* folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("tiko-backup-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folder(), ignored);
     });
-    return path.string();
+    return new std::string(path.string());
   }();
-  return folder;
+  return *folder;
 }
 
 constexpr const char* kCreated = "2026-12-27T12:00:00.0000000Z";

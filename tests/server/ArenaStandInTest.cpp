@@ -20,39 +20,13 @@
 #include "core/online/ArenaSubmission.h"
 #include "core/online/CompetitionReceipt.h"
 #include "core/online/CompetitionSubmission.h"
+#include "server/ArenaTestData.h"
 #include "server/LoopbackClient.h"
 
 namespace tiko::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kClient(32, 'c');
-const std::string kToken(64, 'e');
-constexpr std::int64_t kNoon = 1798372800;  // 2026-12-27 12:00 UTC, slot 9990960 of the programme
-
-ArenaSubmission Wish(char id) {
-  ArenaSubmission wish;
-  wish.tx = std::string(32, id);
-  wish.run = std::string(32, id);
-  wish.alias = "Flow-Artist";
-  wish.song = "radio-weite";
-  wish.mode = "radio";
-  return wish;
-}
-
-CompetitionSubmission Record(char id, int score = 900) {
-  CompetitionSubmission record;
-  record.tx = record.run = std::string(32, id);
-  record.alias = "Gold-Echo";
-  record.song = "ketra-lom";
-  record.difficulty = "normal";
-  record.mode = "full";
-  record.revision = "r1";
-  record.score = score;
-  record.trace = {{0, 0}, {1.5, 200}, {3, score}};
-  return record;
-}
 
 class ArenaStandInTest : public ::testing::Test {
  protected:
@@ -336,78 +310,6 @@ TEST_F(ArenaStandInTest, StatisticsAreKeptWhenSmallAndVersioned) {
   for (const auto& c : cases)
     EXPECT_EQ(Client()->Post("/api/arena/stats", c.body, "application/json")->status, c.status) << c.name;
   EXPECT_EQ(arena_->Stats(), std::vector<std::string>{R"({"v":1,"song":"a"})"});
-}
-
-std::string Hex(std::size_t value, std::size_t length) {
-  std::string text(length, '0');
-  for (std::size_t i = length; i-- > 0 && value > 0; value /= 16) text[i] = "0123456789abcdef"[value % 16];
-  return text;
-}
-
-Request Posted(const std::string& route, const std::string& body, const std::string& client = "") {
-  Request request{.method = "POST", .path = "/api/arena/" + route, .body = body};
-  if (!client.empty()) {
-    request.headers.emplace("X-Arena-Client", client);
-    request.headers.emplace("Authorization", "Bearer " + kToken);
-  }
-  return request;
-}
-
-// Each kind the arena keeps has its window: a server that takes a hundred thousand statistics,
-// registrations, shouts and records holds no more than its limits.
-TEST(ArenaStandInMemory, AHundredThousandPostsLeaveItsMemoryBounded) {
-  TempFolder temp;
-  StandInServer server({"", (fs::path(temp.Path()) / "certs").string(), 0});
-  ArenaStandIn arena(server, "", ArenaStandIn::LoadSeed(""));  // in memory: the journal has its own test
-  const ArenaLimits limits;
-  for (std::size_t i = 0; i < 100'000; ++i) {
-    arena.SetUtcNow(kNoon + static_cast<std::int64_t>(i));  // one registration a second stays below the rate
-    const std::string client = Hex(i, 32);
-    ASSERT_EQ(server.Handle(Posted("stats", R"({"v":1,"n":)" + std::to_string(i) + "}")).status, 200) << i;
-    ASSERT_EQ(server.Handle(Posted("session", R"({"client":")" + client + R"(","token":")" + kToken + R"("})")).status,
-              200)
-        << i;
-    if (i % 4 != 0) continue;
-    ArenaSubmission shout = Wish('1');
-    shout.tx = shout.run = Hex(i, 32);
-    shout.song = "ketra-lom";
-    shout.mode = "full";
-    shout.score = 500;
-    ASSERT_EQ(server.Handle(Posted("shout", JsonWrite(shout), client)).status, 200) << i;
-    CompetitionSubmission record = Record('1', static_cast<int>(i + 1));
-    record.tx = record.run = Hex(i + 1, 32);
-    record.mode = i % 8 == 0 ? "daily" : "full";
-    record.plan = arena.Plan(ArenaStandIn::DayKey(kNoon + static_cast<std::int64_t>(i)));
-    record.sourceRevisions = {"r1", "r1", "r1"};
-    record.medleyVersion = 2;
-    ASSERT_EQ(server.Handle(Posted("record", JsonWrite(record), client)).status, 200) << i;
-  }
-  const ArenaStandIn::Sizes held = arena.Held();
-  EXPECT_EQ(held.stats, limits.stats);
-  EXPECT_EQ(held.sessions, limits.sessions);
-  EXPECT_EQ(held.answers, limits.answers);
-  EXPECT_LE(held.effects, limits.answers);
-  EXPECT_LE(held.sharedRuns, limits.sharedRuns);
-  EXPECT_LE(held.boardEntries, held.boards * limits.boardEntries);
-  EXPECT_LE(held.boards, 1 + 4 * limits.dailyBoardDays);  // the song's board and the days' daily boards
-  EXPECT_EQ(server.RequestCount(), 100'000u * 2 + 25'000u * 2);
-  EXPECT_LE(server.Requests().size(), ServerLimits{}.loggedRequests);
-}
-
-TEST(ArenaStandInMemory, RegistrationsAreRatedPerMinute) {
-  TempFolder temp;
-  StandInServer server({"", (fs::path(temp.Path()) / "certs").string(), 0});
-  ArenaStandIn arena(server, "", ArenaStandIn::LoadSeed(""));
-  arena.SetUtcNow(kNoon);
-  const std::size_t rate = ArenaLimits{}.registrationsPerMinute;
-  auto registering = [&](std::size_t i) {
-    return server.Handle(Posted("session", R"({"client":")" + Hex(i, 32) + R"(","token":")" + kToken + R"("})")).status;
-  };
-  for (std::size_t i = 0; i < rate; ++i) ASSERT_EQ(registering(i), 200) << i;
-  EXPECT_EQ(registering(rate), 429);
-  EXPECT_EQ(registering(0), 200);  // a known client is no new registration
-  arena.SetUtcNow(kNoon + 60);
-  EXPECT_EQ(registering(rate), 200);
 }
 
 // Past its length the journal is rewritten from the state, and a restart from the rewritten

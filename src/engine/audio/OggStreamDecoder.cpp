@@ -44,7 +44,8 @@ int OggStreamDecoder::Pull(std::span<float> out) {
       int ready = vorbis_synthesis_pcmout(&codec_->dsp, &pcm);
       if (ready > 0) {
         const int channels = codec_->info.channels;
-        const auto room = static_cast<int>(std::min<std::size_t>(out.size() / static_cast<std::size_t>(channels), INT_MAX));
+        const auto room =
+            static_cast<int>(std::min<std::size_t>(out.size() / static_cast<std::size_t>(channels), INT_MAX));
         const int frames = std::min(ready, room);
         for (int i = 0; i < frames; ++i)
           for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(i * channels + c)] = pcm[c][i];
