@@ -671,7 +671,7 @@ std::int64_t RhythmSession::ReferenceScore() {
 }
 
 std::vector<double> RhythmSession::PlayFlawless(std::vector<int>* scores) {
-  const std::vector<double> times = ReplayTimes();
+  std::vector<double> times = ReplayTimes();
   if (scores) scores->reserve(times.size());
   const int count = Count();
   int next = 0;

@@ -266,13 +266,7 @@ ChartData MixedChart(unsigned seed, int count) {
     chart.notes->push_back(note);
   }
   chart.duration = t + 3;
-  chart.sections.emplace();
-  for (double start = 0; start < chart.duration; start += 7.5) {
-    SongSection section;
-    section.start = start;
-    section.end = start + 7.5;
-    chart.sections->push_back(section);
-  }
+  AddSections(chart, 7.5);
   return chart;
 }
 

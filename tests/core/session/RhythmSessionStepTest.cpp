@@ -51,8 +51,8 @@ TEST(RhythmSessionSteps, ATouchOrdersItsOwnLaneAsTheFramesBeforeItWould) {
   // Both notes expire at 1.2587890625 + 0.34 + 0.1; lane 1 without the grace 0.1 s sooner.
   for (const Case c : {Case{1.953125, 1}, Case{1.65, 0}}) {
     auto make = [] {
-      RhythmSession session = Session(
-          {Note(0, 1, 1.2587890625, "small"), Note(1, 0, 1.2587890625, "hold_swipe", 3.35546875, 1)});
+      RhythmSession session =
+          Session({Note(0, 1, 1.2587890625, "small"), Note(1, 0, 1.2587890625, "hold_swipe", 3.35546875, 1)});
       session.StopOnMiss = true;
       return session;
     };

@@ -34,6 +34,17 @@ inline ChartData Chart(std::vector<NoteData> notes, double duration = 60) {
   return chart;
 }
 
+// Back-to-back sections of one length over the whole chart.
+inline void AddSections(ChartData& chart, double length) {
+  chart.sections.emplace();
+  for (double start = 0; start < chart.duration; start += length) {
+    SongSection section;
+    section.start = start;
+    section.end = start + length;
+    chart.sections->push_back(section);
+  }
+}
+
 // Taps on one lane, `spacing` apart, from `start`.
 inline std::vector<NoteData> Taps(int count, double start = 1.0, double spacing = 1.0, int lane = 0) {
   std::vector<NoteData> notes;

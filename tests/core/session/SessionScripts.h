@@ -21,7 +21,7 @@ struct Touch {
   double time;
   Kind kind;
   int contact;
-  int lane = 0;  // Press
+  int lane = 0;           // Press
   double dx = 0, dy = 0;  // Move
 };
 
@@ -46,9 +46,8 @@ inline RunRecord PlayScript(const Script& script, double step) {
   RhythmSession session(script.chart, 0.34, 0.21);
   session.StopOnMiss = script.stopOnMiss;
   RunRecord out;
-  session.Judged.Subscribe([&](Judgement j) {
-    out.events.emplace_back(0, j.NoteIndex, j.Lane, static_cast<int>(j.Grade), j.Error);
-  });
+  session.Judged.Subscribe(
+      [&](Judgement j) { out.events.emplace_back(0, j.NoteIndex, j.Lane, static_cast<int>(j.Grade), j.Error); });
   session.HoldTicked.Subscribe([&](int note, int lane) { out.events.emplace_back(1, note, lane, 0, 0.0); });
   session.SectionCompleted.Subscribe(
       [&](int section, int bonus) { out.events.emplace_back(2, section, bonus, 0, 0.0); });
@@ -77,9 +76,12 @@ inline RunRecord PlayScript(const Script& script, double step) {
   }
   for (; next < script.touches.size(); ++next) apply(script.touches[next]);
   session.AdvanceFrame(end);
-  out.counters = {session.Score(),      session.Hits(),        session.Misses(),          session.Extras(),
-                  session.Combo(),      session.BestCombo(),   session.Multiplier(),      session.PeakMultiplier(),
-                  session.TierHits(),   session.HoldTicks(),   session.SectionBonus(),    session.SectionsCleared(),
+  out.counters = {session.Score(),        session.Hits(),
+                  session.Misses(),       session.Extras(),
+                  session.Combo(),        session.BestCombo(),
+                  session.Multiplier(),   session.PeakMultiplier(),
+                  session.TierHits(),     session.HoldTicks(),
+                  session.SectionBonus(), session.SectionsCleared(),
                   session.FailureIndex(), session.MaxPossibleScore()};
   for (int i = 0; i < session.Count(); ++i)
     out.notes.emplace_back(static_cast<int>(session.StateAt(i)), static_cast<int>(session.FinalGradeAt(i)));
@@ -115,22 +117,16 @@ inline ChartData GeneratedChart(std::mt19937& random, int count) {
     } else {
       note = SlideNote(id, lane, t, t + 1.0, {0, 0.375, 0.5, 1.0}, {0, 0, inward * 1.0, inward * 1.0});
     }
-    laneFree[lane] = std::max(laneFree[lane], note.kind == "tap" || note.kind == "small" || note.kind == "swipe"
-                                                  ? t + 0.25
-                                                  : note.end_time + 0.25);
+    laneFree[lane] =
+        std::max(laneFree[lane],
+                 note.kind == "tap" || note.kind == "small" || note.kind == "swipe" ? t + 0.25 : note.end_time + 0.25);
     notes.push_back(note);
   }
   for (std::size_t i = 0; i < notes.size(); ++i) notes[i].id = static_cast<int>(i);
   double last = 1;
   for (const NoteData& n : notes) last = std::max(last, std::max(n.time, n.end_time));
   ChartData chart = Chart(std::move(notes), last + 1.5);
-  chart.sections.emplace();
-  for (double start = 0; start < chart.duration; start += 3.0) {
-    SongSection section;
-    section.start = start;
-    section.end = start + 3.0;
-    chart.sections->push_back(section);
-  }
+  AddSections(chart, 3.0);
   return chart;
 }
 
@@ -186,7 +182,8 @@ inline Script GeneratedScript(std::mt19937& random, int count, const Player& pla
     const NoteData& note = (*script.chart.notes)[index];
     if (chance(0.08)) continue;
     const int c = contact++;
-    const double press = std::max(0.0, note.time + lateness(note.time) + (chance(0.1) ? (unit(random) - 0.5) * 0.8 : 0));
+    const double press =
+        std::max(0.0, note.time + lateness(note.time) + (chance(0.1) ? (unit(random) - 0.5) * 0.8 : 0));
     const std::string& kind = *note.kind;
     if (kind == "tap" || kind == "small") {
       touches.push_back({press, Touch::Press, c, note.lane});
@@ -201,8 +198,8 @@ inline Script GeneratedScript(std::mt19937& random, int count, const Player& pla
     } else {
       touches.push_back({press, Touch::Press, c, note.lane});
       const double span = note.end_time - note.time;
-      const double letGo = std::max(press + 0.01, chance(0.25) ? note.time + span * unit(random)
-                                                                : note.end_time + 0.02 * unit(random));
+      const double letGo =
+          std::max(press + 0.01, chance(0.25) ? note.time + span * unit(random) : note.end_time + 0.02 * unit(random));
       if (kind == "slide") {
         const bool stray = chance(0.3);
         const double strayAt = note.time + span * unit(random);
@@ -226,7 +223,7 @@ inline Script GeneratedScript(std::mt19937& random, int count, const Player& pla
           touches.push_back({back + 0.02, Touch::Move, c, 0, dx, dy});
           touches.push_back({back + 0.05, Touch::Release, c});
         } else {
-          const double swipe = chance(0.3)      ? note.end_time - 0.45 + 0.8 * unit(random)
+          const double swipe = chance(0.3)     ? note.end_time - 0.45 + 0.8 * unit(random)
                                : player.prompt ? note.end_time
                                                : note.end_time + error(random);
           touches.push_back({std::max(swipe, press + 0.11), Touch::Move, c, 0, dx, dy});
