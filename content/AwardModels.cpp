@@ -99,8 +99,7 @@ StageModel ZelmFistModel() {
   for (int finger = 0; finger < 4; ++finger) {
     const float x = -0.375f + 0.25f * static_cast<float>(finger);
     const float lift = finger == 1 || finger == 2 ? 0.04f : 0;
-    model.AddPart("Fist finger " + std::to_string(finger), {x, 0.5f + lift, -0.04f},
-                  {Block({0.115f, 0.2f, 0.2f})});
+    model.AddPart("Fist finger " + std::to_string(finger), {x, 0.5f + lift, -0.04f}, {Block({0.115f, 0.2f, 0.2f})});
   }
   model.AddPart("Fist thumb", {-0.16f, 0.2f, -0.3f}, {Block({0.42f, 0.1f, 0.08f})});
   // The emblem plaque sits on the plinth's front, below the hand, so nothing covers the fist.

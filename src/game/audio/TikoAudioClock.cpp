@@ -285,6 +285,7 @@ void TikoAudioClock::StartSong(double songTime, double leadSeconds, bool allowPr
   Anchor(start, static_cast<double>(cue) / bed->Rate() - sourceStart_, allowPreroll);
   double end = start + std::max(0.01, (windowDuration_ - songTime) / rate);
   engine::AudioMixer::Group group(Mixer());
+  // Each stem is cued by its own clip's rate: the same source time in both.
   for (engine::VoiceId voice : {backing_, percussion_}) {
     Mixer().SetPitch(voice, rate);
     Mixer().SetPosition(voice, CueSample(sourceStart_ + songTime, *Mixer().Clip(voice)));

@@ -33,7 +33,9 @@ engine::Text* CaptionOf(engine::Button& button) { return button.Owner().GetCompo
 
 // The window is titled by the stage theme on the stage tab and while a theme previewed from
 // elsewhere is on the stage (the room tab shows a room instead).
-bool TitlesTheme(std::int32_t tab, const std::string& previewed) { return tab == 4 || (tab != 5 && !previewed.empty()); }
+bool TitlesTheme(std::int32_t tab, const std::string& previewed) {
+  return tab == 4 || (tab != 5 && !previewed.empty());
+}
 
 }  // namespace
 

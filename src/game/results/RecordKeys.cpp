@@ -36,7 +36,8 @@ std::string TikoGame::ScoreKey(const std::string& songId, int level, bool arcade
   bool unreadable = false;
   // A song plays the chart it has here, which may be an installed package older than the
   // catalog's record: its key must follow that chart.
-  const bool installed = song != nullptr && SongReady(*song) && (level < 3 || packages == nullptr || packages->Ready(*song));
+  const bool installed =
+      song != nullptr && SongReady(*song) && (level < 3 || packages == nullptr || packages->Ready(*song));
   if (installed) {
     // One unreadable chart must not break every medal list that asks for keys: this key falls
     // back to the catalog's revision and is asked again next time.

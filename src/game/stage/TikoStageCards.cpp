@@ -489,8 +489,7 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
   // Glyph.
   bool glyphKind = IsGesture(kind) || hold;
   bool solid = !plainHit;
-  bool showGlyph =
-      glyphKind && (flight || (solid && (z > DeckFront || KeptWhole(session, s))));
+  bool showGlyph = glyphKind && (flight || (solid && (z > DeckFront || KeptWhole(session, s))));
   float b = s == NoteState::Active && kind == "hold_swipe" ? HoldReleaseBlend(session.EndAt(i), t) : 0;
   auto arrow = d == 2 ? upIcon : d == -2 ? downIcon : swipeIcon;
   SetActive(card.icon.object, showGlyph);

@@ -19,6 +19,14 @@ class InstalledSongsTest : public LibraryGame {
     Boot();
     InstallNow(*CatalogSong("lumo-tares"));
   }
+  // "lumo-tares" r1 installed, then a catalog whose r2 cannot be fetched: the catalog's record.
+  Song NewerRevisionAnnounced() {
+    BootWithFirstInstalled();
+    server->SetFault(std::string(kSongsPath) + "lumo-tares-r2/", {.status = 503});
+    ScriptFeed(FeedText(kSecondFeedFile));
+    Refresh();
+    return *CatalogSong("lumo-tares");
+  }
   std::string Installed() const { return JoinPath(folder.Path(), "tiko-installed-catalog.json"); }
   // Runs the stem loader to its end; the error message it left ("" for none).
   std::string LoadStems(const Song& song) {
@@ -57,11 +65,7 @@ TEST_F(InstalledSongsTest, ADamagedListFallsBackToItsPreviousCopy) {
 }
 
 TEST_F(InstalledSongsTest, OnlyAnEarlierRecordOfTheSameRecordingAndWebIdIsOffered) {
-  BootWithFirstInstalled();
-  server->SetFault(std::string(kSongsPath) + "lumo-tares-r2/", {.status = 503});
-  ScriptFeed(FeedText(kSecondFeedFile));
-  Refresh();
-  const Song second = *CatalogSong("lumo-tares");
+  const Song second = NewerRevisionAnnounced();
   ASSERT_EQ(game->PlayableSong(second).packageRevision, "lumo-tares-r1");
   struct Case {
     const char* name;
@@ -83,11 +87,7 @@ TEST_F(InstalledSongsTest, OnlyAnEarlierRecordOfTheSameRecordingAndWebIdIsOffere
 }
 
 TEST_F(InstalledSongsTest, AnOlderInstalledPackageKeysRecordsByTheChartItPlays) {
-  BootWithFirstInstalled();
-  server->SetFault(std::string(kSongsPath) + "lumo-tares-r2/", {.status = 503});
-  ScriptFeed(FeedText(kSecondFeedFile));
-  Refresh();
-  const Song newer = *CatalogSong("lumo-tares");
+  const Song newer = NewerRevisionAnnounced();
   ASSERT_EQ(game->PlayableSong(newer).packageRevision, "lumo-tares-r1");
   for (bool arcade : {true, false}) {
     SCOPED_TRACE(arcade ? "arcade" : "full song");

@@ -253,9 +253,11 @@ TEST_F(ResultRoad, RecordKeysFollowModeLevelAndReadiness) {
   EXPECT_EQ(game->scoreKeys.count("ketra-lom:easy:full"), 1u);
   EXPECT_EQ(game->scoreKeys.count("ketra-lom:easy:arcade"), 0u);
   game->profile->arcadeMode = true;
-  // A packaged song that is not installed: the catalog's revision, no chart read.
+  // A packaged song that is not installed and has no built-in recording to fall back on: the
+  // catalog's revision, no chart read.
   Song& packaged = game->catalog.songs[1];
   packaged.packageRevision = "p7";
+  packaged.recordingId = "p7-recording";
   packaged.charts[0] = "Tiko/Charts/does-not-exist";
   (*packaged.chartRevisions)[0] = "r9";
   EXPECT_EQ(game->ScoreKey(packaged.id, 0), packaged.id + ":easy:r9:score-5");

@@ -333,8 +333,8 @@ TEST_F(StudioLiveWindow, ThePreviewCoverIsFaintAllOver) {
   ASSERT_EQ(bare.size(), covered.size());
   int changed = 0, strongest = 0;
   for (std::size_t i = 0; i < bare.size(); ++i) {
-    int d = std::max({std::abs(bare[i].r - covered[i].r), std::abs(bare[i].g - covered[i].g),
-                      std::abs(bare[i].b - covered[i].b)});
+    int d = std::max(
+        {std::abs(bare[i].r - covered[i].r), std::abs(bare[i].g - covered[i].g), std::abs(bare[i].b - covered[i].b)});
     changed += d > 2 ? 1 : 0;
     strongest = std::max(strongest, d);
   }

@@ -162,6 +162,10 @@ TEST_F(CalibrationTest, TheResultPageOffersTheOneTapFixAfterASteadilyLateRun) {
             "Im Schnitt +30 ms spät · Mit 1 Tipp abgleichen");
   EXPECT_FALSE(FindBelow(*receipt, "Personal result insight")->ActiveSelf()) << "the insight makes room";
   Frame(240);  // the reward motion has settled
+  app->SetRenderFrameInterval(1);
+  Frame();
+  Screenshot("result-timing-fix.png");
+  app->SetRenderFrameInterval(1 << 20);
   const int before = saves;
   Tap(*fix);
   EXPECT_FLOAT_EQ(game->profile->offset, -0.03f);

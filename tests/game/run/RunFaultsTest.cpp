@@ -1,10 +1,12 @@
 // Runs that meet a fault on the real headless game: a chart that is missing or no chart at all
-// refuses the start with its text and the next start plays; lyrics of another recording leave
-// the band unbound while the run plays; a session that never settles completes 1 s past the end.
+// refuses the start with its text and the next start plays, and so do stems that do not belong
+// together; lyrics of another recording leave the band unbound while the run plays; a session
+// that never settles completes 1 s past the end.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,24 @@ TEST_F(RunFaultsTest, AStartLeftWhileItsStemsLoadStaysInertAndAnotherSongPlays) 
   EXPECT_EQ(game->errorMessage, "");
   EXPECT_FALSE(game->playing);
   EXPECT_TRUE(game->loadedSong.empty()) << "no stems are taken for a start that was left";
+  StartRun();
+}
+
+TEST_F(RunFaultsTest, StemsOfTwoLengthsRefuseTheStartWithTheClocksReasonAndTheNextStartPlays) {
+  Boot();
+  const Song original = Selected();
+  const Song* other = nullptr;
+  for (const Song& song : game->catalog.songs)
+    if (song.id != original.id && song.packageRevision.empty() && std::abs(song.duration - original.duration) > 1)
+      other = &song;
+  ASSERT_NE(other, nullptr) << "a built-in song of another length";
+  Selected().drums = other->drums;
+  Selected().recordingId = "mixed";  // a different audio key: the stems are loaded afresh
+  game->RequestSelectedStart(false, false);
+  ASSERT_TRUE(RunUntil([&] { return !game->preparing; }, 120 * 20));
+  EXPECT_FALSE(game->playing);
+  EXPECT_EQ(game->errorMessage, "Musical stems must share a sample rate and duration.");
+  Selected() = original;
   StartRun();
 }
 
