@@ -1509,7 +1509,8 @@ class TikoGame : public engine::Behaviour {
   engine::Text* updateNoticeTitle = nullptr;
   engine::Text* updateNoticeStatus = nullptr;
   engine::Button* updateNoticeAction = nullptr;
-  engine::Text* updateSettingsStatus = nullptr;
+  // The settings page's status line: a page change destroys it while update checks go on.
+  engine::Ref<engine::Text> updateSettingsStatus;
   std::int32_t updateLayoutWidth = 0, updateLayoutHeight = 0;
 
   // ---- Interface builders: text, panels and buttons (ui/Builders.cpp) ----
