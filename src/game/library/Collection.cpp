@@ -168,7 +168,7 @@ std::string TikoGame::CollectionSummary() const {
   return summary;
 }
 
-void TikoGame::ChooseCollectionFilters(std::function<void()> change) {
+void TikoGame::ChooseCollectionFilters(const std::function<void()>& change) {
   change();
   ForgetListPlace("collection");
   Collection();
