@@ -168,7 +168,7 @@ std::string TikoGame::CollectionSummary() const {
   return summary;
 }
 
-void TikoGame::ChooseCollectionFilters(std::function<void()> change) {
+void TikoGame::ChooseCollectionFilters(const std::function<void()>& change) {
   change();
   ForgetListPlace("collection");
   Collection();
@@ -212,7 +212,7 @@ void TikoGame::CollectionFilterScreen() {
   CalmLibrarySurface(*discovery, true);
   LibraryRoute(
       *discovery, "Collection explore", "Empfehlungen entdecken  ›", "Passende Songs und persönliche Ziele.",
-      [this] { ExploreScreen(); }, 0.51f, 0.46f, false);
+      [this] { OpenExplore(); }, 0.51f, 0.46f, false);
   LibraryRoute(
       *discovery, "Collection full catalogue", "Gesamter Musikkatalog  ›",
       std::to_string(DiscoveryCount()) + " Songs auf OSTRABEL.", [this] { Discovery(); }, 0.02f, 0.46f, false);

@@ -65,9 +65,8 @@ void TikoGame::SongGate(const Song& shown) {
   if (goal >= 0) {
     const std::string goalTitle = catalog.songs[static_cast<std::size_t>(goal)].title;
     engine::Button* toGoal = ActionButton(
-        "Zum Ziel-Song wechseln: " + goalTitle + "  ›", *page,
-        [this, goal] { SelectSong(goal); },
-        0, 0.138f, 1, 0.068f, true);
+        "Zum Ziel-Song wechseln: " + goalTitle + "  ›", *page, [this, goal] { SelectSong(goal); }, 0, 0.138f, 1, 0.068f,
+        true);
     toGoal->Owner().SetName("Select chapter goal song");
     engine::Text* caption = toGoal->Owner().GetComponentInChildren<engine::Text>();
     caption->SetFontSize(24);

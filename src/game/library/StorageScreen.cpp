@@ -107,9 +107,8 @@ void TikoGame::StorageRow(engine::RectTransform& list, const Song& song) {
   } else if (SongOpen(song)) {
     const std::string id = song.id;
     button = ActionButton(
-        "Laden & spielen", *row,
-        [this, id] { StartCatalogSong(CatalogIndexOf(id)); },
-        0.05f, 0.065f, 0.9f, 0.29f, false);
+        "Laden & spielen", *row, [this, id] { StartCatalogSong(CatalogIndexOf(id)); }, 0.05f, 0.065f, 0.9f, 0.29f,
+        false);
   }
   if (button != nullptr) CaptionSize(*button, 22);
 }

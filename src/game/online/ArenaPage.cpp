@@ -159,8 +159,7 @@ void TikoGame::BuildArenaHeader(RectTransform& body, bool nav) {
   arenaBalance = ShellHeader(body, "Live-Arena");
   if (nav)
     IconButton(
-        "Zurück", "back", body,
-        [this] { CloseArenaBack(); }, 0.87f, 0.923f, 0.13f, 0.058f);
+        "Zurück", "back", body, [this] { CloseArenaBack(); }, 0.87f, 0.923f, 0.13f, 0.058f);
   ArenaCopy("Radio hören. Gemeinsam spielen.", body, 26, 0, 0.864f, 0.8f, 0.03f, false)->SetColor(muted);
 }
 

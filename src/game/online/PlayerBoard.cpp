@@ -68,12 +68,12 @@ void TikoGame::PlayerLeaderboard(bool fromResult, bool daily) {
   engine::Ref<engine::Text> statusRef(status);
   engine::Ref<RectTransform> listRef(list);
   std::string songId = song != nullptr ? song->id : "";
-  StartRoutine(arenaClient->GetBoard(songId, difficultyKeys[static_cast<std::size_t>(level)], mode,
-                                     [this, token, statusRef, listRef, songId](std::optional<CompetitionBoard> board) {
-                                       if (token != boardToken || shellPage != "leaderboard" || !statusRef || !listRef)
-                                         return;
-                                       ShowBoard(*statusRef, *listRef, songId, board);
-                                     }));
+  StartRoutine(
+      arenaClient->GetBoard(songId, difficultyKeys[static_cast<std::size_t>(level)], mode,
+                            [this, token, statusRef, listRef, songId](const std::optional<CompetitionBoard>& board) {
+                              if (token != boardToken || shellPage != "leaderboard" || !statusRef || !listRef) return;
+                              ShowBoard(*statusRef, *listRef, songId, board);
+                            }));
 
   Copy("Spielergebnisse werden auf Plausibilität geprüft. Keine zertifizierte Wettkampfwertung.", *body, 19, 0, 0.117f,
        1, 0.04f, false, TextAnchor::MiddleCenter)

@@ -73,7 +73,7 @@ void TikoGame::RefreshUpdateUI() {
   UpdateAppNoticeVisibility();
   std::string caption = UpdateCaption();
   SetCaption(homeUpdateButton, caption);
-  if (updateSettingsStatus != nullptr) updateSettingsStatus->SetText(caption);
+  if (updateSettingsStatus) updateSettingsStatus->SetText(caption);
   if (updateNotice == nullptr || appUpdates == nullptr) return;
   const TikoAppUpdates& u = *appUpdates;
   if (updateNoticeTitle != nullptr)

@@ -123,7 +123,7 @@ engine::Text* TikoGame::StudioLabel(RectTransform& row, const std::string& text,
 
 std::vector<engine::Button*> TikoGame::StudioChoices(RectTransform& row, const std::string& name,
                                                      const std::vector<std::string>& labels, int selected,
-                                                     std::function<void(int)> choose) {
+                                                     const std::function<void(int)>& choose) {
   auto buttons = std::make_shared<std::vector<engine::Button*>>();
   auto checks = std::make_shared<std::vector<TikoGlyph*>>();
   auto mark = [this, buttons, checks](int k) {
@@ -157,7 +157,7 @@ std::vector<engine::Button*> TikoGame::StudioChoices(RectTransform& row, const s
 }
 
 void TikoGame::StudioToggle(RectTransform& row, const std::string& name, bool initial,
-                            std::function<void(bool)> changed) {
+                            const std::function<void(bool)>& changed) {
   StudioLabel(row, name, 0.7f);
   auto on = std::make_shared<bool>(initial);
   auto plate = std::make_shared<engine::Button*>(nullptr);
@@ -301,8 +301,8 @@ void TikoGame::BuildSoundCard(RectTransform& list) {
        {std::tuple{"−10 ms", "Offset minus", 0.0f, -0.01}, std::tuple{"+10 ms", "Offset plus", 0.265f, 0.01}}) {
     ActionButton(
         label, offset,
-        [this, value, delta] {
-          StepOffset(delta);
+        [this, value, step = delta] {
+          StepOffset(step);
           value->SetText(OffsetLabel());
         },
         x, 0, 0.245f, 0.45f, false)
@@ -456,7 +456,7 @@ void TikoGame::BuildUpdateSettings(RectTransform& list) {
   updateSettingsStatus = Copy(UpdateCaption(), *StudioLine(card, "App update status", 205, 90), 24, 0, 0, 1, 1, false,
                               TextAnchor::MiddleLeft);
   ActionButton(
-      "App-Update ansehen & prüfen", *StudioLine(card, "Open app update", 315, 85), 
+      "App-Update ansehen & prüfen", *StudioLine(card, "Open app update", 315, 85),
       [this] {
         ShowAppUpdate();
         if (appUpdates != nullptr && updateNotice != nullptr) appUpdates->CheckNow();

@@ -749,7 +749,7 @@ class TikoGame : public engine::Behaviour {
   void CollectionSearchPanel(engine::RectTransform& page);
   void CollectionChapters();
   void CollectionGenres();
-  void ChooseCollectionFilters(std::function<void()> change);
+  void ChooseCollectionFilters(const std::function<void()>& change);
   void SelectSong(std::int32_t index);
   void SelectListSong(std::int32_t index, engine::RawImage* cover);
   void SelectClaritySong(std::int32_t index, engine::RawImage* cover);
@@ -1462,9 +1462,9 @@ class TikoGame : public engine::Behaviour {
   engine::Text* StudioLabel(engine::RectTransform& row, const std::string& text, float width);
   std::vector<engine::Button*> StudioChoices(engine::RectTransform& row, const std::string& name,
                                              const std::vector<std::string>& labels, int selected,
-                                             std::function<void(int)> choose);
+                                             const std::function<void(int)>& choose);
   void StudioToggle(engine::RectTransform& row, const std::string& name, bool initial,
-                    std::function<void(bool)> changed);
+                    const std::function<void(bool)>& changed);
   void StudioSlider(engine::RectTransform& row, const std::string& name, float initial,
                     std::function<void(float)> changed);
   void BuildSoundCard(engine::RectTransform& list);
@@ -1513,7 +1513,8 @@ class TikoGame : public engine::Behaviour {
   engine::Text* updateNoticeTitle = nullptr;
   engine::Text* updateNoticeStatus = nullptr;
   engine::Button* updateNoticeAction = nullptr;
-  engine::Text* updateSettingsStatus = nullptr;
+  // The settings page's status line: a page change destroys it while update checks go on.
+  engine::Ref<engine::Text> updateSettingsStatus;
   std::int32_t updateLayoutWidth = 0, updateLayoutHeight = 0;
 
   // ---- Interface builders: text, panels and buttons (ui/Builders.cpp) ----

@@ -22,7 +22,7 @@ class DoorsTest : public LibraryGame {
     BootWithOpenFeedSongs();
     game->profile->tutorialSeen = true;
     game->profile->statsConsent = 2;  // answered: the consent question stays away from the doors
-    Frame(70);  // past the boot screen's fade
+    Frame(70);                        // past the boot screen's fade
     Home("ketra-lom");
   }
   void Home(const std::string& id) {
@@ -50,8 +50,8 @@ class DoorsTest : public LibraryGame {
     }
   };
   Choice Chosen() const {
-    return {game->songIndex, game->practiceFrom, game->practiceUntil, game->profile->arcadeMode,
-            game->downloadMessage, HeroGoal(),       game->shellPage};
+    return {game->songIndex,       game->practiceFrom, game->practiceUntil, game->profile->arcadeMode,
+            game->downloadMessage, HeroGoal(),         game->shellPage};
   }
   // The state a home selection of the song gives, after a practice window and a download message
   // were left by an earlier choice.

@@ -296,6 +296,18 @@ TEST_F(SettingsPage, PreviewsSwitchedOnPlayTheSelectedSongAndTheUpdateRowChecksA
   updates.Changed = changed;
 }
 
+TEST_F(SettingsPage, AnUpdateCheckAfterLeavingThePageWritesNoStatusLineOfIt) {
+  Boot();
+  ASSERT_TRUE(game->updateSettingsStatus);
+  game->MainMenu();
+  Frame(2);
+  EXPECT_FALSE(game->updateSettingsStatus) << "the page's status line went with the page";
+  ASSERT_TRUE(RunUntil([&] { return !game->appUpdates->Checking; }, 3000));
+  game->appUpdates->CheckNow();
+  ASSERT_TRUE(RunUntil([&] { return !game->appUpdates->Checking; }, 3000));
+  EXPECT_EQ(game->shellPage, "home");
+}
+
 TEST_F(SettingsPage, StudioLinksRowWithoutAnUpdate) {
   Boot();
   auto* row = Find("Studio links")->GetComponent<engine::LayoutElement>();
