@@ -11,12 +11,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Files.h"
 #include "engine/web/WebClient.h"
 
 extern char** environ;
@@ -26,12 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+// A log or text file of the test, whole.
+std::string Read(const fs::path& file) { return ReadText(file.string(), 1 << 20); }
 
 // The words of the README's indented command line that starts with the program.
 std::vector<std::string> Documented(const std::string& program) {

@@ -207,7 +207,7 @@ TEST_F(DownloadsTest, TheBatchStopsAtAFailedPackagePausesAndEndsAllInstalled) {
   game->batchButton->Owner().SetName("Batch");
   game->UpdateAccessButtons();
   EXPECT_EQ(Caption("Batch"), "Alle laden");
-  EXPECT_EQ(game->MissingOpenPackages(), 2);
+  EXPECT_EQ(game->MissingOpenPackages(), 3);  // the two opened and "vela-drom", open from level 1
   // The second open package in catalog order answers 503.
   server->SetFault(std::string(kSongsAddress) + "fenra-mol-r1/", {.status = 503});
   game->DownloadAllOpen();

@@ -24,9 +24,16 @@ TEST_F(FirstDownloadTest, AFreshProfileDownloadsTheOpenPackageSongAndPlaysIt) {
   EXPECT_FALSE(song->packageBase.empty());
   EXPECT_TRUE(game->SongOpen(*song));
   EXPECT_FALSE(game->SongReady(*song));
-  Select("vela-drom");
+  Select("nomi-falt");  // a package song that opens later, for the look of a locked choice
   game->MainMenu();
   Frame(240);  // the boot screen fades out
+  app->SetRenderFrameInterval(1);
+  Frame();
+  Screenshot("first-download-locked.png");
+  app->SetRenderFrameInterval(1000000);
+  Select("vela-drom");
+  game->MainMenu();
+  Frame(2);
   engine::Object* play = Find("Hero play");
   ASSERT_NE(play, nullptr);
   auto* hero = play->GetComponent<TikoDownloadButton>();
