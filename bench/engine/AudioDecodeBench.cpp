@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 
@@ -129,4 +130,4 @@ BENCHMARK(BM_OggDecodeThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(1
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -43,4 +44,4 @@ BENCHMARK(BootFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }
