@@ -57,7 +57,7 @@ class AppUpdatesTest : public test::GameTest {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     Start(arguments);
     app->SetRenderFrameInterval(1 << 20);  // no drawing: timing only
-    AwaitEventsBeforeEachFrame();  // the manifest answer comes on the server's thread
+    AwaitEventsBeforeEachFrame();          // the manifest answer comes on the server's thread
     Frame(3);
   }
 

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -208,9 +208,8 @@ TEST(ProgramSignals, TheHeadlessGameEndsOnTermAndInt) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     TempFolder data;
-    std::unique_ptr<Started> game = StartProgram(
-        kApp, {"--headless", "--fixed-step", "1/60", "--frames", "2147483647", "--window", "90x160", "--data-dir",
-               data.Path()});
+    std::unique_ptr<Started> game = StartProgram(kApp, {"--headless", "--fixed-step", "1/60", "--frames", "2147483647",
+                                                        "--window", "90x160", "--data-dir", data.Path()});
     ASSERT_NE(game->pid, 0);
     // It runs frames once its window is open; the limit only catches a start that hangs.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
