@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "base/Errors.h"
 #include "base/Files.h"
@@ -76,10 +77,11 @@ double PageTime(const RadioProgrammeList& list, const RadioProgramme::Link& link
 // far the schedule stands ahead of the programme clock once a track change was passed.
 class RadioProgramme::Listener {
  public:
-  explicit Listener(RadioProgramme& radio) : radio_(radio) {
+  explicit Listener(RadioProgramme& radio) : radio_(radio), progress_(std::make_shared<Progress>()) {
     double schedule = 0;
     {
       std::lock_guard lock(radio.lock_);
+      radio.newest_ = progress_;
       double position = radio.offset_ + radio.clock_();
       schedule = radio.Schedule(position);
       cutTaken_ = radio.cut_ && position >= radio.cut_->at;
@@ -94,7 +96,20 @@ class RadioProgramme::Listener {
     while (page_ + 1 < link.pages.size() && link.pages[page_ + 1].firstSample <= burstSample) ++page_;
   }
 
+  // The next piece of the stream; false once the connection is to end.
   bool Next(std::string& out) {
+    double waitsFor = -std::numeric_limits<double>::infinity();
+    bool more = Fill(out, waitsFor);
+    std::lock_guard lock(radio_.lock_);
+    progress_->sent += static_cast<std::int64_t>(out.size());
+    progress_->waitsFor = more ? waitsFor : std::numeric_limits<double>::infinity();
+    return more;
+  }
+
+ private:
+  // Appends the pages due; `waitsFor` becomes the programme second of the page the stream then
+  // waits for (+∞ at a stall), and stays −∞ when the piece is full.
+  bool Fill(std::string& out, double& waitsFor) {
     const Link& first = radio_.links_[static_cast<std::size_t>(song_)];
     for (std::size_t header : headers_) Append(first, header, out);
     headers_.clear();
@@ -117,14 +132,20 @@ class RadioProgramme::Listener {
         continue;
       }
       if (drop && at >= *drop) return false;
-      if ((stall && at >= *stall) || (!radio_.unpaced_ && at > radio_.Position())) return true;
+      if (stall && at >= *stall) {
+        waitsFor = std::numeric_limits<double>::infinity();
+        return true;
+      }
+      if (!radio_.unpaced_ && at > radio_.Position()) {
+        waitsFor = at;
+        return true;
+      }
       Append(link, page_, out);
       if (++page_ == link.pages.size()) NextSong();
     }
     return true;
   }
 
- private:
   void Append(const Link& link, std::size_t index, std::string& out) {
     const Page& page = link.pages[index];
     std::size_t from = out.size();
@@ -140,6 +161,7 @@ class RadioProgramme::Listener {
   }
 
   RadioProgramme& radio_;
+  std::shared_ptr<Progress> progress_;  // written under the programme's lock
   int song_ = 0;
   std::size_t page_ = 0;
   std::vector<std::size_t> headers_;
@@ -228,6 +250,12 @@ void RadioProgramme::CutAt(double seconds) {
   const bool last = static_cast<std::size_t>(onAir.song) + 1 == list_.songs.size();
   double next = loopBase + (last ? length_ : list_.songs[static_cast<std::size_t>(onAir.song) + 1].start);
   cut_ = Cut{end, next - end};
+}
+
+std::optional<std::int64_t> RadioProgramme::SentWhenWaiting() const {
+  std::lock_guard lock(lock_);
+  if (!newest_ || newest_->waitsFor <= offset_ + clock_()) return std::nullopt;
+  return newest_->sent;
 }
 
 std::optional<double> RadioProgramme::CutPosition() const {

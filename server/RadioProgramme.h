@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,11 @@ class RadioProgramme {
   const Link& LinkOf(int song) const { return links_.at(static_cast<std::size_t>(song)); }
   double Length() const noexcept { return length_; }
 
+  // The bytes the newest listener has been handed once it has nothing more to send until the
+  // clock moves on (or ever, after a stall or a drop); none while pages are still due to it, or
+  // before anyone listens. A test on a virtual clock lets no time pass until that much arrived.
+  std::optional<std::int64_t> SentWhenWaiting() const;
+
   // The titles (without the artist) on air at the live edge and of the song after it.
   std::pair<std::string, std::string> NowAndNext() const;
   Response Status() const;
@@ -89,6 +95,11 @@ class RadioProgramme {
 
  private:
   class Listener;
+  // What one listener was handed, and the programme second of the page it waits for.
+  struct Progress {
+    std::int64_t sent = 0;
+    double waitsFor = -std::numeric_limits<double>::infinity();  // −∞: pages are due
+  };
   // A track change: from programme second `at` on, the schedule stands `skip` seconds further.
   struct Cut {
     double at = 0, skip = 0;
@@ -107,6 +118,7 @@ class RadioProgramme {
   std::atomic<bool> unpaced_{false}, garble_{false};
   std::optional<double> stallAt_, dropAt_;
   std::optional<Cut> cut_;
+  std::shared_ptr<Progress> newest_;  // the newest listener's
 };
 
 }  // namespace tiko::server

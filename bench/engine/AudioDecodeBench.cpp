@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../BenchClock.h"
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/audio/AudioClip.h"
 
@@ -146,4 +147,4 @@ BENCHMARK(BM_OggDecodeThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(1
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

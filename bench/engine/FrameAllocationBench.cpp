@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMain.h"
 #include "base/AllocationCounter.h"
 #include "engine/app/App.h"
 #include "engine/render/Camera.h"
@@ -122,4 +123,4 @@ BENCHMARK(BM_IdleFrameAllocations)->Unit(benchmark::kMicrosecond)->Iterations(60
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchMain.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
 #include "engine/render/Camera.h"
@@ -109,4 +110,4 @@ BENCHMARK(BM_SceneFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "BenchMain.h"
 #include "base/AllocationCounter.h"
 #include "engine/app/App.h"
 #include "engine/render/Texture2D.h"
@@ -145,4 +146,4 @@ BENCHMARK(BM_UiPageCaptionChange)->UseManualTime()->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -71,4 +72,4 @@ BENCHMARK(BM_RoomDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "core/online/ArenaState.h"
 #include "engine/ui/Canvas.h"
@@ -71,4 +72,4 @@ BENCHMARK(BM_ArenaRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

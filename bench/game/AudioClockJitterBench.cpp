@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "engine/app/Time.h"
 #include "engine/audio/AudioOutput.h"
 
@@ -87,4 +88,4 @@ BENCHMARK(BM_DspClockJitter)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -65,4 +66,4 @@ BENCHMARK(BM_AwardStudioFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../BenchClock.h"
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -92,4 +93,4 @@ BENCHMARK(Boot)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "base/Files.h"
 #include "base/TempFolder.h"
@@ -104,4 +105,4 @@ BENCHMARK(BM_CollectionStride)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/ImageCodec.h"
@@ -75,4 +76,4 @@ BENCHMARK(BM_CoverLands)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

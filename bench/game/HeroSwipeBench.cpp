@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/app/Time.h"
@@ -92,4 +93,4 @@ BENCHMARK(BM_HeroSwipeLands)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -122,4 +123,4 @@ BENCHMARK(BM_KitListPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "engine/ui/Canvas.h"
 #include "game/shell/TikoGame.h"
@@ -47,4 +48,4 @@ BENCHMARK(BM_LoungeOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

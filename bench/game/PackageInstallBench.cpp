@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
@@ -118,4 +119,4 @@ BENCHMARK(CurlFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

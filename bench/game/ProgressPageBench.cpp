@@ -2,6 +2,7 @@
 // its first layout and mesh rebuild: the "Season" tab (thirty tiers, two room pictures and the
 // week card) and the "Rekorde" tab (a mastery row per song). The time column is ms per rebuild.
 // Goal: under 20 ms each.
+#include "BenchMain.h"
 #include "BootedGameBench.h"
 
 namespace {
@@ -25,4 +26,4 @@ BENCHMARK(BM_ProgressRecordsTab)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

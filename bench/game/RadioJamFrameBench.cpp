@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "core/session/RhythmSession.h"
 #include "game/audio/TikoAudioClock.h"
@@ -99,4 +100,4 @@ BENCHMARK(BM_RadioJamFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -96,4 +97,4 @@ BENCHMARK(BM_ResultPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -4,6 +4,7 @@
 // time column is ms per frame. Goal: under 10 ms.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "core/session/RhythmSession.h"
 #include "engine/app/App.h"
@@ -56,4 +57,4 @@ BENCHMARK(BM_RevivePageFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -3,6 +3,7 @@
 // frame. Goal: under 100 µs.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "StageBenchApp.h"
 #include "game/stage/TikoStage.h"
 
@@ -36,4 +37,4 @@ BENCHMARK(BM_RewindFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

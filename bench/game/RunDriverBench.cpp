@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
 #include "core/chart/ChartData.h"
@@ -174,4 +175,4 @@ BENCHMARK(RunDriverFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "engine/app/App.h"
 #include "engine/ui/Canvas.h"
@@ -45,4 +46,4 @@ BENCHMARK(BM_SettingsPageBuild)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/scene/Object.h"
@@ -54,4 +55,4 @@ BENCHMARK(BM_SongMapRebuild)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

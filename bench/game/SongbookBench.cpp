@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMain.h"
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
 #include "engine/assets/Resources.h"
@@ -87,4 +88,4 @@ BENCHMARK(BM_SongbookLineChange)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

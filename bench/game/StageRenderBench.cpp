@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchMain.h"
 #include "StageBenchApp.h"
 #include "core/session/RhythmSession.h"
 #include "game/stage/TikoStage.h"
@@ -83,4 +84,4 @@ BENCHMARK(BM_StageRender)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

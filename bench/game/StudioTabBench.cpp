@@ -1,6 +1,7 @@
 // The studio's "Encore" tab rebuilt on the booted game, headless at 1080 x 1920: the encore and
 // VIP rows, the finish rows and the stage list with its fifty level rows (SwitchStudioCategory(3)),
 // then the canvas's layout and mesh rebuild. The time column is ms per rebuild. Goal: under 25 ms.
+#include "BenchMain.h"
 #include "BootedGameBench.h"
 
 namespace {
@@ -15,4 +16,4 @@ BENCHMARK(BM_StudioEncoreTab)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

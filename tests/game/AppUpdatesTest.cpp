@@ -56,17 +56,15 @@ class AppUpdatesTest : public test::GameTest {
                                        std::to_string(port), "--ca-file", server->CaFile()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     Start(arguments);
-    Frame(3);
     app->SetRenderFrameInterval(1 << 20);  // no drawing: timing only
+    AwaitEventsBeforeEachFrame();          // the manifest answer comes on the server's thread
+    Frame(3);
   }
 
-  // Runs frames until the check is done (the web request answers on a real thread).
+  // Runs the seconds' frames, then until the check is done.
   void Settle(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 30); ++i) Frame();
-    for (int i = 0; i < 400 && updates().Checking; ++i) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Frame(static_cast<int>(seconds * 30));
+    for (int i = 0; i < 400 && updates().Checking; ++i) Frame();
     Frame(2);
   }
 

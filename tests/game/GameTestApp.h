@@ -1,6 +1,7 @@
 #pragma once
 // The real game headless: offscreen GLES in a small window (software GL is slow), the fixed step
 // 1/120, the built assets, a temporary data folder, and the game started as the program starts it.
+// Frames are not drawn unless a test asks; a screenshot draws the moment it shows.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,11 +19,14 @@
 
 #include "base/TempFolder.h"
 #include "engine/app/App.h"
+#include "engine/app/StopSignal.h"
 #include "engine/app/Time.h"
+#include "engine/app/Workers.h"
 #include "engine/assets/Resources.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/web/WebClient.h"
 #include "game/platform/Bridge.h"
 #include "game/platform/desktop/DesktopBridges.h"
 #include "game/shell/GameStart.h"
@@ -57,6 +63,7 @@ class GameTest : public ::testing::Test {
  protected:
   void TearDown() override {
     TikoGame::FailShellForTest.clear();
+    beforeFrame = nullptr;
     app.reset();
     Bridge::Reset();
   }
@@ -71,11 +78,18 @@ class GameTest : public ::testing::Test {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     app = std::make_unique<engine::App>(GameIdentity(), engine::LaunchOptions::Parse(arguments, GameFlags()));
     app->Start();
+    // Software drawing is most of a frame's cost: only the pictures a test takes are drawn (it
+    // sets an interval of its own to watch frames drawn), whatever the game asks for.
+    app->SetRenderFrameInterval(kNoDrawing);
     game = StartGame(*app);
   }
+  static constexpr int kNoDrawing = 1 << 20;
 
   void Frame(int count = 1) {
-    for (int i = 0; i < count; ++i) app->RunFrame();
+    for (int i = 0; i < count; ++i) {
+      if (beforeFrame) beforeFrame();
+      app->RunFrame();
+    }
   }
 
   // Runs frames until the condition holds (at most `limit` frames); false when it never did.
@@ -86,6 +100,36 @@ class GameTest : public ::testing::Test {
       Frame();
     }
     return condition();
+  }
+
+  // From now on, before each frame: the game's web requests have their answers and the workers'
+  // jobs (decodes, covers) are done, so no game time passes while the machine works on them,
+  // however busy it is. The limit only catches a hang (a request the server holds ends at its own
+  // time-out).
+  void AwaitEventsBeforeEachFrame() {
+    beforeFrame = [this] {
+      // A stop signal ends the waits too; the frame after them then stops the test.
+      if (!app->Web().WaitForAnswers(kHangSeconds) && engine::StopSignal::Received() == 0)
+        ADD_FAILURE() << "a web request hung";
+      if (!engine::Workers::Shared().WaitIdle(kHangSeconds) && engine::StopSignal::Received() == 0)
+        ADD_FAILURE() << "a worker job hung";
+    };
+  }
+  static constexpr double kHangSeconds = 60;
+
+  // Runs frames until the condition holds, for what comes in wall time whatever the frames do (a
+  // download the server paces): at most `seconds` of wall time, a limit that only catches a hang.
+  template <class F>
+  bool RunUntilWithin(F condition, double seconds = kHangSeconds) {
+    for (const auto until = HangDeadline(seconds); !condition() && Before(until);) Frame();
+    return condition();
+  }
+  static std::chrono::steady_clock::time_point HangDeadline(double seconds = kHangSeconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  }
+  static bool Before(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::steady_clock::now() < deadline;
   }
 
   DesktopBridges& Platform() { return *DesktopBridges::Current(); }
@@ -109,7 +153,9 @@ class GameTest : public ::testing::Test {
     Frame(4);
   }
 
-  static void Screenshot(const std::string& name) {
+  // A picture of this moment; drawn now when the last frame skipped drawing.
+  void Screenshot(const std::string& name) {
+    if (!app->RenderedLastFrame()) app->DrawNow();
     std::filesystem::create_directories("screenshots");
     engine::Graphics::SaveScreenshot("screenshots/" + name);
   }
@@ -128,6 +174,8 @@ class GameTest : public ::testing::Test {
   TempFolder folder;
   std::unique_ptr<engine::App> app;
   TikoGame* game = nullptr;
+  // Runs before every frame: a wait for an event the game's virtual clock must not outrun.
+  std::function<void()> beforeFrame;
 };
 
 }  // namespace tiko::test

@@ -7,10 +7,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -33,9 +37,17 @@ std::string Read(const std::string& file) {
   return bytes.str();
 }
 
-Finished RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+// A program started with its output going to files in a folder of its own.
+struct Started {
+  pid_t pid = 0;  // 0: it could not start
   TempFolder output;
-  const std::string out = output / "out", err = output / "err";
+  std::string out = output / "out", err = output / "err";
+};
+
+std::unique_ptr<Started> StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  auto started = std::make_unique<Started>();
+  const std::string& out = started->out;
+  const std::string& err = started->err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -46,11 +58,29 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
   pid_t child = 0;
   int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return {-1, "", "could not start " + program};
+  if (failed == 0) started->pid = child;
+  return started;
+}
+
+// Waits for the program's end; one still running after `limit` is killed and reported as -2.
+Finished Wait(const Started& started, std::chrono::seconds limit = std::chrono::hours(24)) {
+  if (started.pid == 0) return {-1, "", "could not start the program"};
   int status = 0;
-  waitpid(child, &status, 0);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (waitpid(started.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, &status, 0);
+      return {-2, Read(started.out), Read(started.err)};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return {code, Read(out), Read(err)};
+  return {code, Read(started.out), Read(started.err)};
+}
+
+Finished RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return Wait(*StartProgram(program, arguments));
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -170,6 +200,26 @@ TEST(ProgramArguments, ServerKeepsAFileWhereTheCertificateFolderShouldBe) {
   EXPECT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(Read(file), "mine");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+// The headless game with no frame limit ends on SIGTERM and on SIGINT (as `timeout`, ctest and
+// Ctrl-C send them) within a frame, and ends as a quit does.
+TEST(ProgramSignals, TheHeadlessGameEndsOnTermAndInt) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempFolder data;
+    std::unique_ptr<Started> game = StartProgram(kApp, {"--headless", "--fixed-step", "1/60", "--frames", "2147483647",
+                                                        "--window", "90x160", "--data-dir", data.Path()});
+    ASSERT_NE(game->pid, 0);
+    // It runs frames once its window is open; the limit only catches a start that hangs.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (Read(game->err).find("TIKO_WINDOW") == std::string::npos && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(Read(game->err).find("TIKO_WINDOW"), std::string::npos) << Read(game->err);
+    kill(game->pid, signal);
+    Finished ended = Wait(*game, std::chrono::minutes(2));
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  }
 }
 
 }  // namespace

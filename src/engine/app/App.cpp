@@ -11,6 +11,7 @@
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "engine/app/StopSignal.h"
 #include "engine/app/Time.h"
 #include "engine/assets/Resources.h"
 #include "engine/render/GlContext.h"
@@ -116,6 +117,7 @@ void App::LoadSettings() {
 }
 
 void App::Start() {
+  StopSignal::Install();
   LoadSettings();
   if (options_.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -185,10 +187,16 @@ void App::UpdateScreenSize() {
 int App::Run() {
   if (!window_) Start();
   long long limit = options_.frames.value_or(options_.headless ? 3 : 0);
+  running_ = true;
   while (!quitRequested_) {
+    if (StopSignal::Received() != 0) {  // SIGTERM or SIGINT: a quit
+      quitRequested_ = true;
+      break;
+    }
     RunFrame();
     if (limit > 0 && framesRun_ >= limit) break;
   }
+  running_ = false;
   return 0;
 }
 
@@ -237,6 +245,12 @@ void App::PollEvents() {
 }
 
 void App::RunFrame() {
+  if (int signal = StopSignal::Received(); signal != 0) {
+    quitRequested_ = true;
+    // Run ends by itself; a caller driving frames learns of it here, before the frame changes anything.
+    if (running_) return;
+    throw StopRequested(signal);
+  }
   auto cpuStart = std::chrono::steady_clock::now();
   Time::BeginFrame();
   Graphics::ResetStatistics();
@@ -253,11 +267,10 @@ void App::RunFrame() {
   scene_->RunRoutines();
   scene_->RunLateUpdate();
   RaiseGuarded("layout", [&] { LayoutStep.Raise(); });
-  bool render = framesRun_ % renderFrameInterval_ == 0;
+  bool render = framesRun_ % RenderFrameInterval() == 0;
   if (render) {
     BeginGpuTimer();
-    Graphics::RenderCameras(*scene_);
-    RaiseGuarded("overlay", [&] { OverlayRender.Raise(); });
+    Draw();
   }
   scene_->RunEndOfFrameRoutines();
   scene_->DestroyPending();
@@ -266,6 +279,7 @@ void App::RunFrame() {
     EndGpuTimer();
     ++renderedFrames_;
   }
+  renderedLast_ = render;
   ++framesRun_;
   long long limit = options_.frames.value_or(options_.headless ? 3 : 0);
   bool last = quitRequested_ || (limit > 0 && framesRun_ >= limit);
@@ -279,6 +293,20 @@ void App::RunFrame() {
   cpuFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cpuStart).count();
   if (render) SDL_GL_SwapWindow(window_);
   Pace();
+}
+
+void App::Draw() {
+  Graphics::RenderCameras(*scene_);
+  RaiseGuarded("overlay", [&] { OverlayRender.Raise(); });
+}
+
+void App::DrawNow() {
+  // What the frame destroyed after its drawing is gone from the layout only once it runs again.
+  RaiseGuarded("layout", [&] { LayoutStep.Raise(); });
+  Draw();
+  Graphics::Present();
+  ++renderedFrames_;
+  if (window_ != nullptr) SDL_GL_SwapWindow(window_);
 }
 
 void App::BeginGpuTimer() {
@@ -448,7 +476,7 @@ int Application::TargetFrameRate() { return RequireApp().TargetFrameRate(); }
 void Application::SetTargetFrameRate(int rate) { RequireApp().SetTargetFrameRate(rate); }
 int Application::VsyncCount() { return RequireApp().VsyncCount(); }
 void Application::SetVsyncCount(int count) { RequireApp().SetVsyncCount(count); }
-void Application::SetRenderFrameInterval(int interval) { RequireApp().SetRenderFrameInterval(interval); }
+void Application::SetRenderFrameInterval(int interval) { RequireApp().RequestRenderFrameInterval(interval); }
 long long Application::RenderedFrameCount() { return RequireApp().RenderedFrameCount(); }
 void Application::SetSleepTimeout(int timeout) { RequireApp().SetSleepTimeout(timeout); }
 bool Application::IsFocused() { return App::Current() ? App::Current()->HasFocus() : true; }

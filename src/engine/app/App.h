@@ -62,8 +62,10 @@ class App {
 
   // Reads the settings, opens the window and the GL context; raises on failure.
   void Start();
-  // Runs frames until Quit, a window close or the frame limit; returns the exit code.
+  // Runs frames until Quit, a window close, a stop signal or the frame limit; returns the exit code.
   int Run();
+  // One frame. Once a stop signal arrived (SIGTERM, SIGINT) a frame outside Run throws
+  // StopRequested instead, so the loops of tests and benchmarks end there.
   void RunFrame();
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -107,11 +109,22 @@ class App {
   // Application settings.
   int TargetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int rate) { targetFrameRate_ = rate; }
-  // Render (and present) only every n-th frame; updates run every frame.
-  int RenderFrameInterval() const { return renderFrameInterval_; }
-  void SetRenderFrameInterval(int interval) { renderFrameInterval_ = interval < 1 ? 1 : interval; }
-  // Frames actually rendered so far.
+  // Render (and present) only every n-th frame; updates run every frame. The game asks through
+  // Application::SetRenderFrameInterval. A host that drives the frames itself (a test, a
+  // benchmark) sets its own here and keeps it: the game's later requests are noted but change
+  // nothing until the host lets go, so a run that asks for every frame does not turn drawing back
+  // on in a test that draws only what it takes pictures of.
+  int RenderFrameInterval() const { return hostFrameInterval_ > 0 ? hostFrameInterval_ : renderFrameInterval_; }
+  void SetRenderFrameInterval(int interval) { hostFrameInterval_ = interval < 1 ? 1 : interval; }
+  void ReleaseRenderFrameInterval() { hostFrameInterval_ = 0; }
+  int RequestedRenderFrameInterval() const { return renderFrameInterval_; }
+  void RequestRenderFrameInterval(int interval) { renderFrameInterval_ = interval < 1 ? 1 : interval; }
+  // Frames actually rendered so far, and whether the last frame run was one of them.
   long long RenderedFrameCount() const { return renderedFrames_; }
+  bool RenderedLastFrame() const { return renderedLast_; }
+  // Draws the scene as it stands (layout, cameras, overlays, present) without running a frame,
+  // for a host that skips drawing and wants a picture of this moment.
+  void DrawNow();
   int VsyncCount() const { return vsyncCount_; }
   void SetVsyncCount(int count);
   // Whether a frame ends by sleeping until the target frame rate's next tick: only a windowed
@@ -145,6 +158,7 @@ class App {
   void PollEvents();
   void UpdateScreenSize();
   void Pace();
+  void Draw();
   void BeginGpuTimer();
   void EndGpuTimer();
 
@@ -162,12 +176,15 @@ class App {
   SDL_GLContext context_ = nullptr;
   bool sdlStarted_ = false;
   bool quitRequested_ = false;
+  bool running_ = false;  // inside Run
   long long framesRun_ = 0;
   bool paused_ = false;
   bool focused_ = true;
   ScreenOrientation requestedOrientation_ = ScreenOrientation::AutoRotation;
   int targetFrameRate_ = 60;
   int renderFrameInterval_ = 1;
+  int hostFrameInterval_ = 0;  // 0: the host holds none
+  bool renderedLast_ = false;
   long long renderedFrames_ = 0;
   int vsyncCount_ = 1;
   int sleepTimeout_ = -2;
@@ -197,6 +214,7 @@ class Application {
   static int TargetFrameRate();
   static void SetTargetFrameRate(int rate);
   static int VsyncCount();
+  // The game's request; a host that holds its own interval keeps it.
   static void SetRenderFrameInterval(int interval);
   static long long RenderedFrameCount();
   static void SetVsyncCount(int count);

@@ -1,6 +1,9 @@
 #include "engine/app/Workers.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "engine/app/StopSignal.h"
 
 namespace engine {
 
@@ -44,9 +47,26 @@ void Workers::Loop() {
       if (stopping_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     job->Execute();
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
+}
+
+bool Workers::WaitIdle(double limitSeconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+  std::unique_lock lock(mutex_);
+  // A stop signal wakes nobody: the wait looks for it now and then.
+  while (!queue_.empty() || running_ > 0) {
+    if (std::chrono::steady_clock::now() >= until || StopSignal::Received() != 0) return false;
+    idle_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace engine

@@ -81,6 +81,10 @@ class Workers {
     return job;
   }
   int ThreadCount() const { return static_cast<int>(threads_.size()); }
+  // Waits until no job is queued or running, at most `limitSeconds` of wall time or until a stop
+  // signal (false then). For a host that runs frames on a virtual clock and lets no game time pass
+  // while a job works.
+  bool WaitIdle(double limitSeconds);
 
  private:
   void Enqueue(std::shared_ptr<JobBase> job);
@@ -88,6 +92,8 @@ class Workers {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<JobBase>> queue_;
+  int running_ = 0;  // jobs being executed
+  std::condition_variable idle_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

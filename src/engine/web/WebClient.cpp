@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
+#include "engine/app/StopSignal.h"
 #include "engine/web/SecureTransfer.h"
 
 namespace engine {
@@ -143,6 +145,16 @@ void WebClient::Poll() {
     auto held = *it;  // finishing detaches the request from active_
     Complete(*held, message->data.result);
   }
+}
+
+bool WebClient::WaitForAnswers(double limitSeconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+  for (Poll(); !active_.empty(); Poll()) {
+    if (std::chrono::steady_clock::now() >= until || StopSignal::Received() != 0) return false;
+    // Sleeps until a transfer's socket has something, at most a few milliseconds.
+    curl_multi_wait(Multi(multi_), nullptr, 0, 5, nullptr);
+  }
+  return true;
 }
 
 void WebClient::Complete(WebRequest& request, int curlCode) {

@@ -106,6 +106,10 @@ class WebClient {
   // Moves every transfer on without waiting and finishes those that ended.
   void Poll();
   std::size_t ActiveCount() const noexcept { return active_.size(); }
+  // Moves the transfers on until every request has ended, or `limitSeconds` of wall time passed or
+  // a stop signal came (false then). For a host that runs frames on a virtual clock and lets no
+  // game time pass while an answer is on its way; never called by a frame.
+  bool WaitForAnswers(double limitSeconds);
 
   // The network-reachability answer; the desktop stand-in is reachable unless a test says not.
   bool Reachable() const noexcept { return reachable_; }

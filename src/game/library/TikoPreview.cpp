@@ -185,7 +185,11 @@ engine::Routine TikoPreview::CacheRoutine(std::string path) {
   if (bytes) {
     auto clip = engine::AudioClip::FromBytes(path, std::move(bytes->bytes));
     clip->Load(engine::Workers::Shared());
-    while (StillLoading(clip)) co_await engine::NextFrame{};
+    // At the earliest the next frame takes the decoded clip, however fast the worker was: a start
+    // comes at the same frame on every machine.
+    do {
+      co_await engine::NextFrame{};
+    } while (StillLoading(clip));
     cache[path] = clip;  // kept also when it failed: a later wish does not decode it again
   }
   loading.erase(path);

@@ -6,6 +6,7 @@
 
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "engine/app/App.h"
 #include "engine/app/Time.h"
 #include "engine/assets/Model.h"
 #include "engine/assets/Resources.h"
@@ -139,6 +140,13 @@ void TikoAwardAssets::Reset() {
 
 namespace {
 const bool assetPathsSet = (TikoAwardAssets::Reset(), true);
+
+// Whether this frame is drawn: a frame the app does not draw (a headless host drawing only the
+// pictures it takes) shows no seal, so the medallion need not render for it.
+bool FrameIsDrawn() {
+  const engine::App* app = engine::App::Current();
+  return app == nullptr || app->FramesRun() % app->RenderFrameInterval() == 0;
+}
 }  // namespace
 
 // ---- Shared studio pieces ----
@@ -311,7 +319,7 @@ void TikoVMedallion::RegisterFill(TikoVSeal& view) { AddOnce(fillViews, view); }
 void TikoVMedallion::UnregisterFill(TikoVSeal& view) { Remove(fillViews, view); }
 
 void TikoVMedallion::LateUpdate() {
-  if (users > 0) RenderAt(engine::Time::UnscaledTime());
+  if (users > 0 && FrameIsDrawn()) RenderAt(engine::Time::UnscaledTime());
 }
 
 void TikoVMedallion::OnDestroy() {

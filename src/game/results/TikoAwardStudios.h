@@ -3,7 +3,7 @@
 // studio (a disabled camera that sees only its own layer, far from the stage, into one render
 // texture); any number of seals (raw images) show that texture. The trophy studio re-renders only
 // when the first seal's rank or reduced flag changes; the V medallion renders every late frame
-// while any V seal is enabled, and a second picture while seals fill. A studio whose model, shader
+// that is drawn while any V seal is enabled, and a second picture while seals fill. A studio whose model, shader
 // or texture is missing fails once with an invalid-operation error, stays shared and failed, and
 // never renders; its seals draw nothing.
 

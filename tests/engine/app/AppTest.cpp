@@ -2,12 +2,14 @@
 
 #include "base/TempFolder.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "base/Errors.h"
 #include "engine/app/App.h"
 #include "engine/app/HeadlessApp.h"
+#include "engine/app/StopSignal.h"
 #include "engine/app/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -134,6 +136,74 @@ TEST_F(AppTest, ApplicationSettings) {
   EXPECT_EQ(Application::RenderedFrameCount(), rendered + 2);
   EXPECT_EQ(app->FramesRun(), 5);
   EXPECT_GE(app->GpuFrameMs(), 0.0);
+}
+
+// Raises a signal in its n-th update, as `timeout` or Ctrl-C would while the frame runs.
+class Signaller : public Behaviour {
+ public:
+  int signal = SIGTERM;
+  int atUpdate = 10;
+  int updates = 0;
+
+ protected:
+  void Update() override {
+    if (++updates == atUpdate) std::raise(signal);
+  }
+};
+
+// Forgets the test's own signal, however the test ends, so the test program runs on.
+struct ForgetStop {
+  ~ForgetStop() { StopSignal::Clear(); }
+};
+
+TEST_F(AppTest, AStopSignalEndsTheRunAfterItsFrameAndStopsFramesDrivenFromOutside) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ForgetStop forget;
+    auto app = Make({"--fixed-step", "1/60", "--frames", "2147483647"});
+    auto* signaller = Object::Create("signaller")->AddComponent<Signaller>();
+    signaller->signal = signal;
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(StopSignal::Received(), signal);
+    EXPECT_EQ(app->FramesRun(), 10) << "the frame it came in ended; no other began";
+    EXPECT_TRUE(app->QuitRequested());
+    try {
+      app->RunFrame();
+      ADD_FAILURE() << "a frame after the signal ran";
+    } catch (const StopRequested& stop) {
+      EXPECT_EQ(stop.Signal(), signal);
+      EXPECT_EQ(stop.ExitCode(), 128 + signal);
+    }
+    EXPECT_EQ(app->FramesRun(), 10);
+    EXPECT_EQ(signaller->updates, 10);
+  }
+}
+
+TEST_F(AppTest, AHostsRenderIntervalHoldsOverTheGamesRequestsAndItDrawsOnDemand) {
+  auto app = Make({"--fixed-step", "1/60", "--frames", "100"});
+  app->SetRenderFrameInterval(1000);
+  app->RunFrame();  // frame 0 of any interval draws
+  const long long rendered = app->RenderedFrameCount();
+  Application::SetRenderFrameInterval(1);
+  EXPECT_EQ(app->RequestedRenderFrameInterval(), 1);
+  EXPECT_EQ(app->RenderFrameInterval(), 1000);
+  for (int i = 0; i < 4; ++i) app->RunFrame();
+  EXPECT_EQ(app->RenderedFrameCount(), rendered) << "the game's request drew nothing";
+  EXPECT_FALSE(app->RenderedLastFrame());
+
+  auto* camera = Object::Create("camera")->AddComponent<Camera>();
+  camera->backgroundColor = {0, 1, 0, 1};
+  app->RunFrame();
+  EXPECT_NE(Graphics::ReadScreenPixels()[100], (Color32{0, 255, 0, 255})) << "not drawn yet";
+  app->DrawNow();
+  EXPECT_EQ(Graphics::ReadScreenPixels()[100], (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(app->RenderedFrameCount(), rendered + 1);
+
+  app->ReleaseRenderFrameInterval();
+  EXPECT_EQ(app->RenderFrameInterval(), 1) << "the game's request applies once the host lets go";
+  app->RunFrame();
+  EXPECT_TRUE(app->RenderedLastFrame());
+  EXPECT_EQ(app->RenderedFrameCount(), rendered + 2);
 }
 
 TEST(AppPacingTest, OnlyAWindowedRunOnTheRealClocksWithoutVsyncSleeps) {

@@ -24,6 +24,7 @@ class ArtworkTest : public LibraryGame {
     Boot();
     UseFeedCatalog();
     server->ClearRequests();
+    AwaitEventsBeforeEachFrame();  // covers come on the server's thread and are scaled on a worker
   }
   engine::RawImage* Image(const std::string& name) {
     engine::Object* object = engine::Object::Create(name, &game->menu->Owner());

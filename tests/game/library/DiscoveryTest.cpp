@@ -14,6 +14,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/web/WebClient.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/library/LibraryGame.h"
 #include "game/platform/TikoHaptics.h"
@@ -34,6 +35,10 @@ class DiscoveryTest : public LibraryGame {
                                                    server::ArenaStandIn::LoadSeed(""));
     Boot();
     Open();
+    // The page's first answers (the community's wishes, the covers) land before a test sets what
+    // they would overwrite, however long the server takes.
+    ASSERT_TRUE(app->Web().WaitForAnswers(kHangSeconds));
+    Frame();
   }
   void TearDown() override {
     LibraryGame::TearDown();

@@ -32,9 +32,10 @@ class DownloadsTest : public LibraryGame {
     engine::Object* play = Find("Hero play");
     return play != nullptr ? play->GetComponent<TikoDownloadButton>() : nullptr;
   }
-  // Runs until the store is idle and no download-then-start is pending.
-  bool Settle(int limit = 200000) {
-    return RunUntil([&] { return !game->packages->Busy && !game->launchPending && !game->batchDownloading; }, limit);
+  // Runs until the store is idle and no download-then-start is pending (the server paces the
+  // files in wall time).
+  bool Settle() {
+    return RunUntilWithin([&] { return !game->packages->Busy && !game->launchPending && !game->batchDownloading; });
   }
   bool Ready(const std::string& id) { return game->packages->Ready(game->catalog.songs[game->CatalogIndexOf(id)]); }
   // Files of the staging folder that are complete (their manifest size), by name.
@@ -61,7 +62,7 @@ TEST_F(DownloadsTest, TheHeroButtonShowsRisingProgressOnItsBarThenTheRunStarts) 
   ASSERT_TRUE(game->launchPending);
   int shown = -1;
   bool screenshot = false, started = false;
-  for (int frame = 0; frame < 200000 && !started; ++frame) {
+  for (const auto until = HangDeadline(); !started && Before(until);) {
     Frame();
     started = game->preparing || game->playing;
     const std::string& text = hero->label->GetText();
@@ -124,7 +125,7 @@ TEST_F(DownloadsTest, ThePackagePagePausesAndResumesWithoutFetchingFinishedFiles
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Song herunterladen")
       << "a fresh song still offers the download, not a resume";
   Tap(game->packageButton->Owner());
-  ASSERT_TRUE(RunUntil([&] { return StagedComplete(song).size() >= 3; }, 200000));
+  ASSERT_TRUE(RunUntilWithin([&] { return StagedComplete(song).size() >= 3; }));
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Wird geladen …");
   app->SetRenderFrameInterval(1);
   Frame();
@@ -168,7 +169,7 @@ TEST_F(DownloadsTest, ADifficultyChangeInstallsWithoutStarting) {
   Frame(5);
   game->difficulty = 1;
   bool started = false;
-  for (int frame = 0; frame < 200000 && (game->launchPending || game->packages->Busy); ++frame) {
+  for (const auto until = HangDeadline(); (game->launchPending || game->packages->Busy) && Before(until);) {
     Frame();
     started = started || game->preparing;
   }
@@ -187,7 +188,7 @@ TEST_F(DownloadsTest, AListStartSilencesTheFirstRequestAndOnlyTheSecondSongStart
   game->StartCatalogSong(game->CatalogIndexOf("lumo-tares"));
   std::vector<std::string> starts;
   bool wasPreparing = false;
-  for (int frame = 0; frame < 400000 && (game->launchPending || game->packages->Busy); ++frame) {
+  for (const auto until = HangDeadline(); (game->launchPending || game->packages->Busy) && Before(until);) {
     Frame();
     if (game->preparing && !wasPreparing) starts.push_back(game->catalog.songs[game->songIndex].id);
     wasPreparing = game->preparing;

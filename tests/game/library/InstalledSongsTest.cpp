@@ -32,7 +32,7 @@ class InstalledSongsTest : public LibraryGame {
   std::string LoadStems(const Song& song) {
     game->errorMessage.clear();
     auto handle = game->StartRoutine(game->LoadDownloadedAudio(song));
-    EXPECT_TRUE(Until([&] { return !handle.IsRunning(); }));
+    EXPECT_TRUE(RunUntilWithin([&] { return !handle.IsRunning(); }));  // the stems decode on workers
     return game->errorMessage;
   }
 };

@@ -33,7 +33,8 @@ TEST_F(OfflineRunTest, AnInstalledSongPlaysItsPackageOffline) {
   game->profile->arcadeMode = true;
 
   game->RequestSelectedStart(false, false);
-  ASSERT_TRUE(Until([&] { return game->playing; }, 2000)) << game->errorMessage;
+  // The package's stems decode on workers, in wall time.
+  ASSERT_TRUE(RunUntilWithin([&] { return game->playing; })) << game->errorMessage;
   app->SetRenderFrameInterval(1000000);
   EXPECT_EQ(game->downloadedId, "lumo-tares");
   EXPECT_EQ(game->downloadedRevision, "lumo-tares-r1");

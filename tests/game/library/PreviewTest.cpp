@@ -12,9 +12,11 @@
 #include "base/TempFolder.h"
 #include "content/AudioCodecs.h"
 #include "engine/app/App.h"
+#include "engine/app/Workers.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/scene/Object.h"
+#include "engine/web/WebClient.h"
 #include "game/library/TikoPreview.h"
 #include "server/StandInServer.h"
 
@@ -75,8 +77,14 @@ class PreviewTest : public ::testing::Test {
   engine::AudioMixer& Mixer() { return app->Audio().Mixer(); }
   engine::VoiceId Voice(int index) const { return preview->voices[static_cast<std::size_t>(index)]; }
   float Volume(int index) { return Mixer().Volume(Voice(index)); }
+  // Clips decode on workers and remote ones come on the server's thread: no game time passes while
+  // they are on their way (a request the server holds ends at its own time-out).
   void Frame(int count = 1) {
-    for (int i = 0; i < count; ++i) app->RunFrame();
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(app->Web().WaitForAnswers(60)) << "a preview request hung";
+      EXPECT_TRUE(engine::Workers::Shared().WaitIdle(60)) << "a decode hung";
+      app->RunFrame();
+    }
   }
   template <class F>
   bool RunUntil(F condition, int limit = 2400) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +97,7 @@ class StoreFixture : public ::testing::Test {
                                       "--data-dir", dataFolder, "--ca-file", server->CaFile(), "--server-port",
                                       std::to_string(server->Port())}));
     app->Start();
+    app->SetRenderFrameInterval(1 << 20);  // nothing here is drawn
     store = MakeStore();
   }
   TikoPackages* MakeStore() {
@@ -110,14 +113,17 @@ class StoreFixture : public ::testing::Test {
   Song First() const { return FeedSong(kFeedAddress, "lumo-tares"); }
   Song Second() const { return FeedSong(kSecondFeedAddress, "lumo-tares"); }
 
-  // Runs an install to its end (bounded by frames).
+  // Runs an install to its end.
   void Install(const Song& song, std::optional<Song> previous = std::nullopt, std::function<bool()> canActivate = {}) {
     store->StartRoutine(store->Install(song, std::move(canActivate), std::move(previous)));
     Frames([&] { return !store->Busy; });
   }
+  // Runs frames until `done`: downloads and digests come in wall time, so the limit is a minute
+  // of it, which only a hang reaches.
   template <class F>
-  void Frames(F done, int limit = 20000) {
-    for (int frame = 0; frame < limit && !done(); ++frame) app->RunFrame();
+  void Frames(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < until) app->RunFrame();
     ASSERT_TRUE(done());
   }
   std::string Songs(const std::string& name) const { return JoinPath(JoinPath(dataFolder, "songs"), name); }

@@ -64,6 +64,7 @@ class StudioLiveWindow : public test::StudioGameTest {
     return nullptr;
   }
   void SaveWindowPicture(const std::string& name) {
+    if (!app->RenderedLastFrame()) app->DrawNow();  // the studio's camera draws into the window
     std::vector<engine::Color32> pixels = game->studioTexture->ReadPixels();
     int w = game->studioTexture->Width(), h = game->studioTexture->Height();
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(w * h * 4));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/app/StopSignal.h"
 #include "engine/app/Time.h"
 #include "engine/audio/OggStreamDecoder.h"
 #include "engine/web/WebStream.h"
@@ -68,7 +69,7 @@ void DesktopRadio::Start() {
   {
     std::lock_guard hold(lock_);
     ready_.clear();
-    decoded_ = taken_ = 0;
+    decoded_ = taken_ = received_ = 0;
     decodeError_.clear();
     stopping_ = starved_ = false;
   }
@@ -107,7 +108,9 @@ std::int64_t DesktopRadio::Available() { return std::max<std::int64_t>(0, std::m
 std::vector<float> DesktopRadio::Take() {
   std::unique_lock hold(lock_);
   const std::int64_t due = Due();
-  if (engine::Time::IsVirtual() && decoded_ < due && !starved_ && Streaming()) {
+  if (engine::Time::IsVirtual() && decoded_ < due && sentWhenWaiting && Streaming()) {
+    WaitForServer(hold, due);
+  } else if (engine::Time::IsVirtual() && decoded_ < due && !starved_ && Streaming()) {
     bool caughtUp = changed_.wait_for(hold, std::chrono::seconds(1), [&] { return decoded_ >= due || stopping_; });
     starved_ = !caughtUp;
   }
@@ -120,6 +123,19 @@ std::vector<float> DesktopRadio::Take() {
   hold.unlock();
   changed_.notify_all();  // room for the stream again
   return block;
+}
+
+// The stream's thread signals new samples, not the server's progress, the stream's failure or a
+// stop signal: the wait looks again every few milliseconds.
+void DesktopRadio::WaitForServer(std::unique_lock<std::mutex>& hold, std::int64_t due) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(ServerWaitLimitSeconds);
+  auto arrived = [&] {
+    if (decoded_ >= due || stopping_ || !decodeError_.empty() || !Streaming()) return true;
+    std::optional<std::int64_t> sent = sentWhenWaiting();
+    return sent.has_value() && received_ >= *sent;
+  };
+  while (!arrived() && std::chrono::steady_clock::now() < until && engine::StopSignal::Received() == 0)
+    changed_.wait_for(hold, std::chrono::milliseconds(2));
 }
 
 BridgeValue DesktopRadio::Error() {
@@ -162,10 +178,10 @@ void DesktopRadio::OnBytes(const std::uint8_t* data, std::size_t size) {
     changed_.wait(hold, [&] { return stopping_ || static_cast<double>(ready_.size()) < MaxQueuedSeconds * Rate; });
     if (stopping_) return;
   }
-  if (decoder_->Failed()) {
-    std::lock_guard hold(lock_);
-    decodeError_ = decoder_->Error();
-  }
+  std::lock_guard hold(lock_);
+  received_ += static_cast<std::int64_t>(size);
+  if (decoder_->Failed()) decodeError_ = decoder_->Error();
+  changed_.notify_all();
 }
 
 void DesktopRadio::Emit(float sample) {

@@ -9,13 +9,18 @@
 //
 // Due: the server's 6-s burst plus 22,050 samples per second of real time since `start`. Under a
 // virtual clock `take` waits up to 1 s of wall time for the decoder to catch up with what is due,
-// and the 3 s are virtual too, so fixed-step runs come out the same every time.
+// and the 3 s are virtual too, so fixed-step runs come out the same every time. A test whose
+// server runs in-process tells instead what the server has sent (`sentWhenWaiting`): `take` then
+// waits for that to arrive, however busy the machine, and the virtual clock never outruns the
+// connection or the stream's bytes.
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "game/platform/Bridge.h"
@@ -38,9 +43,14 @@ class DesktopRadio : public SwitchedClass {
   DesktopRadio(std::string className, std::string url, std::string caFile);
   ~DesktopRadio() override;
 
-  // Test switches: `error` answers null; the share of real time whose samples become due.
+  // Test switches: `error` answers null; the share of real time whose samples become due; the
+  // bytes the server has sent once it sends nothing more until its clock moves (none while it
+  // still sends, or before it took the stream).
   bool nullError = false;
   double deliveryRate = 1.0;
+  std::function<std::optional<std::int64_t>()> sentWhenWaiting;
+  // A wait for the server's bytes ends here: only a hung stream takes this long.
+  static constexpr double ServerWaitLimitSeconds = 60.0;
 
   // Samples decoded so far (all links), and the stream's thread is running.
   std::int64_t Decoded();
@@ -59,6 +69,7 @@ class DesktopRadio : public SwitchedClass {
   std::int64_t Available();                                  // under the lock
   void OnBytes(const std::uint8_t* data, std::size_t size);  // the stream's thread
   void Emit(float sample);                                   // the stream's thread, under the lock
+  void WaitForServer(std::unique_lock<std::mutex>& hold, std::int64_t due);
 
   std::string url_, caFile_;
   std::unique_ptr<engine::WebStream> stream_;
@@ -68,6 +79,7 @@ class DesktopRadio : public SwitchedClass {
   std::condition_variable changed_;
   std::deque<float> ready_;
   std::int64_t decoded_ = 0, taken_ = 0;
+  std::int64_t received_ = 0;  // bytes of the stream decoded
   std::string decodeError_;
   bool stopping_ = false;
   bool starved_ = false;  // the last wait for the decoder timed out: no more waits until data comes

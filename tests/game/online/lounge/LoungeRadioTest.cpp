@@ -49,6 +49,7 @@ TEST_F(LoungeRadioTest, TheLineNamesTheFirstTitleEitherRouteGives) {
       {"both failing", {.status = 503}, {.status = 503}, "Dein Originalsong · direkt im Spiel", false},
   };
   Boot();
+  AwaitEventsBeforeEachFrame();  // the answers come on the server's thread
   for (const Case& c : cases) {
     // Routes, not scripted answers: the game's other pollers may ask the same paths meanwhile.
     server->Route("GET", "/api/radio/now", [&c](const server::Request&) { return c.now; });

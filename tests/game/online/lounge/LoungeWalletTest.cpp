@@ -27,6 +27,7 @@ class LoungeWalletTest : public test::StudioGameTest {
     Boot();
     game->profile->UseClock(clock);        // the wallet's wait counts profile seconds, not real ones
     app->SetRenderFrameInterval(1000000);  // only the state matters until a screenshot
+    AwaitEventsBeforeEachFrame();          // the lounge's stems decode on workers
     game->WalletScreen();
     Frame(2);
     ButtonOf("Wallet Live-Lounge")->onClick.Raise();

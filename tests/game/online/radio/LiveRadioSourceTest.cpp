@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "base/Json.h"
 #include "base/Log.h"
@@ -52,6 +51,8 @@ class LiveRadioSourceTest : public test::GameTest {
     Start({"--server-host", "127.0.0.1", "--server-port", std::to_string(serverPort), "--ca-file", server->CaFile()});
     Frame(3);
     app->SetRenderFrameInterval(1 << 20);
+    test::BindDecoder(Platform(), *programme);
+    AwaitEventsBeforeEachFrame();
   }
 
   // A fresh server, programme and game for the next row of a table.
@@ -62,7 +63,6 @@ class LiveRadioSourceTest : public test::GameTest {
     heard.clear();
     notes.clear();
     lineChanges.clear();
-    answers.Reset();
   }
   static bool Logged(const LogCapture& log, std::string_view start) {
     for (const auto& line : log.Lines())
@@ -92,7 +92,6 @@ class LiveRadioSourceTest : public test::GameTest {
   // The detector's notes are taken after every tick, as the jam takes them; each change of the
   // lyric line is kept with the heard time it showed at.
   void Step() {
-    answers.BeforeFrame(*server);
     Frame();
     radio->Tick(HeardTime());
     notes.insert(notes.end(), radio->Detector.Ready.begin(), radio->Detector.Ready.end());
@@ -146,7 +145,6 @@ class LiveRadioSourceTest : public test::GameTest {
   std::vector<float> heard;
   std::vector<NoteData> notes;
   std::vector<std::pair<double, std::string>> lineChanges;
-  test::AnswerWait answers;
 };
 
 TEST_F(LiveRadioSourceTest, TheRingIsTheStreamAndTheChartedSongIsRecognisedOnItsAxis) {
@@ -350,10 +348,7 @@ TEST_F(LiveRadioSourceTest, UnreadableOrLateStatusAnswersChangeNothing) {
         if (request.path == "/api/radio/now") return true;
       return false;
     };
-    for (int frame = 0; frame < 2000 && !asked(); ++frame) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    for (int frame = 0; frame < 2000 && !asked(); ++frame) Step();
     ASSERT_TRUE(asked());
     StepUntil([] { return false; }, 0.5);
     EXPECT_EQ(radio->Title(), TikoLiveRadio::ConnectingTitle);

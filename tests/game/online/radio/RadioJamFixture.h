@@ -63,6 +63,8 @@ class RadioJamFixture : public GameTest {
            std::to_string(serverPort != 0 ? serverPort : port), "--ca-file", server->CaFile()});
     ASSERT_TRUE(RunUntil([&] { return game->booted; }, 3000));
     app->SetRenderFrameInterval(1 << 20);
+    BindDecoder(Platform(), *programme);
+    AwaitEventsBeforeEachFrame();
     game->difficulty = 0;
     game->radioStemsNow = true;
   }
@@ -84,7 +86,6 @@ class RadioJamFixture : public GameTest {
 
   // One frame with the player's taps scheduled for every note that arrived.
   void Step() {
-    if (server != nullptr) answers.BeforeFrame(*server);
     Frame();
     if (!game->session || !game->radioActive) return;
     if (game->session.get() != watched) Watch();
@@ -191,7 +192,6 @@ class RadioJamFixture : public GameTest {
   std::unique_ptr<server::StandInServer> server;
   std::unique_ptr<server::RadioProgramme> programme;
   int port = 0;
-  AnswerWait answers;
   // Off: notes are seen but not tapped (a scripted miss).
   bool tapping = true;
   // On: generated notes are played at their own times, not at the programme's onsets (for jams

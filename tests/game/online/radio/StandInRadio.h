@@ -1,15 +1,15 @@
 #pragma once
 // The stand-in server and its radio programme as the radio tests run them: the demo content on a
 // free port, the programme's clock bound to the game's virtual time, and server answers that reach
-// the game within a frame or two, as over a real network, however busy the machine.
+// the game before game time moves on, however busy the machine.
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "base/TempFolder.h"
 #include "engine/app/Time.h"
+#include "game/platform/desktop/DesktopBridges.h"
+#include "game/platform/desktop/DesktopRadio.h"
 #include "server/RadioProgramme.h"
 #include "server/StandInServer.h"
 
@@ -31,20 +31,10 @@ inline std::unique_ptr<server::RadioProgramme> GameClockProgramme(server::StandI
   return programme;
 }
 
-// Called before each frame: whenever the server took a request since the last frame, the virtual
-// clock waits a moment of wall time, so the answer is in before game seconds pass.
-class AnswerWait {
- public:
-  void BeforeFrame(const server::StandInServer& server) {
-    if (const std::size_t asked = server.RequestCount(); asked != seen_) {
-      seen_ = asked;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-  }
-  void Reset() { seen_ = 0; }
-
- private:
-  std::size_t seen_ = 0;
-};
+// The game's radio decoder waits for the bytes `programme` has sent before it lets game time
+// pass, so the virtual clock never outruns the connection or the stream, however busy the machine.
+inline void BindDecoder(DesktopBridges& platform, const server::RadioProgramme& programme) {
+  platform.radio->sentWhenWaiting = [&programme] { return programme.SentWhenWaiting(); };
+}
 
 }  // namespace tiko::test
