@@ -130,9 +130,8 @@ void PackageInstallBesideCurl(benchmark::State& state) {
   }
   const double megabytes = static_cast<double>(Bench::Bytes(bench.song)) / 1048576.0;
   const double ratio = tiko::bench::Median(ratios);
-  std::printf("package install %.2f MB: %.1f MB/s, curl %.1f MB/s, install/curl %.2f (goal at least %.1f)\n",
-              megabytes, megabytes / tiko::bench::Median(installs), megabytes / tiko::bench::Median(curls), ratio,
-              kGoalRatio);
+  std::printf("package install %.2f MB: %.1f MB/s, curl %.1f MB/s, install/curl %.2f (goal at least %.1f)\n", megabytes,
+              megabytes / tiko::bench::Median(installs), megabytes / tiko::bench::Median(curls), ratio, kGoalRatio);
   state.counters["installMB/s"] = megabytes / tiko::bench::Median(installs);
   state.counters["curlMB/s"] = megabytes / tiko::bench::Median(curls);
   state.counters["ratio"] = ratio;

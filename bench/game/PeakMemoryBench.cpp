@@ -42,8 +42,9 @@ Reading Read() {
 }
 
 void Print(const char* what, const Reading& r, double goal) {
-  std::printf("%-22s peak %6.1f MiB (goal %.0f MiB); now resident %6.1f MiB: %6.1f anonymous, %6.1f files; heap %6.1f MiB\n",
-              what, r.peak, goal, r.resident, r.anonymous, r.files, r.heap);
+  std::printf(
+      "%-22s peak %6.1f MiB (goal %.0f MiB); now resident %6.1f MiB: %6.1f anonymous, %6.1f files; heap %6.1f MiB\n",
+      what, r.peak, goal, r.resident, r.anonymous, r.files, r.heap);
 }
 
 void PeakMemory(benchmark::State& state) {
@@ -53,7 +54,7 @@ void PeakMemory(benchmark::State& state) {
     Reading home = Read();
     TikoGame& game = *booted.game;
     engine::App& app = *booted.app;
-    app.SetRenderFrameInterval(4);  // drawn now and then, as memory for drawing counts
+    app.SetRenderFrameInterval(30);  // drawn now and then: what drawing holds counts
     game.songIndex = 0;
     game.difficulty = 1;
     game.RequestSelectedStart(false, false);

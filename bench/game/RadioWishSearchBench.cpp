@@ -61,7 +61,8 @@ std::size_t MatchFolded(const std::vector<std::string>& keys, const std::string&
 std::size_t MatchAfresh(const std::vector<ArenaTrack>& tracks, const std::string& query) {
   std::string_view trimmed = Trim(query);
   std::size_t matches = 0;
-  for (const ArenaTrack& t : tracks) matches += trimmed.empty() || Collation::Contains(t.title + " " + t.genre, trimmed);
+  for (const ArenaTrack& t : tracks)
+    matches += trimmed.empty() || Collation::Contains(t.title + " " + t.genre, trimmed);
   return matches;
 }
 

@@ -370,16 +370,17 @@ engine::Routine TikoPackages::Download(InstallRun& run, const PackageFile& entry
   auto check = std::make_shared<WorkJob>();
   std::shared_ptr<engine::WebRequest> request;
   try {
-    request = engine::App::Current()->Web().Send(
-        {.url = run.song.packageBase + entry.name,
-         .timeoutSeconds = 0,
-         .connectSeconds = connectSeconds,
-         .stallSeconds = stallSeconds,
-         .maxBytes = entry.bytes,
-         .toFile = target,
-         .onFinished = [check, target, entry](const engine::WebRequest& done) {
-           if (done.Succeeded()) *check = StartWork([target, entry] { return VerifyAndSync(target, entry); });
-         }});
+    request = engine::App::Current()->Web().Send({.url = run.song.packageBase + entry.name,
+                                                  .timeoutSeconds = 0,
+                                                  .connectSeconds = connectSeconds,
+                                                  .stallSeconds = stallSeconds,
+                                                  .maxBytes = entry.bytes,
+                                                  .toFile = target,
+                                                  .onFinished = [check, target, entry](const engine::WebRequest& done) {
+                                                    if (done.Succeeded())
+                                                      *check = StartWork(
+                                                          [target, entry] { return VerifyAndSync(target, entry); });
+                                                  }});
   } catch (const std::exception& error) {
     run.error = std::string("Datei konnte nicht gespeichert werden. ") + error.what();
     run.stop = true;
