@@ -1,7 +1,7 @@
 // Installing the largest demo package from a local stand-in server (network, hashing, commit) in
-// frames paced at 60 Hz, as the game runs them, beside curl fetching the same files in one run.
-// Both print MB/s (bytes / 1,048,576 per second); goal: the install reaches at least 0.7 times
-// curl's rate.
+// frames paced at 60 Hz, as the game runs them, beside curl fetching the same files in one run,
+// in interleaved pairs. Both print MB/s (bytes / 1,048,576 per second, medians); goal: the
+// install reaches at least 0.7 times curl's rate (the median of the pairs' ratios).
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../BenchClock.h"
 #include "BenchMain.h"
 #include "base/Files.h"
 #include "base/Json.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr const char* kFeed = "/assets/spiel/20261016-3d/tiko/catalog/zelm-6.json";
 constexpr double kFrame = 1.0 / 60;
+constexpr double kGoalRatio = 0.7;
 
 struct Bench {
   tiko::TempFolder folder;
@@ -68,54 +71,74 @@ struct Bench {
   }
 };
 
-void PaceFrame(std::chrono::steady_clock::time_point& next) {
+// The rest of the frame idles as the app's own pacing does (headless, the app does not pace).
+void PaceFrame(engine::App& app, std::chrono::steady_clock::time_point& next) {
   next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
-  std::this_thread::sleep_until(next);
+  app.IdleUntil(next);
 }
 
-void PackageInstall(benchmark::State& state) {
-  Bench bench;
-  double seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tiko::TempFolder data;
-    auto* store = engine::Object::Create("Store")->AddComponent<tiko::TikoPackages>(
-        data.Path(), tiko::GameServer{"127.0.0.1", bench.server->Port()});
-    state.ResumeTiming();
-    const auto started = std::chrono::steady_clock::now();
-    auto next = started;
-    store->StartRoutine(store->Install(bench.song, {}, std::nullopt));
-    while (store->Busy) {
-      bench.app->RunFrame();
-      PaceFrame(next);
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    state.PauseTiming();
-    if (!store->Ready(bench.song)) state.SkipWithError(store->Message.c_str());
-    engine::Object::Destroy(&store->Owner());
+// One install into a fresh data folder; its seconds, or a negative number when it failed.
+double InstallSeconds(Bench& bench, std::string& error) {
+  tiko::TempFolder data;
+  auto* store = engine::Object::Create("Store")->AddComponent<tiko::TikoPackages>(
+      data.Path(), tiko::GameServer{"127.0.0.1", bench.server->Port()});
+  const auto started = std::chrono::steady_clock::now();
+  auto next = started;
+  store->StartRoutine(store->Install(bench.song, {}, std::nullopt));
+  while (store->Busy) {
     bench.app->RunFrame();
-    state.ResumeTiming();
+    PaceFrame(*bench.app, next);
   }
-  state.counters["MB/s"] =
-      static_cast<double>(Bench::Bytes(bench.song)) * static_cast<double>(state.iterations()) / 1048576.0 / seconds;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!store->Ready(bench.song)) {
+    error = store->Message;
+    seconds = -1;
+  }
+  engine::Object::Destroy(&store->Owner());
+  bench.app->RunFrame();
+  return seconds;
 }
-BENCHMARK(PackageInstall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void CurlFetch(benchmark::State& state) {
+double CurlSeconds(const std::string& command) {
+  const auto started = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Install and curl in interleaved pairs, the order swapped every round; the ratio of each pair's
+// rates, and its median, is what counts.
+void PackageInstallBesideCurl(benchmark::State& state) {
   Bench bench;
   std::string command = "curl --silent --fail --cacert '" + bench.server->CaFile() + "'";
   for (const auto& entry : *bench.song.packageFiles)
     command += " '" + bench.song.packageBase + entry.name + "' -o /dev/null";
-  double seconds = 0;
+  std::vector<double> installs, curls, ratios;
+  std::string error;
   for (auto _ : state) {
-    const auto started = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double install = 0, curl = 0;
+    if (installs.size() % 2 == 0) {
+      install = InstallSeconds(bench, error);
+      curl = CurlSeconds(command);
+    } else {
+      curl = CurlSeconds(command);
+      install = InstallSeconds(bench, error);
+    }
+    if (install <= 0) return state.SkipWithError(("the install failed: " + error).c_str());
+    if (curl <= 0) return state.SkipWithError("curl failed");
+    installs.push_back(install);
+    curls.push_back(curl);
+    ratios.push_back(curl / install);
   }
-  state.counters["MB/s"] =
-      static_cast<double>(Bench::Bytes(bench.song)) * static_cast<double>(state.iterations()) / 1048576.0 / seconds;
+  const double megabytes = static_cast<double>(Bench::Bytes(bench.song)) / 1048576.0;
+  const double ratio = tiko::bench::Median(ratios);
+  std::printf("package install %.2f MB: %.1f MB/s, curl %.1f MB/s, install/curl %.2f (goal at least %.1f)\n", megabytes,
+              megabytes / tiko::bench::Median(installs), megabytes / tiko::bench::Median(curls), ratio, kGoalRatio);
+  state.counters["installMB/s"] = megabytes / tiko::bench::Median(installs);
+  state.counters["curlMB/s"] = megabytes / tiko::bench::Median(curls);
+  state.counters["ratio"] = ratio;
+  state.counters["goalRatio"] = kGoalRatio;
 }
-BENCHMARK(CurlFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PackageInstallBesideCurl)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 }  // namespace
 

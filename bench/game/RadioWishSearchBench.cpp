@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../BenchClock.h"
+#include "BenchMain.h"
 #include "BootedGame.h"
 #include "base/Collation.h"
 #include "base/Text.h"
@@ -61,7 +62,8 @@ std::size_t MatchFolded(const std::vector<std::string>& keys, const std::string&
 std::size_t MatchAfresh(const std::vector<ArenaTrack>& tracks, const std::string& query) {
   std::string_view trimmed = Trim(query);
   std::size_t matches = 0;
-  for (const ArenaTrack& t : tracks) matches += trimmed.empty() || Collation::Contains(t.title + " " + t.genre, trimmed);
+  for (const ArenaTrack& t : tracks)
+    matches += trimmed.empty() || Collation::Contains(t.title + " " + t.genre, trimmed);
   return matches;
 }
 
@@ -118,4 +120,4 @@ BENCHMARK(RadioWishSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tiko::bench::Main(argc, argv); }

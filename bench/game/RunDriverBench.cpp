@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "../BenchClock.h"
+#include "BootedGame.h"
 #include "BenchMain.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
@@ -88,11 +90,15 @@ int DensestHardSong(const TikoGame& game) {
   return best;
 }
 
-double Percentile(std::vector<double> values, double share) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
+using bench::Percentile;
+
+bool SelectDensestHard(TikoGame& game, std::string& song) {
+  game.songIndex = DensestHardSong(game);
+  if (game.songIndex < 0) return false;
+  song = game.catalog.songs[static_cast<std::size_t>(game.songIndex)].id;
+  game.difficulty = kHard;
+  game.profile->arcadeMode = true;
+  return true;
 }
 
 void RunDriverFrame(benchmark::State& state) {
@@ -114,14 +120,10 @@ void RunDriverFrame(benchmark::State& state) {
     TikoGame* game = StartGame(*app);
     for (int i = 0; i < 3; ++i) app->RunFrame();
     app->SetRenderFrameInterval(1000000);  // the driver's cost, not the software rasteriser's
-    game->songIndex = DensestHardSong(*game);
-    if (game->songIndex < 0) {
+    if (!SelectDensestHard(*game, song)) {
       state.SkipWithError("no built-in hard chart");
       break;
     }
-    song = game->catalog.songs[static_cast<std::size_t>(game->songIndex)].id;
-    game->difficulty = kHard;
-    game->profile->arcadeMode = true;
     engine::Object* probe = engine::Object::Create("Driver timer");
     auto* timer = probe->AddComponent<DriverTimer>();
     auto* start = probe->AddComponent<DriverStart>();
@@ -172,6 +174,41 @@ void RunDriverFrame(benchmark::State& state) {
   state.counters["goalMs"] = kGoalMs;
 }
 BENCHMARK(RunDriverFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same play with every frame drawn (the software rasteriser at 270 x 480): the worst frame's
+// main-thread CPU time against the 99th percentile, goal at most 3 times, so that no frame
+// hitches, say on the first use of a shader or a material.
+void DrawnPlayFrames(benchmark::State& state) {
+  std::vector<double> frames;
+  long long worstAt = 0;
+  for (auto _ : state) {
+    bench::BootedGame booted("270x480", {}, true, "1/120");
+    if (!booted.error.empty()) return state.SkipWithError(booted.error.c_str());
+    engine::App& app = *booted.app;
+    TikoGame& game = *booted.game;
+    std::string song;
+    if (!SelectDensestHard(game, song)) return state.SkipWithError("no built-in hard chart");
+    game.RequestSelectedStart(false, false);
+    for (int i = 0; i < 600 && !game.playing; ++i) app.RunFrame();
+    if (!game.playing) return state.SkipWithError("the run did not start");
+    test::FlawlessPlayer{app, game}.Notes();
+    double worst = 0;
+    for (int i = 0; i < 400 * 120 && game.playing; ++i) {
+      double start = bench::ThreadCpuMs();
+      app.RunFrame();
+      frames.push_back(bench::ThreadCpuMs() - start);
+      if (frames.back() > worst) worst = frames.back(), worstAt = i;
+    }
+  }
+  const double p99 = bench::Percentile(frames, 0.99), worst = bench::Percentile(frames, 1.0);
+  std::printf("drawn play: %zu frames, p99 %.2f ms, worst %.2f ms (frame %lld), worst/p99 %.2f (goal at most 3)\n",
+              frames.size(), p99, worst, worstAt, p99 > 0 ? worst / p99 : 0.0);
+  state.counters["p99ms"] = p99;
+  state.counters["worstMs"] = worst;
+  state.counters["worstOverP99"] = p99 > 0 ? worst / p99 : 0.0;
+  state.counters["goalRatio"] = 3;
+}
+BENCHMARK(DrawnPlayFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

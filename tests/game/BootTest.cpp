@@ -91,8 +91,8 @@ TEST_F(BootTest, AFailureInTheShellShowsTheFailurePageAndKeepsIt) {
   for (engine::Text* t : game->menu->Owner().GetComponentsInChildren<engine::Text>())
     if (t->GetText() == "Zur Songauswahl") back = t->Owner().Parent();
   ASSERT_NE(back, nullptr);
-  Frame(60);
-  EXPECT_EQ(BootScreen(), nullptr) << "the boot routine still removes the boot screen";
+  EXPECT_TRUE(RunUntil([&] { return BootScreen() == nullptr; }, 240))
+      << "the boot routine still removes the boot screen";
   Tap(*back);
   EXPECT_TRUE(HasText(message)) << "a tap leaves the failure page as it is";
   EXPECT_EQ(game->layoutWidth, 270) << "only the boot's own layout ran";

@@ -349,7 +349,7 @@ void App::Pace() {
       std::chrono::duration<double>(1.0 / targetFrameRate_));
   if (nextFrameAt_.time_since_epoch().count() == 0 || now - nextFrameAt_ > interval * 4) nextFrameAt_ = now;
   nextFrameAt_ += interval;
-  if (nextFrameAt_ > now) std::this_thread::sleep_until(nextFrameAt_);
+  if (nextFrameAt_ > now) IdleUntil(nextFrameAt_);
 }
 
 void App::SetPaused(bool paused) {

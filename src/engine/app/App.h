@@ -79,6 +79,8 @@ class App {
   Input& GetInput() { return input_; }
   InputScript& Script() { return script_; }
   WebClient& Web() { return *web_; }
+  // Waits until the given moment as the frame pacing does: the web transfers move on meanwhile.
+  void IdleUntil(std::chrono::steady_clock::time_point until) { web_->PollUntil(until); }
   const AppSettings& Settings() const { return settings_; }
   const LaunchOptions& Options() const { return options_; }
   bool IsHeadless() const { return options_.headless; }

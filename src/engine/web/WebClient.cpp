@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "engine/app/StopSignal.h"
 #include "engine/web/SecureTransfer.h"
@@ -57,6 +58,7 @@ void WebRequest::Finish(WebState state, WebFailure failure, std::string error) {
   state_ = state;
   failure_ = failure;
   error_ = std::move(error);
+  if (options_.onFinished) std::exchange(options_.onFinished, nullptr)(*this);
 }
 
 std::size_t WebRequest::OnData(char* data, std::size_t size, std::size_t count, void* self) {
@@ -155,6 +157,16 @@ bool WebClient::WaitForAnswers(double limitSeconds) {
     curl_multi_wait(Multi(multi_), nullptr, 0, 5, nullptr);
   }
   return true;
+}
+
+void WebClient::PollUntil(std::chrono::steady_clock::time_point until) {
+  using Clock = std::chrono::steady_clock;
+  for (auto now = Clock::now(); now < until && !active_.empty(); now = Clock::now()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 1000)), nullptr);
+    Poll();
+  }
+  std::this_thread::sleep_until(until);
 }
 
 void WebClient::Complete(WebRequest& request, int curlCode) {

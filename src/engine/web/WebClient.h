@@ -3,8 +3,10 @@
 // frame. TLS verification is always on (the trusted CA file is a setting), a redirect is a
 // failure, a size cap is enforced while the body arrives, and nothing retries by itself.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,8 @@
 #include "engine/scene/Routine.h"
 
 namespace engine {
+
+class WebRequest;
 
 struct WebRequestOptions {
   std::string method = "GET";  // "GET" or "POST"
@@ -29,6 +33,9 @@ struct WebRequestOptions {
   double stallSeconds = 0;
   std::int64_t maxBytes = 0;  // 0: no cap
   std::string toFile;         // "": the body stays in memory
+  // Called once on the main thread when the request has ended, whatever its outcome, its file
+  // closed: lets work that follows a download start without waiting for the next frame.
+  std::function<void(const WebRequest&)> onFinished;
 };
 
 enum class WebState { Pending, Done, Failed, Aborted };
@@ -105,6 +112,9 @@ class WebClient {
   std::shared_ptr<WebRequest> Send(WebRequestOptions options);
   // Moves every transfer on without waiting and finishes those that ended.
   void Poll();
+  // Spends the time until `until` moving the transfers on as their data arrives (a frame's idle
+  // time, so a download does not stall between frames), then returns; sleeps when none is running.
+  void PollUntil(std::chrono::steady_clock::time_point until);
   std::size_t ActiveCount() const noexcept { return active_.size(); }
   // Moves the transfers on until every request has ended, or `limitSeconds` of wall time passed or
   // a stop signal came (false then). For a host that runs frames on a virtual clock and lets no

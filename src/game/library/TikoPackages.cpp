@@ -364,6 +364,10 @@ engine::Routine TikoPackages::TryReuse(InstallRun& run, const PackageFile& entry
 
 engine::Routine TikoPackages::Download(InstallRun& run, const PackageFile& entry) {
   const std::string target = JoinPath(run.staging, entry.name);
+  // The check of a received file starts on a worker the moment the transfer ends (often between
+  // frames), so its result is usually there when the routine looks next; it is only used after
+  // the activation check below, as if it had started then.
+  auto check = std::make_shared<WorkJob>();
   std::shared_ptr<engine::WebRequest> request;
   try {
     request = engine::App::Current()->Web().Send({.url = run.song.packageBase + entry.name,
@@ -371,7 +375,12 @@ engine::Routine TikoPackages::Download(InstallRun& run, const PackageFile& entry
                                                   .connectSeconds = connectSeconds,
                                                   .stallSeconds = stallSeconds,
                                                   .maxBytes = entry.bytes,
-                                                  .toFile = target});
+                                                  .toFile = target,
+                                                  .onFinished = [check, target, entry](const engine::WebRequest& done) {
+                                                    if (done.Succeeded())
+                                                      *check = StartWork(
+                                                          [target, entry] { return VerifyAndSync(target, entry); });
+                                                  }});
   } catch (const std::exception& error) {
     run.error = std::string("Datei konnte nicht gespeichert werden. ") + error.what();
     run.stop = true;
@@ -412,8 +421,8 @@ engine::Routine TikoPackages::Download(InstallRun& run, const PackageFile& entry
     run.stop = true;
     co_return;
   }
-  const WorkJob verifiedJob = StartWork([target, entry] { return VerifyAndSync(target, entry); });
-  co_await engine::WaitFor{verifiedJob};
+  const WorkJob verifiedJob = *check ? *check : StartWork([target, entry] { return VerifyAndSync(target, entry); });
+  co_await engine::WaitFor{verifiedJob};  // no frame's wait when the check is done already
   const WorkOutcome verified = Outcome(*verifiedJob);
   if (verified.ok) co_return CountObtained(run, entry, false);
   run.error = verified.error ? verified.Message() : "Die Datei konnte nicht sicher geprüft werden.";

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "server/StandInServer.h"
 
@@ -121,6 +122,25 @@ TEST_F(WebClientTest, FailuresSayWhy) {
   auto capped = client_->Send({.url = Url("/feed.json"), .maxBytes = 10});
   Wait(capped);
   EXPECT_EQ(capped->Error(), "size limit exceeded");
+}
+
+// Idling until a moment moves the transfers on, so a download ends within the idle time, and the
+// finish callback runs once with the request's outcome, its file closed.
+TEST_F(WebClientTest, IdlingMovesADownloadOnAndTheFinishCallbackSeesItsFile) {
+  std::string target = (folder_ / "idle.bin").string();
+  std::vector<std::int64_t> seen;
+  auto request = client_->Send({.url = Url("/feed.json"), .toFile = target, .onFinished = [&](const WebRequest& done) {
+                                  EXPECT_TRUE(done.Succeeded());
+                                  seen.push_back(static_cast<std::int64_t>(fs::file_size(target)));
+                                }});
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!request->IsFinished() && std::chrono::steady_clock::now() < until)
+    client_->PollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  ASSERT_TRUE(request->IsFinished());
+  EXPECT_TRUE(request->Succeeded());
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1000}));
+  client_->PollUntil(std::chrono::steady_clock::now());  // nothing running: returns at once
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(WebTimeoutTest, ClampsToWholeMillisecondsAndRefusesNaN) {

@@ -171,8 +171,10 @@ TEST_F(ShareCard, ACardThePainterCannotWriteOffersARetry) {
   Stand().AwaitPainted();
   Frame(20);
   EXPECT_EQ(Caption(), "Bild erneut teilen");
-  EXPECT_TRUE(Find("Share status")->GetComponent<engine::Text>()->GetText().starts_with(
-      "Das Bild konnte nicht erstellt werden"));
+  EXPECT_TRUE(Find("Share status")
+                  ->GetComponent<engine::Text>()
+                  ->GetText()
+                  .starts_with("Das Bild konnte nicht erstellt werden"));
   game->shareCard->Share();
   Stand().AwaitPainted();
   Frame(20);
