@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "../BenchClock.h"
-#include "BootedGame.h"
 #include "BenchMain.h"
+#include "BootedGame.h"
 #include "base/Json.h"
 #include "base/TempFolder.h"
 #include "core/chart/ChartData.h"

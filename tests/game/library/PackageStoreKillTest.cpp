@@ -23,6 +23,9 @@ class PackageStoreKillTest : public StoreFixture {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     StoreFixture::SetUp();
+    // Nothing here stalls on purpose, and dozens of children install in turn: a busy machine may
+    // hold a transfer for more than a second, which must not read as a stalled server.
+    stallSeconds = 30;
     pristine = JoinPath(folder.Path(), "pristine");
   }
 

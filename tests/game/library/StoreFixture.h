@@ -103,7 +103,7 @@ class StoreFixture : public ::testing::Test {
   TikoPackages* MakeStore() {
     auto* made = engine::Object::Create("Tiko")->AddComponent<TikoPackages>(dataFolder, Server());
     made->connectSeconds = 5;
-    made->stallSeconds = 1;
+    made->stallSeconds = stallSeconds;
     return made;
   }
   GameServer Server() const { return {"127.0.0.1", server->Port()}; }
@@ -134,6 +134,8 @@ class StoreFixture : public ::testing::Test {
       EXPECT_EQ(SystemSha256(JoinPath(Songs(song.packageRevision), entry.name)), entry.sha256) << entry.name;
   }
 
+  // A transfer that sends nothing for this long fails: short, so the stalled-server case ends soon.
+  double stallSeconds = 1;
   TempFolder folder;
   std::unique_ptr<server::StandInServer> server;
   std::string dataFolder;
