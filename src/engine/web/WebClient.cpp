@@ -149,23 +149,32 @@ void WebClient::Poll() {
   }
 }
 
-bool WebClient::WaitForAnswers(double limitSeconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-  for (Poll(); !active_.empty(); Poll()) {
-    if (std::chrono::steady_clock::now() >= until || StopSignal::Received() != 0) return false;
-    // Sleeps until a transfer's socket has something, at most a few milliseconds.
-    curl_multi_wait(Multi(multi_), nullptr, 0, 5, nullptr);
+namespace {
+
+// Moves the client's transfers on as their data arrives until none is running, `until` has come or
+// a stop signal arrived; true when none is running. Short waits, so a signal is seen soon.
+bool PollWhileActive(WebClient& client, void* multi, std::chrono::steady_clock::time_point until) {
+  using Clock = std::chrono::steady_clock;
+  client.Poll();
+  for (auto now = Clock::now(); now < until && client.ActiveCount() > 0 && StopSignal::Received() == 0;
+       now = Clock::now()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    curl_multi_poll(Multi(multi), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 5)), nullptr);
+    client.Poll();
   }
-  return true;
+  return client.ActiveCount() == 0;
+}
+
+}  // namespace
+
+bool WebClient::WaitForAnswers(double limitSeconds) {
+  const auto limit =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(limitSeconds));
+  return PollWhileActive(*this, multi_, std::chrono::steady_clock::now() + limit);
 }
 
 void WebClient::PollUntil(std::chrono::steady_clock::time_point until) {
-  using Clock = std::chrono::steady_clock;
-  for (auto now = Clock::now(); now < until && !active_.empty(); now = Clock::now()) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 1000)), nullptr);
-    Poll();
-  }
+  PollWhileActive(*this, multi_, until);
   std::this_thread::sleep_until(until);
 }
 
