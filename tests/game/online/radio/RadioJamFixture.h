@@ -56,6 +56,9 @@ class RadioJamFixture : public GameTest {
   void TearDown() override {
     GameTest::TearDown();
     server.reset();
+    // The next game's session may be allocated where this one was: it must be watched anew.
+    watched = nullptr;
+    charted.clear();
   }
 
   void Boot(const std::string& step = "1/120", int serverPort = 0, const std::string& window = "270x480") {
