@@ -1,19 +1,25 @@
 #pragma once
-// The store of downloaded song packages below the data folder's "songs": installs a package file
-// by file into a staging folder that survives interruptions, takes every file it can from local
-// copies before it downloads anything, checks each file against the manifest and every chart
-// against the song, and only then swaps the staging folder into place, so nothing half-downloaded
-// ever plays and the old install stays playable until the new one is complete. Answers whether a
-// song's package is ready and removes a song's offline files.
+// The store of downloaded song packages below the data folder's "songs": installs a package into a
+// staging folder that survives interruptions, takes every file it can from local copies before it
+// downloads anything, checks each file against the manifest and every chart against the song, and
+// only then swaps the staging folder into place, so nothing half-downloaded ever plays and the old
+// install stays playable until the new one is complete. Answers whether a song's package is ready
+// and removes a song's offline files.
+//
+// An install keeps its files moving on their own: a few downloads run at once, the next one starts
+// the moment one ends (between frames too), a received file is checked on a worker at once, and
+// a chart is checked against the song by the same worker. The frame only collects what ended.
 //
 // Crash order of an install: each obtained file is synced; "complete" is written and synced; the
 // old folder is moved aside (".invalid-" + ticks), the staging folder renamed into place and
 // "songs" synced; then the aside folder is deleted. A store created after a crash puts the newest
 // complete aside folder of a missing package folder back and deletes the others.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +30,16 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Routine.h"
 
+namespace engine {
+class WebRequest;
+}  // namespace engine
+
 namespace tiko {
 
 // The points an install or a removal passes, reported to `afterStep` as soon as each is reached.
 enum class StoreStep {
   StagingMade,      // the staging folder exists
-  FileReceiving,    // the first frame in which a download has part of its body
+  FileReceiving,    // a download has part of its body (seen by a frame, or when it ends)
   FileObtained,     // a manifest entry is in staging, verified and synced
   CompleteWritten,  // "complete" is written and synced
   MovedAside,       // the old package folder has its ".invalid-" name
@@ -79,20 +89,28 @@ class TikoPackages : public engine::Behaviour {
 
  private:
   struct InstallRun;
+  using RunPointer = std::shared_ptr<InstallRun>;
   bool ReadyUnchecked(const Song& song);
   void LoadCheckList();
   void SaveCheckList();
   void Step(StoreStep step) const;
   engine::Routine WaitActive(const std::function<bool()>& canActivate);
-  engine::Routine Obtain(InstallRun& run, const PackageFile& entry);
-  engine::Routine TrySiblings(InstallRun& run, const PackageFile& entry);
-  engine::Routine TryReuse(InstallRun& run, const PackageFile& entry);
-  engine::Routine Download(InstallRun& run, const PackageFile& entry);
-  engine::Routine CheckAndCommit(InstallRun& run);
+  // Moves every manifest entry on until each is in staging, or until a cancel or a failure has
+  // let the work in flight end.
+  engine::Routine ObtainAll(RunPointer run);
+  void Advance(const RunPointer& run);
+  void Settle(InstallRun& run, std::size_t index);
+  void StartLocal(InstallRun& run, std::size_t index);
+  void StartDownloads(const RunPointer& run);
+  void StartDownload(const RunPointer& run, std::size_t index);
+  void Received(const RunPointer& run, std::size_t index, const engine::WebRequest& done);
+  void NoteReceiving(InstallRun& run, std::size_t index, std::int64_t received);
+  void ShowProgress(InstallRun& run);
+  void CountObtained(InstallRun& run, std::size_t index, bool reused);
+  void CheckAndCommit(InstallRun& run);
   void Commit(InstallRun& run);
   void Pause();
   void Fail(const std::string& message);
-  void CountObtained(InstallRun& run, const PackageFile& entry, bool reused);
   // Whether Root holds a folder of the song besides its staging folder.
   bool OtherFolderOf(const std::string& songId, const std::string& staging) const;
   // A package folder of this store that passes the layout checks: inside Root, no link, no

@@ -134,11 +134,21 @@ TEST_F(PackageStoreTest, CancelPausesAndTheNextInstallResumesTheStagingFolder) {
   Install(song);
   EXPECT_EQ(store->Message, "Download pausiert. Du kannst ihn später fortsetzen.");
   EXPECT_TRUE(FolderExists(Songs("lumo-tares-r1.partial")));
+  // Files still on their way when the cancel came may have arrived whole too; the aborted ones
+  // are gone. The next install fetches exactly what staging lacks.
+  std::vector<std::string> missing;
+  for (const auto& entry : *song.packageFiles)
+    if (!SongPackage::Verify(JoinPath(Songs("lumo-tares-r1.partial"), entry.name), entry))
+      missing.push_back(entry.name);
+  EXPECT_LE(missing.size(), song.packageFiles->size() - 3);
   store->afterStep = {};
   server->ClearRequests();
   Install(song);
   EXPECT_EQ(store->Message, kReady);
-  EXPECT_EQ(Fetched("lumo-tares-r1").size(), song.packageFiles->size() - 3);
+  auto fetched = Fetched("lumo-tares-r1");
+  std::sort(fetched.begin(), fetched.end());
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(fetched, missing);
 }
 
 TEST_F(PackageStoreTest, ASecondInstallWhileOneRunsChangesNothing) {
