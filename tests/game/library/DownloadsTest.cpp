@@ -124,6 +124,9 @@ TEST_F(DownloadsTest, ThePackagePagePausesAndResumesWithoutFetchingFinishedFiles
   Frame(30);
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Song herunterladen")
       << "a fresh song still offers the download, not a resume";
+  // The drums come only when the test lets them, so the pause always finds the install running.
+  HeldAnswer drums(*server, std::string(kSongsAddress) + "fenra-mol-r1/drums.ogg");
+  game->packages->stallSeconds = 600;
   Tap(game->packageButton->Owner());
   ASSERT_TRUE(RunUntilWithin([&] { return StagedComplete(song).size() >= 3; }));
   EXPECT_EQ(game->packageButton->Owner().GetComponentInChildren<engine::Text>()->GetText(), "Wird geladen …");
@@ -137,6 +140,8 @@ TEST_F(DownloadsTest, ThePackagePagePausesAndResumesWithoutFetchingFinishedFiles
   EXPECT_EQ(game->shellPage, "collection");
   std::set<std::string> finished = StagedComplete(song);
   ASSERT_FALSE(finished.empty());
+  EXPECT_FALSE(finished.contains("drums.ogg"));
+  drums.Release();
   server->ClearRequests();
   game->PackageScreen();
   Frame(30);

@@ -53,6 +53,44 @@ TEST_F(PackageStoreTest, InstallsVerifiedFilesAndASongWithoutPackageIsReady) {
   EXPECT_TRUE(MakeStore()->Ready(song));
 }
 
+TEST_F(PackageStoreTest, AFileTheServerHoldsBackHoldsUpNoOtherFile) {
+  const Song song = First();
+  store->stallSeconds = 600;  // the held file sends nothing until the test lets it go
+  HeldAnswer held(*server, std::string(kSongsAddress) + "lumo-tares-r1/easy.json");
+  std::size_t obtained = 0;
+  store->afterStep = [&](StoreStep step) { obtained += step == StoreStep::FileObtained ? 1 : 0; };
+  store->StartRoutine(store->Install(song, {}, std::nullopt));
+  Frames([&] { return obtained == song.packageFiles->size() - 1; });
+  EXPECT_TRUE(store->Busy);
+  EXPECT_FALSE(FolderExists(Songs("lumo-tares-r1")));
+  held.Release();
+  Frames([&] { return !store->Busy; });
+  EXPECT_EQ(store->Message, kReady);
+  EXPECT_EQ(obtained, song.packageFiles->size());
+  ExpectFilesMatch(song);
+}
+
+TEST_F(PackageStoreTest, AFileIdenticalToAnEarlierOneIsCopiedNotDownloaded) {
+  Song song = First();
+  auto& files = *song.packageFiles;
+  const auto named = [&](const char* name) {
+    return std::find_if(files.begin(), files.end(), [&](const PackageFile& f) { return f.name == name; });
+  };
+  // "lyrics.json" promises the bytes of "easy.json" and comes right after it, so both would be
+  // on their way at once if nothing waited for the first.
+  PackageFile lyrics = *named("lyrics.json");
+  lyrics.sha256 = named("easy.json")->sha256;
+  lyrics.bytes = named("easy.json")->bytes;
+  files.erase(named("lyrics.json"));
+  files.insert(named("easy.json") + 1, lyrics);
+  Install(song);
+  EXPECT_EQ(store->Message, kReady);
+  const auto fetched = Fetched("lumo-tares-r1");
+  EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "easy.json"), 1);
+  EXPECT_FALSE(Has(fetched, "lyrics.json"));
+  ExpectFilesMatch(song);
+}
+
 TEST_F(PackageStoreTest, ANewRevisionOfTheRecordingReusesTheStems) {
   const Song first = First();
   Install(first);

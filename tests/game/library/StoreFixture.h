@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,40 @@ inline std::vector<std::string> FetchedFiles(const server::StandInServer& server
     if (request.path.starts_with(prefix)) names.push_back(request.path.substr(prefix.size()));
   return names;
 }
+
+// Holds the server's answers to a path until the test lets them go; lets them go when it ends, so
+// the server never waits for a test that failed.
+class HeldAnswer {
+ public:
+  HeldAnswer(server::StandInServer& server, const std::string& path) : state_(std::make_shared<State>()) {
+    server::Response answer;
+    answer.body = ReadText(std::string(TIKO_SERVER_CONTENT_DIR) + path, 16 << 20);
+    answer.contentType = "application/octet-stream";
+    server.Route("GET", path, [state = state_, answer](const server::Request&) {
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->released; });
+      return answer;
+    });
+  }
+  ~HeldAnswer() { Release(); }
+  HeldAnswer(const HeldAnswer&) = delete;
+  HeldAnswer& operator=(const HeldAnswer&) = delete;
+  void Release() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_;
+};
 
 class StoreFixture : public ::testing::Test {
  protected:
