@@ -53,8 +53,7 @@ struct EntryWork {
 using WorkJob = std::shared_ptr<engine::Job<EntryWork>>;
 
 WorkJob StartWork(std::function<EntryWork()> work) {
-  return engine::Workers::Shared().Run<EntryWork>(
-      [work = std::move(work)](const engine::JobBase&) { return work(); });
+  return engine::Workers::Shared().Run<EntryWork>([work = std::move(work)](const engine::JobBase&) { return work(); });
 }
 
 // The job's answer; a job the pool dropped at exit ends with its message.
@@ -288,9 +287,7 @@ struct TikoPackages::InstallRun {
         std::count_if(entries.begin(), entries.end(), [phase](const EntryRun& e) { return e.phase == phase; }));
   }
   bool Failed() const { return Any(EntryPhase::Failed); }
-  bool InFlight() const {
-    return Any(EntryPhase::Local) || Any(EntryPhase::Downloading) || Any(EntryPhase::Verifying);
-  }
+  bool InFlight() const { return Any(EntryPhase::Local) || Any(EntryPhase::Downloading) || Any(EntryPhase::Verifying); }
   bool AllObtained() const { return Count(EntryPhase::Obtained) == static_cast<int>(entries.size()); }
   // "" when every entry is in staging; else the failure of the first entry in manifest order
   // that has one.
@@ -473,16 +470,16 @@ void TikoPackages::StartDownload(const RunPointer& run, std::size_t index) {
   std::weak_ptr<InstallRun> weak = run;
   try {
     // The handler may run inside Send (a request that cannot start ends at once).
-    auto request = engine::App::Current()->Web().Send(
-        {.url = run->song.packageBase + file.name,
-         .timeoutSeconds = 0,
-         .connectSeconds = connectSeconds,
-         .stallSeconds = stallSeconds,
-         .maxBytes = file.bytes,
-         .toFile = run->Target(index),
-         .onFinished = [this, weak, index](const engine::WebRequest& done) {
-           if (auto held = weak.lock()) Received(held, index, done);
-         }});
+    auto request =
+        engine::App::Current()->Web().Send({.url = run->song.packageBase + file.name,
+                                            .timeoutSeconds = 0,
+                                            .connectSeconds = connectSeconds,
+                                            .stallSeconds = stallSeconds,
+                                            .maxBytes = file.bytes,
+                                            .toFile = run->Target(index),
+                                            .onFinished = [this, weak, index](const engine::WebRequest& done) {
+                                              if (auto held = weak.lock()) Received(held, index, done);
+                                            }});
     if (!request->IsFinished()) entry.request = std::move(request);
   } catch (const std::exception& error) {
     entry.phase = EntryPhase::Failed;
