@@ -11,7 +11,7 @@
 #include "core/session/Judgement.h"
 #include "core/session/RhythmSession.h"
 #include "engine/render/Mesh.h"
-#include "game/StageTestApp.h"
+#include "game/stage/StageTestApp.h"
 #include "game/stage/TikoStage.h"
 
 namespace tiko::test {
