@@ -25,7 +25,7 @@ class StageCardsTest : public StageTestApp {
   }
   void TearDown() override { app.reset(); }
 
-  void Play(ChartData chart) {
+  void Play(const ChartData& chart) {
     session = std::make_unique<RhythmSession>(chart, TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
   }
   // Draws the session at that song time and runs one frame of the app.
