@@ -1001,7 +1001,7 @@ class TikoGame : public engine::Behaviour {
   void ExploreScreen();
   void PauseSongbook();
   void StopSongbook();
-  // The cover that flies between pages (library/CoverLinks.cpp): taken before the shell leaves a
+  // The cover that flies between pages (library/CoverTransition.cpp): taken before the shell leaves a
   // page, landed on the new page's anchor cover, or sent into the stage when a run starts.
   void CaptureCoverLink(const std::string& page);
   // Photographs a shown cover as the start of the next flight; false without a menu to fly over.
@@ -1448,7 +1448,7 @@ class TikoGame : public engine::Behaviour {
   void CloseBackstage();
   void ChapterScreen();
   void ChapterDetail(int chapter);
-  // The live season ring and tier pill on the navigation's progress button (results/SeasonNavBadge.cpp).
+  // The live season ring and tier pill on the navigation's progress button (results/ProgressTabBadge.cpp).
   void AddSeasonNavBadge(engine::RectTransform& tab);
   TikoSeasonNavBadge* seasonNavBadge = nullptr;
   engine::Text* seasonNavText = nullptr;
@@ -1503,7 +1503,7 @@ class TikoGame : public engine::Behaviour {
   void HowToPlay();
   void CloseHelp();
   void CloseAppUpdate();
-  // (shell/AppUpdates.cpp)
+  // (shell/UpdateNotice.cpp)
   void BuildHomeUpdateButton();
   void UpdateAppNoticeVisibility();
   std::string UpdateCaption() const;
@@ -1645,7 +1645,7 @@ class TikoGame : public engine::Behaviour {
   void LandCover(const engine::Ref<engine::RawImage>& target, const Song& song,
                  std::shared_ptr<engine::Texture2D> texture);
   static void StoreCover(const std::string& path, const std::vector<std::uint8_t>& bytes);
-  // (library/Preview.cpp)
+  // (library/PreviewChoice.cpp)
   std::string PreviewResource(const Song& song) const;
   void PlaySongPreview(const Song& song);
   void PlaySelectedPreview();
@@ -1951,7 +1951,7 @@ class TikoGame : public engine::Behaviour {
   void PlayStudioDemo(double songTime);
   void StudioJudged(const Judgement& judgement);
   void BuildStudioFeedback(engine::RectTransform& body);
-  // The square miniature of a style item, or the "miss" card without one (results/StylePortraits.cpp).
+  // The square miniature of a style item, or the "miss" card without one (results/StyleMiniatures.cpp).
   TikoStylePortrait* StylePortrait(engine::RectTransform& parent, const BackstageItem* item, float x, float y, float w,
                                    float h, const std::string& name = "Material miniature");
   // ---- Progress page, records and history (results/Progress*.cpp) ----

@@ -399,6 +399,27 @@ class TikoStage : public engine::Behaviour {
   void AdvanceFirstVisible(const RhythmSession& session, double t);
   void DrawCards(const RhythmSession& session, double t);
   bool DrawCard(const RhythmSession& session, int i, double t, int& slot);
+  // One card's look this frame, worked out by its drawing phases in turn.
+  struct CardFrame {
+    int i = 0;
+    NoteState state = NoteState::Pending;
+    const std::string* kind = nullptr;
+    int direction = 0, lane = 0;
+    double D = 0, age = 0;
+    bool hold = false, flight = false, plainHit = false, held = false, slide = false;
+    float z = 0, x = 0, Dz = 0, o = 0, pulse = 0, S = 1, Hf = 1, Lz = 0;
+    engine::Vector3 position;
+    engine::Quaternion q;
+  };
+  enum class CardFate { Skip, Stop, Draw };
+  CardFate FrameCard(const RhythmSession& session, int i, double t, CardFrame& f) const;
+  void PlaceCard(const RhythmSession& session, double t, CardFrame& f);
+  void PoseFlight(CardFrame& f);
+  void PoseCard(Card& card, CardFrame& f);
+  float ExitCard(const RhythmSession& session, Card& card, const CardFrame& f);
+  void ColourCard(const RhythmSession& session, Card& card, const CardFrame& f, float dissolve);
+  void DrawGlyph(const RhythmSession& session, Card& card, const CardFrame& f, double t);
+  void MeasureFlight(const CardFrame& f, engine::Vector3 at);
   void HideCard(Card& card);
   void HideSlots(int from, int to);
   void DrawHoldPieces(const RhythmSession& session, Card& card, int i, double t, float x, float z, float pulse,

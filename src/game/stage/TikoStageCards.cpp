@@ -338,17 +338,43 @@ void TikoStage::DrawCards(const RhythmSession& session, double t) {
 
 // Returns false once no later note can be visible (or the pool is full).
 bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slot) {
-  if (i == failureCardIndex || RewindHides(session, i)) return true;
+  CardFrame f;
+  if (CardFate fate = FrameCard(session, i, t, f); fate != CardFate::Draw) return fate == CardFate::Skip;
+  if (slot >= PoolSize) {
+    // A dense passage needs more cards than the pool holds: draw the first ones, say so once.
+    if (!capacityLogged) LogWarning("Visible card capacity exceeded.");
+    capacityLogged = true;
+    return false;
+  }
+  if (f.state == NoteState::Hit) ++AfterHitCount;
+  Card& card = pool[slot];
+  visualSlots[i] = slot;
+  card.noteIndex = i;
+  PlaceCard(session, t, f);
+  PoseCard(card, f);
+  float dissolve = ExitCard(session, card, f);
+  ColourCard(session, card, f, dissolve);
+  DrawGlyph(session, card, f, t);
+  DrawHoldPieces(session, card, i, t, f.x, f.z, f.pulse, f.held, f.direction, f.Lz);
+  SetActive(card.trail.object, f.flight);
+  if (f.flight) DrawTrail(card, f.direction, f.x, f.age);
+  ++slot;
+  return true;
+}
+
+// Whether note i shows a card now, and its state, age and depth when it does.
+TikoStage::CardFate TikoStage::FrameCard(const RhythmSession& session, int i, double t, CardFrame& f) const {
+  if (i == failureCardIndex || RewindHides(session, i)) return CardFate::Skip;
   double T = session.TimeAt(i);
-  if (T < NoteWindowStart || T >= NoteWindowEnd) return true;
+  if (T < NoteWindowStart || T >= NoteWindowEnd) return CardFate::Skip;
   NoteState s = session.StateAt(i);
   bool settled = s == NoteState::Hit || s == NoteState::Miss;
-  if (settled && HideSettled) return true;
+  if (settled && HideSettled) return CardFate::Skip;
   int peer = chordPeers[i];
   NoteState ps = peer >= 0 ? session.StateAt(peer) : NoteState::Pending;
   double Tc = peer >= 0 ? std::min(T, session.TimeAt(peer)) : T;
   double D = Tc - t;
-  if (D > ApproachSeconds) return false;
+  if (D > ApproachSeconds) return CardFate::Stop;
   double h = hitTimes[i];
   double age = std::max(0.0, t - h);
   if (s == NoteState::Hit && peer >= 0 && ps != NoteState::Miss) {
@@ -358,114 +384,134 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
       age = 0;
   }
   const std::string& kind = session.KindAt(i);
-  int d = session.DirectionAt(i);
   bool hold = RhythmSession::IsHold(kind);
   bool flight = IsGesture(kind) && s == NoteState::Hit && session.GestureCompletedAt(i);
-  if (flight && age >= FeedbackMotion::FlightSeconds) return true;
+  if (flight && age >= FeedbackMotion::FlightSeconds) return CardFate::Skip;
   bool plainHit = s == NoteState::Hit && !flight;
-  if (plainHit && age >= FeedbackMotion::TapSeconds) return true;
+  if (plainHit && age >= FeedbackMotion::TapSeconds) return CardFate::Skip;
   bool held = hold && s == NoteState::Active;
   float K = Travel / ApproachSeconds;
-  float z0 = s == NoteState::Hit || held ? 0 : K * static_cast<float>(D);
-  float z = z0;
+  float z = s == NoteState::Hit || held ? 0 : K * static_cast<float>(D);
   bool chordPending = peer >= 0 && ps != NoteState::Miss && s != NoteState::Miss &&
                       (s == NoteState::Pending || ps == NoteState::Pending);
   if (chordPending) z = K * static_cast<float>(D);
   if (session.StopOnMiss && s == NoteState::Pending) z = TikoMissedCardPath::DepartingZ(z);
   bool early = s == NoteState::Miss || (s == NoteState::Active && !hold);
-  if (z < -10) return true;
-  if (early && z + CardDepthAt(z) / 2 <= DeckFront) return true;
-  if (slot >= PoolSize) {
-    // A dense passage needs more cards than the pool holds: draw the first ones, say so once.
-    if (!capacityLogged) LogWarning("Visible card capacity exceeded.");
-    capacityLogged = true;
-    return false;
-  }
-  if (s == NoteState::Hit) ++AfterHitCount;
-  Card& card = pool[slot];
-  visualSlots[i] = slot;
-  card.noteIndex = i;
+  if (z < -10) return CardFate::Skip;
+  if (early && z + CardDepthAt(z) / 2 <= DeckFront) return CardFate::Skip;
+  f = {.i = i,
+       .state = s,
+       .kind = &kind,
+       .direction = session.DirectionAt(i),
+       .D = D,
+       .age = age,
+       .hold = hold,
+       .flight = flight,
+       .plainHit = plainHit,
+       .held = held,
+       .z = z};
+  return CardFate::Draw;
+}
 
-  float o = s == NoteState::Hit || s == NoteState::Active ? static_cast<float>(std::exp(-18 * age)) : 0;
-  bool slide = kind == "slide";
-  double C = slide && (s == NoteState::Active || s == NoteState::Hit) ? EasedSlideOffset(session, i, t) : 0;
-  int L = session.LaneAt(i);
-  float x = (static_cast<float>(L) - 1.5f + static_cast<float>(C)) * LaneSpacing;
-  float Dz = CardDepthAt(z);
-  if (slide && s == NoteState::Active) {
-    int now = session.LaneNow(i, t);
+// The card's lane position (a slide's follows its path), depth and glow, and the lane flashes a
+// slide under the finger lights.
+void TikoStage::PlaceCard(const RhythmSession& session, double t, CardFrame& f) {
+  NoteState s = f.state;
+  f.o = s == NoteState::Hit || s == NoteState::Active ? static_cast<float>(std::exp(-18 * f.age)) : 0;
+  f.slide = *f.kind == "slide";
+  double C = f.slide && (s == NoteState::Active || s == NoteState::Hit) ? EasedSlideOffset(session, f.i, t) : 0;
+  f.lane = session.LaneAt(f.i);
+  f.x = (static_cast<float>(f.lane) - 1.5f + static_cast<float>(C)) * LaneSpacing;
+  f.Dz = CardDepthAt(f.z);
+  if (f.slide && s == NoteState::Active) {
+    int now = session.LaneNow(f.i, t);
     if (now >= 0 && now < 4) flashes[now] = std::max(flashes[now], 0.55f);
-    int next = session.LaneNow(i, std::min(session.EndAt(i), t + 0.3));
+    int next = session.LaneNow(f.i, std::min(session.EndAt(f.i), t + 0.3));
     if (next != now && next >= 0 && next < 4) flashes[next] = std::max(flashes[next], ReducedEffects ? 0.22f : 0.38f);
   }
-  float pulse = FeedbackMotion::HoldPulse(BeatPosition);
-  if (held && !ReducedEffects) pulse = std::max(pulse, static_cast<float>(std::exp(-14 * (StageNow() - holdTicks[L]))));
+  f.pulse = FeedbackMotion::HoldPulse(BeatPosition);
+  if (f.held && !ReducedEffects)
+    f.pulse = std::max(f.pulse, static_cast<float>(std::exp(-14 * (StageNow() - holdTicks[f.lane]))));
+}
 
-  // Pose.
-  Quaternion q = Quaternion::Identity();
-  float S = 1;
-  Vector3 position;
-  if (flight) {
-    FlightPose P = FeedbackMotion::Flight(age, d);
-    S = P.Scale();
-    q = Quaternion::Euler(P.Pitch(), 0, P.Roll());
-    position = {x + P.X(), P.Y() + 0.09f, P.Z()};
-    ++FlyingCards;
-    HighestFlight = std::max(HighestFlight, P.Y());
-    if (std::abs(d) == 1 && age >= FeedbackMotion::LaneArrivalSeconds) {
-      int target = L + d;
-      HorizontalLandingError =
-          std::max(HorizontalLandingError, std::abs(ImpulsePosition(d, x, age).x - LaneX(static_cast<float>(target))));
-      if (target >= 0 && target < 4 && !landed[i]) {
-        landed[i] = true;
-        strikePending[target] = true;
-        burstStrength[target] = 0.3f;
-        burstDuration[target] = 0.2f;
-        burstDirections[target] = {};
-      }
-    }
-  } else if (held) {
-    position = {x, 0.09f + 0.031f * o + 0.009f * pulse, z};
+// A flying card's pose; a sideways flight that reaches its neighbour lane strikes it once.
+void TikoStage::PoseFlight(CardFrame& f) {
+  FlightPose P = FeedbackMotion::Flight(f.age, f.direction);
+  f.S = P.Scale();
+  f.q = Quaternion::Euler(P.Pitch(), 0, P.Roll());
+  f.position = {f.x + P.X(), P.Y() + 0.09f, P.Z()};
+  ++FlyingCards;
+  HighestFlight = std::max(HighestFlight, P.Y());
+  if (std::abs(f.direction) != 1 || f.age < FeedbackMotion::LaneArrivalSeconds) return;
+  int target = f.lane + f.direction;
+  HorizontalLandingError = std::max(
+      HorizontalLandingError, std::abs(ImpulsePosition(f.direction, f.x, f.age).x - LaneX(static_cast<float>(target))));
+  if (target >= 0 && target < 4 && !landed[f.i]) {
+    landed[f.i] = true;
+    strikePending[target] = true;
+    burstStrength[target] = 0.3f;
+    burstDuration[target] = 0.2f;
+    burstDirections[target] = {};
+  }
+}
+
+// The tile's position, turn and size: flying, held (pulsing with the beat) or on its way.
+void TikoStage::PoseCard(Card& card, CardFrame& f) {
+  f.q = Quaternion::Identity();
+  f.S = 1;
+  if (f.flight) {
+    PoseFlight(f);
+  } else if (f.held) {
+    f.position = {f.x, 0.09f + 0.031f * f.o + 0.009f * f.pulse, f.z};
   } else {
-    S = plainHit ? FeedbackMotion::TapScale(age) : 1;
-    position = {x, 0.09f + 0.031f * o, z};
+    f.S = f.plainHit ? FeedbackMotion::TapScale(f.age) : 1;
+    f.position = {f.x, 0.09f + 0.031f * f.o, f.z};
   }
   SetActive(card.tile, true);
-  card.tile->SetLocalPosition(position);
-  card.tile->SetLocalRotation(q * card.rotation);
-  float Hf = flight ? 1 - 0.07f * o : plainHit ? std::max(0.05f, 1 - static_cast<float>(age) / 0.12f) : 1 - 0.16f * o;
-  float Lz = Dz * (kind == "small" ? 0.5f : 1);
-  card.tile->SetLocalScale({(1 - 0.025f * o) * S, Hf * S, Lz / CardDepth * S});
+  card.tile->SetLocalPosition(f.position);
+  card.tile->SetLocalRotation(f.q * card.rotation);
+  f.Hf = f.flight     ? 1 - 0.07f * f.o
+         : f.plainHit ? std::max(0.05f, 1 - static_cast<float>(f.age) / 0.12f)
+                      : 1 - 0.16f * f.o;
+  f.Lz = f.Dz * (*f.kind == "small" ? 0.5f : 1);
+  card.tile->SetLocalScale({(1 - 0.025f * f.o) * f.S, f.Hf * f.S, f.Lz / CardDepth * f.S});
+}
 
-  // Exit surface and dissolve.
+// The exit surface a settled or departing card dissolves on; returns how far it has dissolved.
+float TikoStage::ExitCard(const RhythmSession& session, Card& card, const CardFrame& f) {
   float dissolve = 0;
   bool exit;
-  if (s == NoteState::Hit) {
-    dissolve = Smooth(static_cast<float>(age / 0.16));
+  if (f.state == NoteState::Hit) {
+    dissolve = Smooth(static_cast<float>(f.age / 0.16));
     exit = true;
-  } else if (s == NoteState::Miss) {
-    dissolve = Smooth(z / DeckFront);
+  } else if (f.state == NoteState::Miss) {
+    dissolve = Smooth(f.z / DeckFront);
     exit = true;
   } else {
-    exit = z - Lz * S / 2 <= -1.5f && !KeptWhole(session, s);
+    exit = f.z - f.Lz * f.S / 2 <= -1.5f && !KeptWhole(session, f.state);
   }
   SwitchExit(card, exit);
+  return dissolve;
+}
 
-  // Colours.
+// The face, rim and glow colours of the card's state; a pending card warms towards gold while a
+// late press could still rescue it.
+void TikoStage::ColourCard(const RhythmSession& session, Card& card, const CardFrame& f, float dissolve) {
+  NoteState s = f.state;
   Color E;
   float r = 0;
   if (s == NoteState::Pending) {
-    E = NoteTone(kind);
-    r = LateRescueBlend(D, session.LateGoodAt(i));
+    E = NoteTone(*f.kind);
+    r = LateRescueBlend(f.D, session.LateGoodAt(f.i));
     E = Lerp(E, {1, 0.84f, 0.24f, 1}, std::min(0.3f * r, 1.0f));
   } else if (s == NoteState::Hit) {
     E = {1, 0.94f, 0.76f, 1};
   } else if (s == NoteState::Miss) {
     E = {0.12f, 0.105f, 0.09f, 1};
   } else {
-    E = Lerp(NoteTone(kind), cosmeticAccent, 0.22f);
+    E = Lerp(NoteTone(*f.kind), cosmeticAccent, 0.22f);
   }
-  if (held) E = Lerp(E, {1, 0.93f, 0.66f, 1}, std::clamp(pulse * (ReducedEffects ? 0.1f : 0.45f), 0.0f, 1.0f));
+  if (f.held) E = Lerp(E, {1, 0.93f, 0.66f, 1}, std::clamp(f.pulse * (ReducedEffects ? 0.1f : 0.45f), 0.0f, 1.0f));
   Color rim = MoltenNotes() ? (s == NoteState::Active ? Color{1, 0.8f, 0.42f, 1} : Color{0.78f, 0.44f, 0.12f, 1})
                             : Lerp(graphite, cosmeticAccent, 0.68f);
   rim = Lerp(rim, gold, std::clamp(0.08f * r, 0.0f, 1.0f));
@@ -473,68 +519,70 @@ bool TikoStage::DrawCard(const RhythmSession& session, int i, double t, int& slo
     rim = Lerp(rim, {1, 0.82f, 0.43f, 1}, ReducedEffects ? 0.48f : std::clamp(0.7f + 0.22f * KickPulse, 0.0f, 1.0f));
   Color face = s == NoteState::Hit ? Color{1, 0.946f, 0.778f, 1} : E;
   float glow = s == NoteState::Hit      ? 0.85f
-               : s == NoteState::Active ? (MoltenNotes() ? 0.32f + 0.1f * pulse : 0.1f + 0.055f * pulse)
+               : s == NoteState::Active ? (MoltenNotes() ? 0.32f + 0.1f * f.pulse : 0.1f + 0.055f * f.pulse)
                                         : 0;
-  float sheen = s == NoteState::Hit ? static_cast<float>(age / (flight ? 0.58 : 0.24)) : -1;
-  for (std::size_t f = 0; f < card.faces.size(); ++f) {
-    int part = card.parts[f];
-    if (part == 0)
-      SetColor(card.faces[f], {0.012f, 0.018f, 0.021f, 1}, 0.04f, 0, -1, dissolve);
-    else if (part == 1)
-      SetColor(card.faces[f], rim, 0.04f, 0, -1, dissolve);
+  float sheen = s == NoteState::Hit ? static_cast<float>(f.age / (f.flight ? 0.58 : 0.24)) : -1;
+  for (std::size_t part = 0; part < card.faces.size(); ++part) {
+    if (card.parts[part] == 0)
+      SetColor(card.faces[part], {0.012f, 0.018f, 0.021f, 1}, 0.04f, 0, -1, dissolve);
+    else if (card.parts[part] == 1)
+      SetColor(card.faces[part], rim, 0.04f, 0, -1, dissolve);
     else
-      SetColor(card.faces[f], face, noteStyle.Metallic, glow, sheen, dissolve);
+      SetColor(card.faces[part], face, noteStyle.Metallic, glow, sheen, dissolve);
   }
+}
 
-  // Glyph.
-  bool glyphKind = IsGesture(kind) || hold;
-  bool solid = !plainHit;
-  bool showGlyph = glyphKind && (flight || (solid && (z > DeckFront || KeptWhole(session, s))));
-  float b = s == NoteState::Active && kind == "hold_swipe" ? HoldReleaseBlend(session.EndAt(i), t) : 0;
-  auto arrow = d == 2 ? upIcon : d == -2 ? downIcon : swipeIcon;
+// The glyph on a gesture or hold card (riding the card, or flying off with a flicked one), and
+// the release arrow a hold-swipe shows as its end nears.
+void TikoStage::DrawGlyph(const RhythmSession& session, Card& card, const CardFrame& f, double t) {
+  const std::string& kind = *f.kind;
+  int d = f.direction;
+  bool glyphKind = IsGesture(kind) || f.hold;
+  bool solid = !f.plainHit;
+  bool showGlyph = glyphKind && (f.flight || (solid && (f.z > DeckFront || KeptWhole(session, f.state))));
   SetActive(card.icon.object, showGlyph);
-  if (showGlyph) {
-    auto mesh = slide ? slideIcon : (hold && !flight) || !IsGesture(kind) ? holdIcon : arrow;
-    if (card.icon.filter->GetMesh() != mesh) card.icon.filter->SetMesh(mesh);
-    Vector3 at = flight ? ImpulsePosition(d, x, age) : position + q * Vector3{0, S * Hf * 0.223f, 0};
-    Quaternion turn = IsGesture(kind) && d == -1 ? q * Quaternion::Euler(0, 180, 0) : q;
-    card.icon.object->SetLocalPosition(at);
-    card.icon.object->SetLocalRotation(turn);
-    FlightPose I = FeedbackMotion::Impulse(age, d);
-    card.icon.object->SetLocalScale(
-        flight ? Vector3{I.Scale(), 1, I.Scale()}
-               : Vector3{(IsGesture(kind) ? 1.2f : 1.08f) * S, S, std::min(Lz * 0.72f, 1.65f) * S});
-    Color glyph = flight          ? Lerp(cosmeticAccent, ivory, 0.45f)
-                  : MoltenNotes() ? Color{0.11f, 0.055f, 0.02f, 1}
-                                  : Color{1, 1, 1, 1} + (cosmeticAccent - Color{1, 1, 1, 1}) * 0.18f;
-    glyph.a = 1 - b;
-    SetColor(card.icon.face, glyph, 0, flight ? 0.8f * I.Light() : 0, -1, 0);
-    IconAttachmentError = std::max(IconAttachmentError, Vector3::Distance(card.icon.object->LocalPosition(), at));
-    if (flight && view && std::abs(d) == 2) {
-      float travel = view->WorldToViewportPoint(at).y - view->WorldToViewportPoint({x, 0.313f, 0}).y;
-      if (d > 0)
-        UpFlightScreenTravel = std::max(UpFlightScreenTravel, travel);
-      else {
-        DownFlightScreenTravel = std::min(DownFlightScreenTravel, travel);
-        DownFlightLateralDrift = std::max(DownFlightLateralDrift, std::abs(position.x - x));
-      }
-    }
-    SetActive(card.releaseIcon.object, b > 0);
-    if (b > 0) {
-      if (card.releaseIcon.filter->GetMesh() != arrow) card.releaseIcon.filter->SetMesh(arrow);
-      card.releaseIcon.object->SetLocalPosition(at + Vector3{0, 0.003f, 0});
-      card.releaseIcon.object->SetLocalRotation(turn);
-      card.releaseIcon.object->SetLocalScale({1.2f, 1, 1.35f});
-      SetColor(card.releaseIcon.face, {graphite.r, graphite.g, graphite.b, b}, 0, 0, -1, 0);
-    }
-  } else {
+  if (!showGlyph) {
     SetActive(card.releaseIcon.object, false);
+    return;
   }
-  DrawHoldPieces(session, card, i, t, x, z, pulse, held, d, Lz);
-  SetActive(card.trail.object, flight);
-  if (flight) DrawTrail(card, d, x, age);
-  ++slot;
-  return true;
+  float b = f.state == NoteState::Active && kind == "hold_swipe" ? HoldReleaseBlend(session.EndAt(f.i), t) : 0;
+  auto arrow = d == 2 ? upIcon : d == -2 ? downIcon : swipeIcon;
+  auto mesh = f.slide ? slideIcon : (f.hold && !f.flight) || !IsGesture(kind) ? holdIcon : arrow;
+  if (card.icon.filter->GetMesh() != mesh) card.icon.filter->SetMesh(mesh);
+  Vector3 at = f.flight ? ImpulsePosition(d, f.x, f.age) : f.position + f.q * Vector3{0, f.S * f.Hf * 0.223f, 0};
+  Quaternion turn = IsGesture(kind) && d == -1 ? f.q * Quaternion::Euler(0, 180, 0) : f.q;
+  card.icon.object->SetLocalPosition(at);
+  card.icon.object->SetLocalRotation(turn);
+  FlightPose I = FeedbackMotion::Impulse(f.age, d);
+  card.icon.object->SetLocalScale(
+      f.flight ? Vector3{I.Scale(), 1, I.Scale()}
+               : Vector3{(IsGesture(kind) ? 1.2f : 1.08f) * f.S, f.S, std::min(f.Lz * 0.72f, 1.65f) * f.S});
+  Color glyph = f.flight        ? Lerp(cosmeticAccent, ivory, 0.45f)
+                : MoltenNotes() ? Color{0.11f, 0.055f, 0.02f, 1}
+                                : Color{1, 1, 1, 1} + (cosmeticAccent - Color{1, 1, 1, 1}) * 0.18f;
+  glyph.a = 1 - b;
+  SetColor(card.icon.face, glyph, 0, f.flight ? 0.8f * I.Light() : 0, -1, 0);
+  IconAttachmentError = std::max(IconAttachmentError, Vector3::Distance(card.icon.object->LocalPosition(), at));
+  if (f.flight && view && std::abs(d) == 2) MeasureFlight(f, at);
+  SetActive(card.releaseIcon.object, b > 0);
+  if (b <= 0) return;
+  if (card.releaseIcon.filter->GetMesh() != arrow) card.releaseIcon.filter->SetMesh(arrow);
+  card.releaseIcon.object->SetLocalPosition(at + Vector3{0, 0.003f, 0});
+  card.releaseIcon.object->SetLocalRotation(turn);
+  card.releaseIcon.object->SetLocalScale({1.2f, 1, 1.35f});
+  SetColor(card.releaseIcon.face, {graphite.r, graphite.g, graphite.b, b}, 0, 0, -1, 0);
+}
+
+// How far an upward or downward flicked glyph travels on screen, and how far a downward one
+// drifts sideways.
+void TikoStage::MeasureFlight(const CardFrame& f, Vector3 at) {
+  float travel = view->WorldToViewportPoint(at).y - view->WorldToViewportPoint({f.x, 0.313f, 0}).y;
+  if (f.direction > 0) {
+    UpFlightScreenTravel = std::max(UpFlightScreenTravel, travel);
+  } else {
+    DownFlightScreenTravel = std::min(DownFlightScreenTravel, travel);
+    DownFlightLateralDrift = std::max(DownFlightLateralDrift, std::abs(f.position.x - f.x));
+  }
 }
 
 // In a run that stops at the first miss a pending card eases away past the deck front whole, until

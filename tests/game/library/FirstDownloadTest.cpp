@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "game/RunScript.h"
 #include "game/library/LibraryGame.h"
 #include "game/library/TikoDownloadButton.h"
+#include "game/run/FlawlessPlayer.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::test {
@@ -51,7 +51,7 @@ TEST_F(FirstDownloadTest, AFreshProfileDownloadsTheOpenPackageSongAndPlaysIt) {
   EXPECT_EQ(game->downloadedRevision, "vela-drom-r1");
   // The first twenty seconds played flawlessly make the run: a short test, a whole credited run.
   game->endTime = std::min(game->endTime, game->runStart + 20);
-  ScriptFlawlessPlay(*app, *game);
+  test::FlawlessPlayer{*app, *game}.Notes();
   ASSERT_TRUE(Until([&] { return !game->playing; }, 60 * 120)) << "the run never finished";
   const TikoRun& run = game->lastRun.value();
   EXPECT_GT(run.score, 0);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/chart/ChartData.h"
-#include "game/RunScript.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/library/LibraryGame.h"
+#include "game/run/FlawlessPlayer.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::test {
@@ -41,7 +41,7 @@ TEST_F(OfflineRunTest, AnInstalledSongPlaysItsPackageOffline) {
   const std::string revision = std::string(TextOf(game->chart->chart_revision));
   const ChartData packaged = JsonRead<ChartData>(ReadText(JoinPath(Songs("lumo-tares-r1"), "easy.json"), 16 << 20));
   EXPECT_EQ(revision, std::string(TextOf(packaged.chart_revision)));
-  ScriptFlawlessPlay(*app, *game);
+  test::FlawlessPlayer{*app, *game}.Notes();
   ASSERT_TRUE(Until([&] { return !game->playing; }, 200 * 120)) << "the run never finished";
   const TikoRun& run = game->lastRun.value();
   EXPECT_EQ(run.score, run.maxScore);

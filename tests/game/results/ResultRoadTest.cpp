@@ -14,12 +14,13 @@
 #include "engine/app/App.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/BuiltInRun.h"
 #include "game/GameTestApp.h"
-#include "game/RunScript.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/library/TikoTurntablePreview.h"
 #include "game/results/PageTest.h"
 #include "game/results/TikoRewardMotion.h"
+#include "game/run/FlawlessPlayer.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -131,7 +132,7 @@ TEST_F(ResultRoad, TheSleeveTurnsTheActiveRoomWithTheSongsCover) {
 TEST_F(ResultRoad, APlayedFlawlessRunEndsOnItsCreditedDiamondPage) {
   Boot();
   ASSERT_TRUE(test::StartBuiltInRun(*app, *game, "ketra-lom", 0)) << game->errorMessage;
-  test::ScriptFlawlessPlay(*app, *game);
+  test::FlawlessPlayer{*app, *game}.Notes();
   for (int i = 0; i < 200 * 120 && game->playing; ++i) Frame();
   ASSERT_FALSE(game->playing);
   Frame(2);

@@ -17,16 +17,16 @@
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
-#include "game/run/RunScript.h"
+#include "game/run/RunTestApp.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
 namespace {
 
-class CalibrationTest : public test::RunTest {
+class CalibrationTest : public test::RunDirectorTest {
  protected:
   void Boot() {
-    BootOnKetraLom();
+    RunDirectorTest::Boot();
     game->profile->ObserveSaves([this](AtomicWriteStep step) {
       if (step == AtomicWriteStep::Replaced) ++saves;
       if (failSaves) throw std::runtime_error("disk full");
@@ -41,7 +41,7 @@ class CalibrationTest : public test::RunTest {
       game->RequestSelectedStart(training, false);
     ASSERT_TRUE(RunUntil([&] { return game->playing; }, 600)) << game->errorMessage;
     app->SetRenderFrameInterval(1000000);
-    test::ScriptNotes(*app, *game, 0, game->session->Count(), late);
+    test::FlawlessPlayer{.app = *app, .game = *game, .late = late, .byEar = true}.Range(0, game->session->Count());
     ASSERT_TRUE(RunUntil([&] { return !game->playing; }, 120 * 120)) << "the run never finished";
   }
 

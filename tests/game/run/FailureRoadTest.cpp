@@ -27,7 +27,7 @@
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/input/TikoInput.h"
 #include "game/online/lounge/TikoLoungeAudio.h"
-#include "game/run/RunScript.h"
+#include "game/run/RunTestApp.h"
 #include "game/run/TikoFailureMotion.h"
 #include "game/run/TikoRecordView.h"
 #include "game/run/TikoReviveReveal.h"
@@ -41,10 +41,10 @@ namespace {
 
 constexpr double kStep = 1.0 / 120;
 
-class FailureRoadTest : public test::RunTest {
+class FailureRoadTest : public test::RunDirectorTest {
  protected:
   void Boot(bool reduced = false, int balance = 12) {
-    BootOnKetraLom();
+    RunDirectorTest::Boot();
     game->profile->vBalance = balance;
     game->profile->reducedEffects = reduced;
     // A player past the first steps: runs stop at their first miss.
@@ -63,7 +63,7 @@ class FailureRoadTest : public test::RunTest {
     skipped = note;
     for (int n = 0; n < s.Count() && skipped < 0; ++n)
       if (s.TimeAt(n) >= 12) skipped = n;
-    test::ScriptNotes(*app, *game, 0, skipped);
+    Player().Range(0, skipped);
     ASSERT_TRUE(RunUntil([&] { return game->session->KnockedOut(); }, 120 * 30));
     knockedAt = engine::Time::UnscaledTimeDouble();
     exitSeconds = game->stage->MissedCardExitSeconds();
@@ -251,7 +251,7 @@ TEST_F(FailureRoadTest, AMissRevivesForVAndFinishesCredited) {
   EXPECT_EQ(game->profile->vBalance, 7);
   EXPECT_TRUE(game->profile->Marked("v:revive:" + game->runId + ":0"));
   EXPECT_EQ(CueCount("rewind"), 1);
-  test::ScriptNotes(*app, *game, skipped, game->session->Count());
+  Player().Range(skipped, game->session->Count());
   std::vector<std::string> shown;
   double rewindSeconds = 0, inputBack = -1;
   bool rewindShot = false, bannerShot = false;

@@ -1,8 +1,9 @@
 #pragma once
-// A flawless play of the running session written into the app's input script as the reference
-// replay plays it: a press at note time at the lane's strike point, held to the end of a hold,
-// swipes of 0.3 lane widths, slides followed along their paths, every stamp taken from the clock's own mapping of song
-// time.
+// The one scripted player of the game tests: touches written into the app's input script as the
+// reference replay plays them. A press at note time at the lane's strike point, held to the end of
+// a hold, swipes of 0.3 lane widths, slides followed along their paths, every stamp taken from the
+// clock's own mapping of song time. A player may come a fixed time late, and may aim at what it
+// hears rather than at what is judged.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,15 +22,33 @@ namespace tiko::test {
 struct FlawlessPlayer {
   engine::App& app;
   TikoGame& game;
+  // Seconds every touch comes after the moment it aims at.
+  double late = 0;
+  // Aims at the moment a note is heard (audio time) instead of the moment it is judged (audio time
+  // plus the player's offset): a player whose offset setting does not fit yet, as a calibration
+  // sees one.
+  bool byEar = false;
 
   static constexpr std::int64_t FingerOf(int note) { return 100 + note; }
 
-  // The real time at which the clock hears song time s: the clock's mapping, read now.
+  // The real time at which this player touches for song time s: the clock's mapping, read now.
   double RealAt(double s) const {
     double dsp = app.Audio().DspNow();
     const SongClock& clock = game.audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
+    double aimed = byEar ? clock.AudioTime(dsp) : clock.JudgementTime(dsp);
+    double dspAt = dsp + (s - aimed) / clock.Rate();
+    return engine::Time::RealTime() - (dsp - dspAt) + late;
+  }
+
+  // Every note of the session from song time `from` up to `until`.
+  void Notes(double from = -1, double until = 1e9) {
+    for (int n = 0; n < game.session->Count(); ++n)
+      if (game.session->TimeAt(n) >= from && game.session->TimeAt(n) < until) Note(n);
+  }
+
+  // The notes first..last−1 of the session.
+  void Range(int first, int last) {
+    for (int n = first; n < last && n < game.session->Count(); ++n) Note(n);
   }
 
   // The press of one note at its time; its gesture and its release unless `held`.
@@ -42,8 +61,9 @@ struct FlawlessPlayer {
   // The end of one note's gesture: the swipe and the lift.
   void Release(int n, double down) { Lift(n, down, FingerOf(n)); }
 
-  // The whole gesture of note n pressed at song time `at` on `finger`: for a jam's session, whose
-  // compactions reuse note indices while earlier fingers may still be down.
+  // The whole gesture of note n pressed at song time `at` on `finger`: a press off its note's time,
+  // or a jam's session, whose compactions reuse note indices while earlier fingers may still be
+  // down.
   void Gesture(int n, double at, std::int64_t finger) {
     double down = RealAt(at);
     Press(n, down, finger);
@@ -89,13 +109,6 @@ struct FlawlessPlayer {
                         .y = at.y,
                         .timestamp = RealAt(std::min(t, s.EndAt(n)))});
     }
-  }
-
- public:
-  // Every note of the session from song time `from` up to `until`.
-  void Notes(double from = -1, double until = 1e9) {
-    for (int n = 0; n < game.session->Count(); ++n)
-      if (game.session->TimeAt(n) >= from && game.session->TimeAt(n) < until) Note(n);
   }
 };
 

@@ -22,7 +22,7 @@
 #include "game/audio/TikoAudioClock.h"
 #include "game/audio/TikoCelebrationAudio.h"
 #include "game/online/TikoArenaClient.h"
-#include "game/run/NoteTouches.h"
+#include "game/run/FlawlessPlayer.h"
 #include "game/run/TikoComboDigits.h"
 #include "game/run/TikoHudGlass.h"
 #include "game/run/TikoHudWidgets.h"
@@ -57,26 +57,18 @@ class HudRoadTest : public test::GameTest {
     app->SetRenderFrameInterval(1000000);
   }
 
-  double RealAt(double s) const {
-    double dsp = app->Audio().DspNow();
-    const SongClock& clock = game->audioClock->Clock;
-    double dspAt = dsp + (s - clock.JudgementTime(dsp)) / clock.Rate();
-    return engine::Time::RealTime() - (dsp - dspAt);
-  }
-
   // Touches for every note as the reference replay plays them, but `late` seconds late on the
   // note `goodNote`, none on `missedNote`, and an extra touch `early` before `earlyNote`.
   void Script(int goodNote, double late, int missedNote, int earlyNote, double early) {
     const RhythmSession& s = *game->session;
-    float lane = game->stage->BoardPixels() * 0.25f;
-    auto& script = app->Script();
+    test::FlawlessPlayer player{*app, *game};
     for (int n = 0; n < s.Count(); ++n) {
       if (n == missedNote) continue;
-      engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
-      std::int64_t finger = 100 + n;
-      double down = RealAt(s.TimeAt(n) + (n == goodNote ? late : 0));
-      if (n == earlyNote) script.Tap(5000 + n, at.x, at.y, RealAt(s.TimeAt(n) - early), 0.02);
-      test::AddNoteTouches(script, s, n, at, lane, finger, down, [&](double t) { return RealAt(t); });
+      if (n == earlyNote) {
+        engine::Vector2 at = game->stage->StrikeScreenPoint(s.LaneAt(n));
+        app->Script().Tap(5000 + n, at.x, at.y, player.RealAt(s.TimeAt(n) - early), 0.02);
+      }
+      player.Gesture(n, s.TimeAt(n) + (n == goodNote ? late : 0), test::FlawlessPlayer::FingerOf(n));
     }
   }
 

@@ -15,7 +15,7 @@
 #include "engine/ui/Text.h"
 #include "game/GameTestApp.h"
 #include "game/audio/TikoAudioClock.h"
-#include "game/run/RunScript.h"
+#include "game/run/RunTestApp.h"
 #include "game/ui/MapTouches.h"
 #include "game/ui/TikoSongMap.h"
 #include "profile/TikoProfile.h"
@@ -69,7 +69,7 @@ TEST(PracticeRules, AttemptLines) {
   EXPECT_EQ(game.PracticeInsight(), "Versuch 1 · dein Ausgangspunkt für diese Passage");
 }
 
-class PracticeTest : public test::RunTest {
+class PracticeTest : public test::RunDirectorTest {
  protected:
   TikoSongMap& MapNamed(const std::string& name) {
     engine::Object* object = Find(name);
@@ -82,7 +82,7 @@ class PracticeTest : public test::RunTest {
 // moves the slice under the finger (the page stays while the finger is down) and lifting the
 // finger starts the training run of the slice it left.
 TEST_F(PracticeTest, TheRhythmMapFollowsADragAndItsLiftStartsThatSlice) {
-  BootOnKetraLom();
+  Boot();
   game->difficulty = 2;
   game->PracticeScreen();
   Frame(3);
@@ -121,7 +121,7 @@ TEST_F(PracticeTest, TheRhythmMapFollowsADragAndItsLiftStartsThatSlice) {
 }
 
 TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
-  BootOnKetraLom();
+  Boot();
   game->PracticeScreen();
   Frame(30);
   engine::Object* eighty = Find("Practice tempo 80");
@@ -146,7 +146,7 @@ TEST_F(PracticeTest, EightyPercentPitchesBothStemsAndOnTimeTapsArePerfect) {
     game->session->Judged.Subscribe([&](const Judgement& j) {
       if (j.IsHit()) errors.push_back(j.Error);
     });
-    test::ScriptNotes(*app, *game, 0, game->session->Count());
+    Player().Range(0, game->session->Count());
     engine::AudioMixer& mixer = app->Audio().Mixer();
     auto* clock = game->audioClock;
     while (game->playing) {

@@ -11,7 +11,7 @@
 #include "core/session/Judgement.h"
 #include "core/session/RhythmSession.h"
 #include "engine/render/Mesh.h"
-#include "game/StageTestApp.h"
+#include "game/stage/StageTestApp.h"
 #include "game/stage/TikoStage.h"
 
 namespace tiko::test {
@@ -25,7 +25,7 @@ class StageCardsTest : public StageTestApp {
   }
   void TearDown() override { app.reset(); }
 
-  void Play(ChartData chart) {
+  void Play(const ChartData& chart) {
     session = std::make_unique<RhythmSession>(chart, TikoStage::DefaultLateGood, RhythmSession::EarlyGood);
   }
   // Draws the session at that song time and runs one frame of the app.

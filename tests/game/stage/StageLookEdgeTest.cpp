@@ -13,8 +13,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
-#include "game/StageTestApp.h"
 #include "game/stage/StageIds.h"
+#include "game/stage/StageTestApp.h"
 #include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 

@@ -8,9 +8,10 @@
 #include "base/Log.h"
 #include "core/session/RhythmSession.h"
 #include "game/Allocations.h"
+#include "game/BuiltInRun.h"
 #include "game/GameTestApp.h"
-#include "game/RunScript.h"
 #include "game/audio/TikoAudioClock.h"
+#include "game/run/FlawlessPlayer.h"
 #include "game/stage/TikoStage.h"
 
 namespace tiko {
@@ -35,7 +36,7 @@ TEST_F(StagePlayTest, KetraLomHardDrawsEveryFrameAndCelebratesEachChordOnce) {
   ASSERT_TRUE(test::StartBuiltInRun(*app, *game, "ketra-lom", 2)) << game->errorMessage;
   const RhythmSession& session = *game->session;
   ASSERT_EQ(Chords(session), 4) << "the hard chart has four chords";
-  test::ScriptFlawlessPlay(*app, *game);
+  test::FlawlessPlayer{*app, *game}.Notes();
 
   int steadyChecks = 0;
   for (int frame = 0; game->playing && frame < 200 * 120; ++frame) {

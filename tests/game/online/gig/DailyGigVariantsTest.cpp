@@ -16,7 +16,7 @@
 #include "engine/ui/Text.h"
 #include "game/audio/TikoAudioClock.h"
 #include "game/online/gig/GigFixture.h"
-#include "game/run/RunScript.h"
+#include "game/run/FlawlessPlayer.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko {
@@ -134,7 +134,7 @@ TEST_F(DailyGigVariantsTest, AKnockOutInTheSecondSongIsPractisedAtItsPlaceInThat
   for (int n = 0; n < s.Count() && missed < 0; ++n)
     if (s.TimeAt(n) >= plan.Starts()[1] + 3 && s.TimeAt(n) < plan.Ends()[1] - 3) missed = n;
   ASSERT_GE(missed, 0) << "the second hook has notes";
-  test::ScriptNotes(*app, *game, 0, missed);
+  test::FlawlessPlayer{*app, *game}.Range(0, missed);
   ASSERT_TRUE(RunUntil([&] { return game->session->KnockedOut(); }, 120 * 120));
   const double t = game->session->FailureTime();
   ASSERT_EQ(plan.SegmentAt(t), 1);

@@ -79,6 +79,16 @@ TEST_F(StageTest, RecoveryIsTheTimeACardPassesItsDepth) {
   EXPECT_DOUBLE_EQ(stage->RecoverySeconds(), 0.34);
 }
 
+TEST(Stage, RecoveryWindow) {
+  TikoStage stage;
+  // Before the first placement there is no travel: the session's own late window.
+  EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
+  stage.Travel = 11.520833f;
+  EXPECT_NEAR(stage.RecoverySeconds(), 0.4588, 1e-4);
+  stage.ApproachSeconds = 0;
+  EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
+}
+
 TEST_F(StageTest, RepeatedOrEmptyPlacementChangesNothing) {
   Screen(1080, 1920);
   stage->PlaceCamera();

@@ -19,7 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/text/Font.h"
 #include "game/Allocations.h"
-#include "game/StageTestApp.h"
+#include "game/stage/StageTestApp.h"
 #include "game/stage/TikoStage.h"
 #include "game/stage/TikoStageLyrics.h"
 

@@ -1,16 +1,10 @@
 #pragma once
-// A built-in run started on the real game and played flawlessly by the run director's touch script.
+// A built-in run started on the real game, ready for the flawless player.
 
-#include <cstdint>
 #include <string>
 
-#include "core/session/RhythmSession.h"
 #include "engine/app/App.h"
-#include "engine/app/Time.h"
-#include "engine/input/Input.h"
-#include "game/run/FlawlessPlayer.h"
 #include "game/shell/TikoGame.h"
-#include "game/stage/TikoStage.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::test {
@@ -28,11 +22,6 @@ inline bool StartBuiltInRun(engine::App& app, TikoGame& game, const std::string&
   // Frames are drawn only for screenshots: the timing is what matters.
   app.SetRenderFrameInterval(1000000);
   return game.playing;
-}
-
-// A flawless play of the running session from `from` on, as the reference replay plays it.
-inline void ScriptFlawlessPlay(engine::App& app, TikoGame& game, double from = -1) {
-  FlawlessPlayer{app, game}.Notes(from);
 }
 
 }  // namespace tiko::test

@@ -17,7 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Object.h"
 #include "game/Allocations.h"
-#include "game/StageTestApp.h"
+#include "game/stage/StageTestApp.h"
 #include "game/stage/TikoMissedCard.h"
 #include "game/stage/TikoStage.h"
 

@@ -17,7 +17,6 @@
 #include "engine/ui/Text.h"
 #include "game/KitTestApp.h"
 #include "game/audio/TikoAudioClock.h"
-#include "game/stage/TikoStage.h"
 #include "game/ui/TikoGraphics.h"
 #include "game/ui/TikoMenuDesign.h"
 #include "game/ui/TikoMenuMotion.h"
@@ -184,16 +183,6 @@ TEST(Builders, Duration) {
                {std::nan(""), "0:00"},
                {std::numeric_limits<double>::infinity(), "0:00"}};
   for (const Case& c : cases) EXPECT_EQ(TikoGame::Duration(c.seconds), c.text) << c.seconds;
-}
-
-TEST(Stage, RecoveryWindow) {
-  TikoStage stage;
-  // Before the first placement there is no travel: the session's own late window.
-  EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
-  stage.Travel = 11.520833f;
-  EXPECT_NEAR(stage.RecoverySeconds(), 0.4588, 1e-4);
-  stage.ApproachSeconds = 0;
-  EXPECT_EQ(stage.RecoverySeconds(), TikoStage::DefaultLateGood);
 }
 
 TEST_F(KitTest, GameDefaultsAndStaticTable) {

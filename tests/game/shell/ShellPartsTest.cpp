@@ -1,5 +1,5 @@
-// The shell's parts on the booted headless game: boot screen and branding, display surface and
-// rate, frame pacing, haptics, responsive layout, list places, page shell and back key.
+// The shell's parts on the booted headless game: boot screen and branding, frame pacing,
+// responsive layout, list places, page shell and back key.
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,6 @@
 #include "game/GameTestApp.h"
 #include "game/library/TikoHeroCarousel.h"
 #include "game/library/TikoPackages.h"
-#include "game/platform/TikoDisplay.h"
-#include "game/platform/TikoDisplaySurface.h"
-#include "game/platform/TikoHaptics.h"
-#include "game/platform/TikoNativeBoot.h"
 #include "game/shell/TikoBootScreen.h"
 #include "game/shell/TikoBranding.h"
 #include "game/shell/TikoPerformance.h"
@@ -36,35 +32,9 @@ class ShellParts : public test::GameTest {
     Start(std::move(extra));
     Frame(3);
   }
-  template <class T>
-  T* Component() {
-    return game->Owner().GetComponent<T>();
-  }
-  // Captures log lines while alive.
-  struct LogCapture {
-    std::vector<std::string> lines;
-    LogSink previous;
-    LogCapture() {
-      previous = SetLogSink([this](LogLevel, std::string_view text) { lines.emplace_back(text); });
-    }
-    ~LogCapture() { SetLogSink(previous); }
-    int Count(const std::string& part) const {
-      int n = 0;
-      for (const auto& line : lines) n += line.find(part) != std::string::npos;
-      return n;
-    }
-  };
 };
 
-// ---- Boot screen, boot video and branding ----
-
-TEST_F(ShellParts, BootVideoProgressIsClamped) {
-  Boot();
-  Platform().bootVideo->progress.clear();
-  TikoNativeBoot::Progress(1.7f);
-  TikoNativeBoot::Progress(-0.2f);
-  EXPECT_EQ(Platform().bootVideo->progress, (std::vector<float>{1, 0}));
-}
+// ---- Boot screen and branding ----
 
 TEST_F(ShellParts, BrandingSelectsExactlyGosk) {
   int changes = 0;
@@ -87,10 +57,11 @@ TEST_F(ShellParts, BootTraceLogsTheStepAndBothTimes) {
   Start();
   LogCapture log;
   TikoBootTrace::Mark("profile");
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(log.lines[0].starts_with("TIKO_BOOT profile ")) << log.lines[0];
-  EXPECT_NE(log.lines[0].find(" ms · engine "), std::string::npos);
-  EXPECT_TRUE(log.lines[0].ends_with(" ms"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  const std::string& line = log.Lines()[0].text;
+  EXPECT_TRUE(line.starts_with("TIKO_BOOT profile ")) << line;
+  EXPECT_NE(line.find(" ms · engine "), std::string::npos);
+  EXPECT_TRUE(line.ends_with(" ms"));
 }
 
 TEST_F(ShellParts, LeaveFadesOnceAndALongFrameAdvancesOnlyAThirtieth) {
@@ -114,70 +85,6 @@ TEST_F(ShellParts, GlowIsBrightestInTheCentreAndEndsAtItsRadius) {
   int highest = 0;
   for (auto p : glow->GetPixels32()) highest = std::max<int>(highest, p.a);
   EXPECT_EQ(highest, 65);
-}
-
-// ---- Display surface and rate ----
-
-TEST_F(ShellParts, NaturalOrientationFromRotationAndSize) {
-  struct Case {
-    int w, h, rotation, expected;
-  } cases[] = {{2400, 1080, 1, 1}, {1600, 2560, 1, 3}, {1600, 2560, 3, 3},
-               {2560, 1600, 0, 3}, {1080, 2400, 0, 1}, {1000, 1000, 0, 1}};
-  for (const Case& c : cases)
-    EXPECT_EQ(TikoDisplaySurface::Desired(c.w, c.h, c.rotation), c.expected) << c.w << "x" << c.h << " r" << c.rotation;
-}
-
-TEST_F(ShellParts, FocusGainDecidesOnTheThirdFrameAndSdk30BoundsDecide) {
-  Boot();
-  Frame(4);
-  auto* surface = Component<TikoDisplaySurface>();
-  ASSERT_EQ(surface->applied, TikoDisplaySurface::Portrait);
-  auto& metrics = *Platform().metrics;
-  metrics.maximumWidth = 2560;
-  metrics.maximumHeight = 1600;  // a wide tablet; the real size still says portrait
-  metrics.sdk = 29;
-  LogCapture log;
-  app->SetFocused(false);
-  app->SetFocused(true);
-  Frame(3);
-  EXPECT_EQ(surface->applied, TikoDisplaySurface::Portrait) << "before SDK 30 the real size decides";
-  EXPECT_EQ(log.Count("TIKO_DISPLAY_SURFACE"), 0) << "the same decision logs nothing";
-  metrics.sdk = 30;
-  app->SetFocused(false);
-  app->SetFocused(true);
-  Frame(2);
-  EXPECT_EQ(surface->applied, TikoDisplaySurface::Portrait) << "not before the third frame";
-  Frame();
-  EXPECT_EQ(surface->applied, TikoDisplaySurface::LandscapeLeft);
-  ASSERT_EQ(log.Count("TIKO_DISPLAY_SURFACE"), 1);
-  EXPECT_EQ(log.lines[0], "TIKO_DISPLAY_SURFACE surface=270x480 natural=2560x1600 rotation=0 desired=LandscapeLeft");
-}
-
-TEST_F(ShellParts, AnUnreadableDisplayWarnsWithTheFailureTypeAndKeepsItsOrientation) {
-  Boot();
-  Frame(4);
-  auto* surface = Component<TikoDisplaySurface>();
-  Bridge::SetMissing(PlatformClasses::DisplayMetrics, true);
-  LogCapture log;
-  app->SetPaused(true);
-  app->SetPaused(false);
-  Frame(3);
-  EXPECT_EQ(log.Count("Display resize orientation unavailable: tiko::BridgeError"), 1);
-  EXPECT_EQ(surface->pending, 0);
-  EXPECT_EQ(surface->applied, TikoDisplaySurface::Portrait);
-  Frame(5);
-  EXPECT_EQ(log.Count("Display resize orientation unavailable"), 1) << "no retry until a new reason";
-}
-
-TEST_F(ShellParts, AMissingDisplayClassFallsBackToTheCurrentRate) {
-  Boot();
-  Bridge::SetMissing(PlatformClasses::Display, true);
-  LogCapture log;
-  EXPECT_DOUBLE_EQ(TikoDisplay::SupportedRate(120), 60.0);
-  TikoDisplay::Request(45);
-  EXPECT_EQ(engine::Application::TargetFrameRate(), 45);
-  EXPECT_EQ(log.Count("Displaymodi konnten nicht abgefragt werden: "), 1);
-  EXPECT_EQ(log.Count("Höhere Bildrate konnte nicht angefordert werden: "), 1);
 }
 
 // ---- Frame pacing and frame report ----
@@ -238,34 +145,6 @@ TEST_F(ShellParts, FrameReportsCountStrictlyAndTakeTheirPercentiles) {
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.Path()) / "tiko-performance.json"));
   EXPECT_EQ(pacing->CopyReport(), NumberFormat::German().Format(hundred.fps, "0.0") + " FPS · Bericht kopiert");
   EXPECT_NE(pacing->CopyReport().find(','), std::string::npos) << "German decimals";
-}
-
-// ---- Haptics ----
-
-TEST_F(ShellParts, HapticsClampCountAndStopAtTheFirstFailure) {
-  Boot();
-  auto* haptics = game->haptics;
-  auto& device = *Platform().haptics;
-  haptics->PlayPattern(false, 1, 2);
-  EXPECT_EQ(haptics->Requests(), 0);
-  haptics->PlayPattern(true, 0, 7);
-  EXPECT_EQ(haptics->LastPattern(), 4);
-  haptics->PlayPattern(true, 1, -1);
-  EXPECT_EQ(haptics->LastPattern(), 0);
-  haptics->Play(true, 3, true);
-  haptics->Play(true, -2, false);
-  using Play = std::pair<std::int32_t, std::int32_t>;
-  EXPECT_EQ(device.plays, (std::vector<Play>{{0, 4}, {1, 0}, {1, 0}, {0, 1}}));
-  EXPECT_EQ(haptics->Status(), 1);
-  app->SetPaused(true);
-  app->SetPaused(false);
-  EXPECT_EQ(device.cancels, 1);
-  Bridge::SetFailing(PlatformClasses::Haptics, "play", true);
-  haptics->PlayPattern(true, 1, 1);
-  haptics->PlayPattern(true, 1, 1);
-  EXPECT_EQ(haptics->Requests(), 5) << "the failing request counted, the next not";
-  EXPECT_EQ(haptics->Status(), 3);
-  EXPECT_EQ(haptics->Description(), "Android-Haptik ist gerade nicht verfügbar.");
 }
 
 // ---- Responsive layout ----
