@@ -118,13 +118,7 @@ double PeakBytesPerFileByte(const std::string& text, Read read) {
   return static_cast<double>(heap::peak - before) / static_cast<double>(text.size());
 }
 
-ChartData ReadFromEvents(const std::string& text) { return tiko::JsonRead<ChartData>(text); }
-
-ChartData ReadFromLibraryEvents(const std::string& text) {
-  ChartData chart;
-  tiko::json_detail::ReadLibraryEvents(text, chart);
-  return chart;
-}
+ChartData ReadRecordText(const std::string& text) { return tiko::JsonRead<ChartData>(text); }
 
 ChartData ReadThroughTree(const std::string& text) {
   ChartData chart;
@@ -240,12 +234,12 @@ constexpr double kReadGoalMs = 1.5;
 constexpr double kReadGoalRatio = 1.2;
 
 void BM_ReadChart(benchmark::State& state) {
-  TimeRead(state, ReadFromEvents);
+  TimeRead(state, ReadRecordText);
   const std::string text = ChartText();
   SimdReader anchor(text);
-  if (tiko::JsonWrite(anchor(text)) != tiko::JsonWrite(ReadFromEvents(text)))
+  if (tiko::JsonWrite(anchor(text)) != tiko::JsonWrite(ReadRecordText(text)))
     return state.SkipWithError("simdjson read a different chart");
-  const PairedTimes pairs = TimePairs(text, ReadFromEvents, anchor, 200);
+  const PairedTimes pairs = TimePairs(text, ReadRecordText, anchor, 200);
   std::printf("chart read, %d notes: %.3f ms (goal %.1f ms), simdjson %.3f ms, %.2fx simdjson (goal %.1fx; median of pairs)\n",
               kNotes, pairs.oursMs, kReadGoalMs, pairs.anchorMs, pairs.ratio, kReadGoalRatio);
   state.counters["goal_ms"] = kReadGoalMs;
@@ -254,10 +248,6 @@ void BM_ReadChart(benchmark::State& state) {
   state.counters["goal_simdjson_ratio"] = kReadGoalRatio;
 }
 BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond)->Iterations(300);
-
-// The same events from the JSON library's tokenizer, which JsonRead used before: for comparison.
-void BM_ReadChartFromLibraryEvents(benchmark::State& state) { TimeRead(state, ReadFromLibraryEvents); }
-BENCHMARK(BM_ReadChartFromLibraryEvents)->Unit(benchmark::kMillisecond);
 
 // The tree reader, which JsonRead falls back to: for comparison.
 void BM_ReadChartThroughTree(benchmark::State& state) { TimeRead(state, ReadThroughTree); }
@@ -280,7 +270,7 @@ void BM_LoadChart(benchmark::State& state) {
   for (auto _ : state) {
     const double start = tiko::bench::ThreadCpuMs();
     {
-      ChartData chart = ReadFromEvents(text);
+      ChartData chart = ReadRecordText(text);
       tiko::ChartFlowRefiner::Refine(chart);
       tiko::RhythmSession session(chart, tiko::RhythmSession::DefaultLateGood, tiko::RhythmSession::EarlyGood);
       benchmark::DoNotOptimize(session);
@@ -289,7 +279,7 @@ void BM_LoadChart(benchmark::State& state) {
   }
   std::printf("chart load (read, re-lane, session), %d notes: %.3f ms median (goal %.0f ms)\n", kNotes,
               tiko::bench::Median(loads), kGoalMs);
-  ChartData chart = ReadFromEvents(text);
+  ChartData chart = ReadRecordText(text);
   state.counters["findings_before_relaning"] = static_cast<double>(tiko::ChartAudit::Validate(chart).size());
   state.counters["findings"] =
       static_cast<double>(tiko::ChartAudit::Validate(tiko::ChartFlowRefiner::Refine(chart)).size());
