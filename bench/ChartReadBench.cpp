@@ -178,7 +178,9 @@ struct SimdReader {
   simd::parser parser;
   std::string padded;
 
-  explicit SimdReader(const std::string& text) : padded(text) { padded.reserve(text.size() + simdjson::SIMDJSON_PADDING); }
+  explicit SimdReader(const std::string& text) : padded(text) {
+    padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  }
 
   ChartData operator()(const std::string&) {
     simd::document document = parser.iterate(simdjson::padded_string_view(padded));
@@ -240,8 +242,9 @@ void BM_ReadChart(benchmark::State& state) {
   if (tiko::JsonWrite(anchor(text)) != tiko::JsonWrite(ReadRecordText(text)))
     return state.SkipWithError("simdjson read a different chart");
   const PairedTimes pairs = TimePairs(text, ReadRecordText, anchor, 200);
-  std::printf("chart read, %d notes: %.3f ms (goal %.1f ms), simdjson %.3f ms, %.2fx simdjson (goal %.1fx; median of pairs)\n",
-              kNotes, pairs.oursMs, kReadGoalMs, pairs.anchorMs, pairs.ratio, kReadGoalRatio);
+  std::printf(
+      "chart read, %d notes: %.3f ms (goal %.1f ms), simdjson %.3f ms, %.2fx simdjson (goal %.1fx; median of pairs)\n",
+      kNotes, pairs.oursMs, kReadGoalMs, pairs.anchorMs, pairs.ratio, kReadGoalRatio);
   state.counters["goal_ms"] = kReadGoalMs;
   state.counters["goal_bytes_per_file_byte"] = 3;
   state.counters["simdjson_ratio"] = pairs.ratio;

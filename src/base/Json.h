@@ -264,7 +264,7 @@ class JsonCursor {
   [[noreturn]] static void Unsettled();
 
   void SkipSpace() {
-    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;  // compact text has none
+    if (p_<end_&& static_cast<unsigned char>(*p_)> ' ') return;  // compact text has none
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   // The next byte after any space; a NUL byte is wrong wherever it is looked at, so it marks the end.

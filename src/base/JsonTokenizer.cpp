@@ -41,8 +41,8 @@ const char* SkipPlain(const char* p, const char* end) {
     while (end - p >= 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, p, sizeof word);
-      const std::uint64_t special = below(word ^ ('"' * kOnes), 1) | below(word ^ ('\\' * kOnes), 1) |
-                                    below(word, 0x20) | (word & kHighs);
+      const std::uint64_t special =
+          below(word ^ ('"' * kOnes), 1) | below(word ^ ('\\' * kOnes), 1) | below(word, 0x20) | (word & kHighs);
       if (special != 0) return p + std::countr_zero(special) / 8;
       p += 8;
     }
@@ -52,9 +52,8 @@ const char* SkipPlain(const char* p, const char* end) {
 }
 
 // The powers of ten a double holds exactly.
-constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

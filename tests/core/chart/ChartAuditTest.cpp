@@ -118,7 +118,9 @@ TEST(ChartAuditTest, ChartTheSessionRefusesYieldsOnlyItsMessage) {
        "Invalid hold duration."},
       // refused only by the reference replay, which the audit otherwise spares itself
       {"endless section",
-       [](ChartData& c) { c.sections = std::vector<SongSection>{{std::nullopt, 0, INFINITY, 0}}; },
+       [](ChartData& c) {
+         c.sections = std::vector<SongSection>{{std::nullopt, 0, INFINITY, 0}};
+       },
        "The song time must be finite."},
   };
   for (const Case& c : cases) {
