@@ -192,8 +192,10 @@ struct SimdReader {
   }
 };
 
-// Our read and the anchor's, in pairs that take turns going first; each side's median and the
-// median of the pairs' ratios.
+// Our read and the anchor's (each with freeing its records), in pairs that take turns going first;
+// each side's median and the median of the pairs' ratios. Both then read with the same heap: timed
+// alone, a reader whose records are all that lies at the top of the heap pays for the allocator
+// handing those pages back after every round and faulting them in again (up to twice the time).
 struct PairedTimes {
   double oursMs = 0;
   double anchorMs = 0;
@@ -205,8 +207,10 @@ PairedTimes TimePairs(const std::string& text, Ours ours, Anchor& anchor, int ro
   std::vector<double> oursMs, anchorMs, ratios;
   auto time = [&](auto& read) {
     const double start = tiko::bench::ThreadCpuMs();
-    ChartData chart = read(text);
-    benchmark::DoNotOptimize(chart.notes->size());
+    {
+      ChartData chart = read(text);
+      benchmark::DoNotOptimize(chart.notes->size());
+    }
     return tiko::bench::ThreadCpuMs() - start;
   };
   for (int round = 0; round < rounds; ++round) {
