@@ -229,6 +229,7 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       {R"({"name":"\u00e4\u20AC\u0000x\u007f"})", true},
       {R"({"name":"\ud83c\udfb5 \uD834\uDD1E"})", true},
       {R"({"l\u0061ne":3,"label":"\\"})", true},
+      {R"({"lan":1,"lanes":2,"Lane":3,"lane":4,"labe":"x","label":"y"})", true},  // near misses of a name
       {"{\"name\":\"Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5 \xE2\x82\xAC \x7F\"}", true},
       {"{\"name\":\"\xF4\x8F\xBF\xBF \xEE\x80\x80 \xED\x9F\xBF\"}", true},  // the highest and the edges
       {R"({"name":"\ud83c"})", false},                                      // a lone high surrogate
