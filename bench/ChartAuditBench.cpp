@@ -3,7 +3,10 @@
 // Goal: audit plus re-laning under 5 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
+
+#include "BenchClock.h"
 
 #include "core/chart/ChartAudit.h"
 #include "core/chart/ChartFlowRefiner.h"
@@ -112,22 +115,29 @@ void BM_Refine(benchmark::State& state) {
 BENCHMARK(BM_Refine)->Unit(benchmark::kMillisecond);
 
 void BM_AuditAndRefine(benchmark::State& state) {
+  constexpr double kGoalMs = 5;
   const ChartData file = MakeChart();
   std::size_t findings = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
     ChartData chart = file;
     state.ResumeTiming();
+    const double start = tiko::bench::ThreadCpuMs();
     findings = ChartAudit::Validate(chart).size();
     ChartFlowRefiner::Refine(chart);
+    times.push_back(tiko::bench::ThreadCpuMs() - start);
     benchmark::DoNotOptimize(chart.notes->back().lane);
   }
+  std::printf("chart audit + re-lane, %d notes: %.3f ms median (goal under %.0f ms)\n", kNotes,
+              tiko::bench::Median(times), kGoalMs);
+  state.counters["goal_ms"] = kGoalMs;
   ChartData refined = file;
   ChartFlowRefiner::Refine(refined);
   state.counters["file_findings"] = static_cast<double>(findings);
   state.counters["refined_findings"] = static_cast<double>(ChartAudit::Validate(refined).size());
 }
-BENCHMARK(BM_AuditAndRefine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AuditAndRefine)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

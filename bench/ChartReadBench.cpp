@@ -1,16 +1,21 @@
-// Reading a 3,000-note chart of all six kinds from its text (goal: 1.5 ms or less), and the memory
-// the read takes at its peak for each byte of the file (goal: 3 bytes or less).
+// Reading a 3,000-note chart of all six kinds from its text (goal: 1.5 ms or less, and at most 1.2
+// times what simdjson's on-demand parser takes to fill the same records, measured in interleaved
+// pairs), and the memory the read takes at its peak for each byte of the file (goal: 3 bytes or
+// less). Thread CPU time.
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "base/Json.h"
 #include "core/chart/ChartAudit.h"
 #include "core/chart/ChartData.h"
@@ -113,18 +118,110 @@ double PeakBytesPerFileByte(const std::string& text, Read read) {
   return static_cast<double>(heap::peak - before) / static_cast<double>(text.size());
 }
 
-ChartData ReadFromEvents(const std::string& text) { return tiko::JsonRead<ChartData>(text); }
-
-ChartData ReadFromLibraryEvents(const std::string& text) {
-  ChartData chart;
-  tiko::json_detail::ReadLibraryEvents(text, chart);
-  return chart;
-}
+ChartData ReadRecordText(const std::string& text) { return tiko::JsonRead<ChartData>(text); }
 
 ChartData ReadThroughTree(const std::string& text) {
   ChartData chart;
   tiko::FromJsonInto(tiko::JsonParse(text), chart);
   return chart;
+}
+
+// The anchor: simdjson's on-demand parser filling the same records through the same field lists,
+// each declared field looked up in turn (in a file written in declared order, the next key). An
+// absent or null key keeps the field, as the record reader does. The text is padded once, as a
+// reader that owns its buffer would keep it.
+namespace simd = simdjson::ondemand;
+
+template <class T>
+void SimdValue(simd::value value, T& out);
+
+struct SimdFields {
+  simd::object& object;
+  template <class T>
+  void operator()(const char* key, T& field) {
+    simd::value value;
+    if (object.find_field_unordered(key).get(value) != simdjson::SUCCESS || value.is_null()) return;
+    SimdValue(value, field);
+  }
+};
+
+template <class T>
+void SimdValue(simd::value value, T& out) {
+  using namespace tiko::json_detail;
+  if constexpr (std::is_same_v<T, bool>) {
+    out = value.get_bool();
+  } else if constexpr (std::is_integral_v<T>) {
+    out = static_cast<T>(static_cast<std::int64_t>(value.get_int64()));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    out = static_cast<T>(static_cast<double>(value.get_double()));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out = static_cast<std::string_view>(value.get_string());
+  } else if constexpr (IsOptional<T>::value) {
+    out.emplace();
+    SimdValue(value, *out);
+  } else if constexpr (IsVector<T>::value) {
+    out.clear();
+    for (simd::value item : value.get_array()) {
+      out.emplace_back();
+      if (!item.is_null()) SimdValue(item, out.back());
+    }
+  } else {
+    simd::object object = value.get_object();
+    T fresh{};
+    SimdFields fields{object};
+    fresh.Fields(fields);
+    out = std::move(fresh);
+  }
+}
+
+struct SimdReader {
+  simd::parser parser;
+  std::string padded;
+
+  explicit SimdReader(const std::string& text) : padded(text) {
+    padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  }
+
+  ChartData operator()(const std::string&) {
+    simd::document document = parser.iterate(simdjson::padded_string_view(padded));
+    simd::object object = document.get_object();
+    ChartData chart;
+    SimdFields fields{object};
+    chart.Fields(fields);
+    return chart;
+  }
+};
+
+// Our read and the anchor's (each with freeing its records), in pairs that take turns going first;
+// each side's median and the median of the pairs' ratios. Both then read with the same heap: timed
+// alone, a reader whose records are all that lies at the top of the heap pays for the allocator
+// handing those pages back after every round and faulting them in again (up to twice the time).
+struct PairedTimes {
+  double oursMs = 0;
+  double anchorMs = 0;
+  double ratio = 0;
+};
+
+template <class Ours, class Anchor>
+PairedTimes TimePairs(const std::string& text, Ours ours, Anchor& anchor, int rounds) {
+  std::vector<double> oursMs, anchorMs, ratios;
+  auto time = [&](auto& read) {
+    const double start = tiko::bench::ThreadCpuMs();
+    {
+      ChartData chart = read(text);
+      benchmark::DoNotOptimize(chart.notes->size());
+    }
+    return tiko::bench::ThreadCpuMs() - start;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    const bool oursFirst = round % 2 == 0;
+    const double first = oursFirst ? time(ours) : time(anchor);
+    const double second = oursFirst ? time(anchor) : time(ours);
+    oursMs.push_back(oursFirst ? first : second);
+    anchorMs.push_back(oursFirst ? second : first);
+    ratios.push_back(oursMs.back() / std::max(anchorMs.back(), 1e-6));
+  }
+  return {tiko::bench::Median(oursMs), tiko::bench::Median(anchorMs), tiko::bench::Median(ratios)};
 }
 
 // Times one reader over the chart and notes the peak memory it takes.
@@ -139,39 +236,63 @@ void TimeRead(benchmark::State& state, Read read) {
   state.counters["bytes_per_file_byte"] = PeakBytesPerFileByte(text, read);
 }
 
-void BM_ReadChart(benchmark::State& state) {
-  TimeRead(state, ReadFromEvents);
-  state.counters["goal_ms"] = 1.5;
-  state.counters["goal_bytes_per_file_byte"] = 3;
-}
-BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond);
+constexpr double kReadGoalMs = 1.5;
+constexpr double kReadGoalRatio = 1.2;
 
-// The same events from the JSON library's tokenizer, which JsonRead used before: for comparison.
-void BM_ReadChartFromLibraryEvents(benchmark::State& state) { TimeRead(state, ReadFromLibraryEvents); }
-BENCHMARK(BM_ReadChartFromLibraryEvents)->Unit(benchmark::kMillisecond);
+void BM_ReadChart(benchmark::State& state) {
+  TimeRead(state, ReadRecordText);
+  const std::string text = ChartText();
+  SimdReader anchor(text);
+  if (tiko::JsonWrite(anchor(text)) != tiko::JsonWrite(ReadRecordText(text)))
+    return state.SkipWithError("simdjson read a different chart");
+  const PairedTimes pairs = TimePairs(text, ReadRecordText, anchor, 200);
+  std::printf(
+      "chart read, %d notes: %.3f ms (goal %.1f ms), simdjson %.3f ms, %.2fx simdjson (goal %.1fx; median of pairs)\n",
+      kNotes, pairs.oursMs, kReadGoalMs, pairs.anchorMs, pairs.ratio, kReadGoalRatio);
+  state.counters["goal_ms"] = kReadGoalMs;
+  state.counters["goal_bytes_per_file_byte"] = 3;
+  state.counters["simdjson_ratio"] = pairs.ratio;
+  state.counters["goal_simdjson_ratio"] = kReadGoalRatio;
+}
+BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The tree reader, which JsonRead falls back to: for comparison.
 void BM_ReadChartThroughTree(benchmark::State& state) { TimeRead(state, ReadThroughTree); }
 BENCHMARK(BM_ReadChartThroughTree)->Unit(benchmark::kMillisecond);
 
+// The anchor alone.
+void BM_ReadChartWithSimdjson(benchmark::State& state) {
+  SimdReader anchor(ChartText());
+  TimeRead(state, std::ref(anchor));
+}
+BENCHMARK(BM_ReadChartWithSimdjson)->Unit(benchmark::kMillisecond);
+
 // What a run start does with a chart (goal: 4 ms or less): read it, re-lane it, which audits the
 // re-laned chart to keep or undo it, and build its judging session. The findings are counted once,
 // outside the timing: the run start does not audit a second time.
 void BM_LoadChart(benchmark::State& state) {
+  constexpr double kGoalMs = 4;
   const std::string text = ChartText();
+  std::vector<double> loads;
   for (auto _ : state) {
-    ChartData chart = ReadFromEvents(text);
-    tiko::ChartFlowRefiner::Refine(chart);
-    tiko::RhythmSession session(chart, tiko::RhythmSession::DefaultLateGood, tiko::RhythmSession::EarlyGood);
-    benchmark::DoNotOptimize(session);
+    const double start = tiko::bench::ThreadCpuMs();
+    {
+      ChartData chart = ReadRecordText(text);
+      tiko::ChartFlowRefiner::Refine(chart);
+      tiko::RhythmSession session(chart, tiko::RhythmSession::DefaultLateGood, tiko::RhythmSession::EarlyGood);
+      benchmark::DoNotOptimize(session);
+    }
+    loads.push_back(tiko::bench::ThreadCpuMs() - start);
   }
-  ChartData chart = ReadFromEvents(text);
+  std::printf("chart load (read, re-lane, session), %d notes: %.3f ms median (goal %.0f ms)\n", kNotes,
+              tiko::bench::Median(loads), kGoalMs);
+  ChartData chart = ReadRecordText(text);
   state.counters["findings_before_relaning"] = static_cast<double>(tiko::ChartAudit::Validate(chart).size());
   state.counters["findings"] =
       static_cast<double>(tiko::ChartAudit::Validate(tiko::ChartFlowRefiner::Refine(chart)).size());
-  state.counters["goal_ms"] = 4;
+  state.counters["goal_ms"] = kGoalMs;
 }
-BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

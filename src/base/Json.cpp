@@ -211,36 +211,19 @@ float NarrowToFloat(double value, std::string_view key) {
   return static_cast<float>(value);
 }
 
-void Frame::Found(int index) {
-  auto& word = seen[index / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
-  if (word & bit) throw InvalidData("JSON field key given twice");
-  word |= bit;
-  expected = index + 1;
-}
-
-void EventReader::Key(std::string_view key) {
-  if (skipping_ > 0) return;
-  Frame& frame = frames_.back();
-  frame.pending = frame.ops->fieldIndex(frame, key);
-  if (frame.pending >= 0) frame.Found(frame.pending);
-}
-
-void EventReader::Open(bool object) {
-  if (++depth_ > kJsonMaxDepth)
-    throw InvalidData("JSON nesting is deeper than " + std::to_string(kJsonMaxDepth) + " levels");
-  if (skipping_ > 0)
-    ++skipping_;
-  else
-    frames_.back().ops->open(frames_.back(), object, *this);
-}
-
-void EventReader::Close() {
-  --depth_;
-  if (skipping_ > 0)
-    --skipping_;
-  else
-    frames_.pop_back();
+int FindField(const std::vector<FieldEntry>& entries, int expected, std::string_view key) {
+  // Field names are short: comparing them in place beats a call to memcmp per key.
+  auto same = [key](std::string_view name) {
+    if (name.size() != key.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (name[i] != key[i]) return false;
+    return true;
+  };
+  const int count = static_cast<int>(entries.size());
+  if (expected < count && same(entries[static_cast<std::size_t>(expected)].name)) return expected;
+  for (int i = 0; i < count; ++i)
+    if (same(entries[static_cast<std::size_t>(i)].name)) return i;
+  return -1;
 }
 
 double Scalar::AsDouble() const {

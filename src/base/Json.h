@@ -3,10 +3,13 @@
 // Include it from .cpp files only: headers that declare records include base/JsonRecord.h, so the
 // JSON library is compiled only where JSON is read or written.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -235,261 +238,238 @@ void TextWriter::Value(const T& value, std::string_view key) {
   }
 }
 
-// Reading a record straight from the parser's events, without building a tree (for a chart the
-// tree was most of the reading time and nine bytes per byte of file). A stack of frames, one per
-// open record or list, each with the operations of its target's type. Whatever the events alone
-// cannot settle exactly as the tree reader does (any error, a field key given twice, where the last
-// wins) raises InvalidData, and JsonReadInto reads the text again through the tree, so results and
-// messages stay those of the tree reader.
-class EventReader;
+// Reading a record straight from its text, without building a tree (for a chart the tree was most
+// of the reading time and nine bytes per byte of file): a strict tokenizer of our own walks the
+// text, and each record type's table of fields sends a value to the reader of its field's type.
+// Whatever it cannot settle exactly as the tree reader does (any error, a field key given twice,
+// where the last wins, a number the library rounds otherwise) raises InvalidData, and
+// JsonReadInto reads the text again through the tree, so results and messages stay the tree's.
+//
+// A field name of plain bytes only (printable ASCII without quote or backslash), which a key in the
+// text matches only when it has the same bytes between its quotes; its first eight bytes as a word.
+struct KeyPattern {
+  std::string_view name;
+  std::uint64_t head = 0;
+  std::uint64_t mask = 0;
+  bool usable = false;  // false for a name with other bytes
 
-struct Frame;
-
-struct FrameOps {
-  int (*fieldIndex)(const Frame& frame, std::string_view key);
-  void (*scalar)(Frame& frame, const Scalar& value);
-  void (*open)(Frame& frame, bool object, EventReader& reader);
+  explicit KeyPattern(std::string_view fieldName);
 };
 
-struct Frame {
-  void* target = nullptr;
-  const FrameOps* ops = nullptr;
-  int pending = -1;  // the field the next value goes to; -1 for a key the record does not have
-  int expected = 0;  // keys usually come in declared order: the field after the last one found
-  std::uint64_t seen[2] = {0, 0};
-
-  void Found(int index);
-};
-
-inline constexpr int kEventFieldLimit = 128;  // records with more fields are read through the tree
-
-struct NameCollector {
-  std::vector<std::string_view> names;
-  template <class T>
-  void operator()(const char* key, T&) {
-    names.emplace_back(key);
-  }
-};
-
-// The names of a record type's fields, taken once from any record of the type (some have no
-// default constructor).
-template <class T>
-const std::vector<std::string_view>& FieldNames(T& any) {
-  static const std::vector<std::string_view> names = [&] {
-    NameCollector collector;
-    any.Fields(collector);
-    return std::move(collector.names);
-  }();
-  return names;
-}
-
-// Calls act with the field at index, by counting through the record's field list.
-template <class Act>
-struct FieldVisitor {
-  int index;
-  Act& act;
-  int at = 0;
-  template <class T>
-  void operator()(const char*, T& field) {
-    if (at++ == index) act(field);
-  }
-};
-
-template <class T, class Act>
-void VisitField(T& record, int index, Act act) {
-  FieldVisitor<Act> visitor{index, act};
-  record.Fields(visitor);
-}
-
-template <class T>
-void StoreScalar(T& out, const Scalar& value) {
-  if (value.kind == Scalar::Kind::Null) return;  // a null field keeps its value, a null item its default
-  if constexpr (IsOptional<T>::value) {
-    typename T::value_type inner{};
-    StoreScalar(inner, value);
-    out = std::move(inner);
-  } else if constexpr (kScalarField<T>) {
-    FromScalar(value, out, "");
-  } else {
-    Mismatch("", "a scalar");
-  }
-}
-
-class EventReader {
+// The cursor accepts only text the JSON library parses to the same values (base/JsonTokenizer.cpp).
+class JsonCursor {
  public:
-  EventReader(void* record, const FrameOps* rootOps) { frames_.push_back(Frame{record, rootOps}); }
+  explicit JsonCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  void Push(void* target, const FrameOps* ops) { frames_.push_back(Frame{target, ops}); }
-  void Skip() { skipping_ = 1; }
+  [[noreturn]] static void Unsettled();
 
-  // The events, whichever tokenizer sends them.
-  void Value(const Scalar& value) {
-    if (skipping_ == 0) frames_.back().ops->scalar(frames_.back(), value);
+  void SkipSpace() {
+    if (p_<end_&& static_cast<unsigned char>(*p_)> ' ') return;  // compact text has none
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
-  void Key(std::string_view key);
-  void Open(bool object);
-  void Close();
-
-  // The same events in the JSON library's parser interface (see ReadLibraryEvents).
-  using number_integer_t = JsonValue::number_integer_t;
-  using number_unsigned_t = JsonValue::number_unsigned_t;
-  using number_float_t = JsonValue::number_float_t;
-  using string_t = JsonValue::string_t;
-  using binary_t = JsonValue::binary_t;
-  bool null() { return Send(Scalar{}); }
-  bool boolean(bool value) {
-    Scalar scalar{Scalar::Kind::Boolean};
-    scalar.boolean = value;
-    return Send(scalar);
+  // The next byte after any space; a NUL byte is wrong wherever it is looked at, so it marks the end.
+  char Next() {
+    SkipSpace();
+    return p_ < end_ ? *p_ : '\0';
   }
-  bool number_integer(number_integer_t value) {
-    Scalar scalar{Scalar::Kind::Integer};
-    scalar.integer = value;
-    return Send(scalar);
+  bool Take(char c) {
+    if (Next() != c) return false;
+    ++p_;
+    return true;
   }
-  bool number_unsigned(number_unsigned_t value) {
-    Scalar scalar{Scalar::Kind::Unsigned};
-    scalar.whole = value;
-    return Send(scalar);
+  void Expect(char c) {
+    if (!Take(c)) Unsettled();
   }
-  bool number_float(number_float_t value, const string_t&) {
-    Scalar scalar{Scalar::Kind::Float};
-    scalar.real = value;
-    return Send(scalar);
-  }
-  bool string(string_t& value) {
-    Scalar scalar{Scalar::Kind::String};
-    scalar.text = value;
-    return Send(scalar);
-  }
-  bool binary(binary_t&) { return false; }  // never sent for JSON text
-  bool start_object(std::size_t) { return Open(true), true; }
-  bool start_array(std::size_t) { return Open(false), true; }
-  bool end_object() { return Close(), true; }
-  bool end_array() { return Close(), true; }
-  bool key(string_t& key) { return Key(key), true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
- private:
-  bool Send(const Scalar& value) {
-    Value(value);
+  bool TakeNull() {
+    if (Next() != 'n') return false;
+    if (end_ - p_ < 4 || p_[1] != 'u' || p_[2] != 'l' || p_[3] != 'l') Unsettled();
+    p_ += 4;
     return true;
   }
 
-  std::vector<Frame> frames_;
-  int depth_ = 0;
-  int skipping_ = 0;  // levels open inside a value of an unknown key
-};
-
-// Sends the events of text to reader with a strict tokenizer of our own (five times as fast as the
-// library's on a chart). It accepts only text the library parses to the same values; anything else
-// (any error, a repeated key, a number beyond the double range either way) raises InvalidData.
-void Tokenize(std::string_view text, EventReader& reader);
-
-// kFresh: out was just made, so a record needs no reset.
-template <bool kFresh = false, class T>
-void OpenInto(T& out, bool object, EventReader& reader);
-
-// Field names are short: comparing them in place beats a call to memcmp per key.
-inline bool SameKey(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (name[i] != key[i]) return false;
-  return true;
-}
-
-template <class T>
-struct RecordFrame {
-  static int FieldIndex(const Frame& frame, std::string_view key) {
-    const auto& names = FieldNames(*static_cast<T*>(frame.target));
-    const int expected = frame.expected;
-    const int count = static_cast<int>(names.size());
-    if (expected < count && SameKey(names[static_cast<std::size_t>(expected)], key)) return expected;
-    for (int i = 0; i < count; ++i)
-      if (SameKey(names[static_cast<std::size_t>(i)], key)) return i;
-    return -1;
+  // Opens a list or an object, within the nesting limit; Items reads what it holds.
+  void Open(char bracket) {
+    Expect(bracket);
+    if (++depth_ > kJsonMaxDepth) Unsettled();
   }
-  static void OnScalar(Frame& frame, const Scalar& value) {
-    if (frame.pending < 0) return;
-    VisitField(*static_cast<T*>(frame.target), frame.pending, [&](auto& field) { StoreScalar(field, value); });
-  }
-  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
-    if (frame.pending < 0) return reader.Skip();
-    VisitField(*static_cast<T*>(frame.target), frame.pending, [&](auto& field) { OpenInto(field, object, reader); });
-  }
-  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
-};
-
-template <class V>
-struct ListFrame {
-  using Item = typename V::value_type;
-  static int FieldIndex(const Frame&, std::string_view) { return -1; }
-  static void OnScalar(Frame& frame, const Scalar& value) {
-    Item item{};
-    StoreScalar(item, value);
-    static_cast<V*>(frame.target)->push_back(std::move(item));
-  }
-  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
-    if constexpr (std::is_same_v<Item, bool>) {
-      Mismatch("", "a boolean");
-    } else {
-      auto& list = *static_cast<V*>(frame.target);
-      list.emplace_back();
-      OpenInto<true>(list.back(), object, reader);
+  // Calls item for each item of the open list or object up to its closing bracket.
+  template <class Item>
+  void Items(char close, Item item) {
+    if (!Take(close)) {
+      do item();
+      while (Take(','));
+      Expect(close);
     }
+    --depth_;
   }
-  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
+
+  std::string_view String();  // a view into the text, or into scratch_ when it has escapes
+  std::string_view Key() {
+    const std::string_view key = String();
+    Expect(':');
+    return key;
+  }
+  // Takes the next key and its colon when the key is exactly the pattern's name, as the key a
+  // record expects next mostly is.
+  bool TakeKey(const KeyPattern& key) {
+    if (Next() != '"') return false;
+    const std::size_t size = key.name.size();
+    const auto left = static_cast<std::size_t>(end_ - p_);
+    if (left < size + 2 || p_[size + 1] != '"') return false;
+    std::size_t from = 0;
+    if (left >= 9) {  // the first eight bytes of the name in one comparison
+      std::uint64_t word = 0;
+      std::memcpy(&word, p_ + 1, sizeof word);
+      if ((word & key.mask) != key.head) return false;
+      from = std::min<std::size_t>(size, 8);
+    }
+    for (std::size_t i = from; i < size; ++i)
+      if (p_[i + 1] != key.name[i]) return false;
+    p_ += size + 2;
+    Expect(':');
+    return true;
+  }
+  void Number(Scalar& out);
+  bool Boolean();
+  void SkipValue();  // a value no field takes, checked as closely as any other
+
+  // A byte-order mark before the record, only space after it.
+  void Begin();
+  void Finish();
+
+ private:
+  std::string_view ReadEscapedRest(const char* start);
+  void ReadEscape();
+  std::uint32_t ReadHex4();
+  std::uint32_t ReadCodePoint();
+  void SkipUtf8Sequence();
+  void ReadFloat(const char* start, std::ptrdiff_t power, std::uint64_t mantissa, bool negative, double& out);
+
+  const char* p_;
+  const char* end_;
+  std::string scratch_;
+  int depth_ = 0;
 };
 
-// The outermost object fills the record given, field by field (absent keys keep what is there).
+inline constexpr int kStrictFieldLimit = 128;  // records with more fields are read through the tree
+
+// kFresh: out was just made, so it needs no reset.
+template <bool kFresh = false, class T>
+void ReadInto(JsonCursor& cursor, T& out);
+
+// A field's value: null leaves the field as it is.
 template <class T>
-struct RootFrame {
-  static int FieldIndex(const Frame&, std::string_view) { return -1; }
-  static void OnScalar(Frame&, const Scalar&) { Mismatch("", "an object"); }
-  static void OnOpen(Frame& frame, bool object, EventReader& reader) {
-    if (!object || FieldNames(*static_cast<T*>(frame.target)).size() > static_cast<std::size_t>(kEventFieldLimit))
-      Mismatch("", "an object");
-    reader.Push(frame.target, &RecordFrame<T>::kOps);
-  }
-  static constexpr FrameOps kOps{&FieldIndex, &OnScalar, &OnOpen};
+void ReadField(JsonCursor& cursor, T& field) {
+  if (!cursor.TakeNull()) ReadInto(cursor, field);
+}
+
+// A record type's fields in declared order: name, place in the record, and reader.
+struct FieldEntry {
+  std::string_view name;
+  std::ptrdiff_t offset;
+  void (*read)(JsonCursor& cursor, char* field);
+  KeyPattern key;
 };
 
-// A present list or nested record replaces the field whole, as the tree reader does.
+template <class T>
+void ReadFieldAt(JsonCursor& cursor, char* field) {
+  ReadField(cursor, *reinterpret_cast<T*>(field));
+}
+
+struct FieldTableBuilder {
+  const char* record;
+  std::vector<FieldEntry> entries;
+  template <class T>
+  void operator()(const char* key, T& field) {
+    entries.push_back({key, reinterpret_cast<const char*>(&field) - record, &ReadFieldAt<T>, KeyPattern(key)});
+  }
+};
+
+// The table of a record type, taken once from any record of the type (some have no default
+// constructor).
+template <class T>
+const std::vector<FieldEntry>& FieldTable(T& any) {
+  static const std::vector<FieldEntry> entries = [&] {
+    FieldTableBuilder builder{reinterpret_cast<const char*>(&any), {}};
+    any.Fields(builder);
+    return std::move(builder.entries);
+  }();
+  return entries;
+}
+
+// The entry named key; keys usually come in declared order, so the one after the last found is
+// tried first. -1 for a key the record does not have.
+int FindField(const std::vector<FieldEntry>& entries, int expected, std::string_view key);
+
+// The fields of an open object over record: present keys replace fields, unknown keys are skipped.
+template <class T>
+void ReadFields(JsonCursor& cursor, T& record) {
+  const std::vector<FieldEntry>& entries = FieldTable(record);
+  if (entries.size() > static_cast<std::size_t>(kStrictFieldLimit)) JsonCursor::Unsettled();
+  char* const base = reinterpret_cast<char*>(&record);
+  std::uint64_t seen[2] = {0, 0};
+  int expected = 0;
+  const int count = static_cast<int>(entries.size());
+  cursor.Items('}', [&] {
+    const bool next = expected < count && entries[static_cast<std::size_t>(expected)].key.usable &&
+                      cursor.TakeKey(entries[static_cast<std::size_t>(expected)].key);
+    const int index = next ? expected : FindField(entries, expected, cursor.Key());
+    if (index < 0) return cursor.SkipValue();
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    if (seen[index / 64] & bit) JsonCursor::Unsettled();  // the tree decides which one wins
+    seen[index / 64] |= bit;
+    expected = index + 1;
+    const FieldEntry& entry = entries[static_cast<std::size_t>(index)];
+    entry.read(cursor, base + entry.offset);
+  });
+}
+
+// A present list or nested record replaces the field whole, as the tree reader does; a null item
+// of a list is a default item.
 template <bool kFresh, class T>
-void OpenInto(T& out, bool object, EventReader& reader) {
-  if constexpr (IsOptional<T>::value) {
+void ReadInto(JsonCursor& cursor, T& out) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out = cursor.Boolean();
+  } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+    Scalar scalar;
+    cursor.Number(scalar);
+    FromScalar(scalar, out, "");
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out.assign(cursor.String());
+  } else if constexpr (IsOptional<T>::value) {
     out.emplace();
-    OpenInto<true>(*out, object, reader);
+    ReadInto<true>(cursor, *out);
   } else if constexpr (IsVector<T>::value) {
-    if (object) Mismatch("", "an array");
-    out.clear();
-    reader.Push(&out, &ListFrame<T>::kOps);
+    cursor.Open('[');
+    if constexpr (!kFresh) out.clear();
+    cursor.Items(']', [&] {
+      if constexpr (std::is_same_v<typename T::value_type, bool>) {
+        bool item = false;
+        ReadField(cursor, item);
+        out.push_back(item);
+      } else {
+        auto& item = out.emplace_back();
+        if (!cursor.TakeNull()) ReadInto<true>(cursor, item);
+      }
+    });
   } else if constexpr (Record<T>) {
-    if (!object || FieldNames(out).size() > static_cast<std::size_t>(kEventFieldLimit)) Mismatch("", "an object");
+    cursor.Open('{');
     if constexpr (!kFresh) out = T{};
-    reader.Push(&out, &RecordFrame<T>::kOps);
+    ReadFields(cursor, out);
   } else {
-    Mismatch("", object ? "an object" : "an array");
+    static_assert(sizeof(T) == 0, "type not supported by JSON records");
   }
 }
 
-// Reads text over record from the tokenizer's events; InvalidData when the tree must decide.
+// Reads text over record (the outermost object fills it field by field); InvalidData when the tree
+// must decide.
 template <class T>
-void ReadEvents(std::string_view text, T& record) {
-  EventReader reader(&record, &RootFrame<T>::kOps);
-  Tokenize(text, reader);
-}
-
-// The same with the JSON library's tokenizer, which the reader used before: for comparison.
-template <class T>
-void ReadLibraryEvents(std::string_view text, T& record) {
-  EventReader reader(&record, &RootFrame<T>::kOps);
-  bool complete = false;
-  try {
-    complete = JsonValue::sax_parse(text.begin(), text.end(), &reader);
-  } catch (const nlohmann::json::exception&) {
-  }
-  if (!complete) throw InvalidData("JSON text is not a complete record");
+void ReadStrict(std::string_view text, T& record) {
+  JsonCursor cursor(text);
+  cursor.Begin();
+  cursor.Open('{');
+  ReadFields(cursor, record);
+  cursor.Finish();
 }
 
 }  // namespace json_detail
@@ -532,7 +512,7 @@ template <json_detail::Record T>
 void JsonReadInto(std::string_view text, T& record) {
   T read = record;
   try {
-    json_detail::ReadEvents(text, read);
+    json_detail::ReadStrict(text, read);
   } catch (const InvalidData&) {
     FromJsonInto(JsonParse(text), record);  // the tree reader settles it: its result or its message
     return;
@@ -545,7 +525,7 @@ template <json_detail::Record T>
 T JsonRead(std::string_view text) {
   T record{};
   try {
-    json_detail::ReadEvents(text, record);
+    json_detail::ReadStrict(text, record);
   } catch (const InvalidData&) {
     record = T{};
     FromJsonInto(JsonParse(text), record);

@@ -208,7 +208,7 @@ std::string EventOutcome(std::string_view text, Tokenize tokenize) {
 }
 
 std::string OwnTokenizerOutcome(std::string_view text) {
-  return EventOutcome(text, [](std::string_view t, Sample& s) { json_detail::ReadEvents(t, s); });
+  return EventOutcome(text, [](std::string_view t, Sample& s) { json_detail::ReadStrict(t, s); });
 }
 
 // The tokenizer settles text only where the tree reads the same record from it; any text the tree
@@ -217,6 +217,8 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
   using namespace std::literals;
   const std::string deepest = "{\"x\":" + std::string(63, '[') + std::string(63, ']') + "}";
   const std::string tooDeep = "{\"x\":" + std::string(64, '[') + std::string(64, ']') + "}";
+  // 1e4 written with a hundred thousand places and an exponent beyond them
+  const std::string farExponent = "{\"time\":0." + std::string(100000, '0') + "1e100005}";
   struct Case {
     std::string_view text;
     bool settles;
@@ -227,6 +229,7 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       {R"({"name":"\u00e4\u20AC\u0000x\u007f"})", true},
       {R"({"name":"\ud83c\udfb5 \uD834\uDD1E"})", true},
       {R"({"l\u0061ne":3,"label":"\\"})", true},
+      {R"({"lan":1,"lanes":2,"Lane":3,"lane":4,"labe":"x","label":"y"})", true},  // near misses of a name
       {"{\"name\":\"Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5 \xE2\x82\xAC \x7F\"}", true},
       {"{\"name\":\"\xF4\x8F\xBF\xBF \xEE\x80\x80 \xED\x9F\xBF\"}", true},  // the highest and the edges
       {R"({"name":"\ud83c"})", false},                                      // a lone high surrogate
@@ -237,6 +240,8 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       {R"({"name":"\u12G4"})", false},
       {R"({"name":"\u12"})", false},
       {"{\"name\":\"a\x01\"}", false},  // a raw control byte
+      {"{\"name\":\"long enough to be read by words\x1F and then some\"}", false},
+      {"{\"name\":\"long enough to be read by words \\\" and \xC3\xA4 and \\u00e4 then\"}", true},
       {"{\"name\":\"a\tb\"}", false},
       {R"({"name":"open)", false},
       {R"({"name":"ends in a backslash\)", false},
@@ -271,6 +276,9 @@ TEST(JsonRecord, OwnTokenizerSettlesOnlyWhatTheTreeReadsAlike) {
       {R"({"time":9007199254740992e-22,"path":[9007199254740993e0,1e22,1e23,-1e-22,0.1,7.0e-10]})", true},
       {R"({"time":0.30000000000000004441,"volume":3.4028235e38})", true},
       {R"({"time":1.00000000000000011102230246251565404236316680908203125})", true},  // a tie
+      {R"({"time":9007199254740992e22,"path":[-9007199254740992e-22,1234567890123456789e-5,0.0000000000000000000001]})",
+       true},  // the edges of what a double holds exactly
+      {farExponent, true},
       {R"({"big":18446744073709551615})", false},  // unsigned, not in a signed field's range
       {R"({"lane":1.5})", false},
       {R"({"volume":3.5e38})", false},

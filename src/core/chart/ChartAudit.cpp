@@ -307,7 +307,7 @@ bool ChartAudit::Finite(double value) noexcept { return std::isfinite(value); }
 
 std::vector<std::string> ChartAudit::Validate(const ChartData& chart) {
   try {
-    RhythmSession session(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
+    RhythmSession::Check(chart, RhythmSession::DefaultLateGood, RhythmSession::EarlyGood);
   } catch (const Error& rejection) {
     return {rejection.Message()};
   }

@@ -45,6 +45,15 @@ RhythmSession::RhythmSession(const ChartData& chart, double lateGood, double ear
   if (reference) maxPossibleScore_ = SaturateToInt32(ReferenceScore());
 }
 
+void RhythmSession::Check(const ChartData& chart, double lateGood, double earlyGood) {
+  RhythmSession session(chart, lateGood, earlyGood, false);
+  // The replay refuses a time that is not finite, and the notes' own times were checked above: of
+  // its times only the section ends can be one.
+  const bool endsFinite = std::all_of(session.milestones_.begin(), session.milestones_.end(),
+                                      [](const Milestone& m) { return std::isfinite(m.end); });
+  if (!endsFinite) session.ReferenceScore();
+}
+
 std::vector<NoteData> RhythmSession::CheckedNotes(const std::vector<NoteData>& notes, double duration) {
   std::vector<NoteData> copies;
   copies.reserve(notes.size());

@@ -67,6 +67,9 @@ class RhythmSession {
   // UnsupportedOperation for an unknown kind); a late window outside 0.135..1 raises
   // ArgumentOutOfRange.
   RhythmSession(const ChartData& chart, double lateGood, double earlyGood);
+  // Raises exactly what building a session over the chart raises, without playing the reference
+  // score when no step of it can fail: for whoever only asks whether a chart is playable.
+  static void Check(const ChartData& chart, double lateGood, double earlyGood);
   RhythmSession(RhythmSession&&) noexcept = default;
   RhythmSession& operator=(RhythmSession&&) noexcept = default;
   ~RhythmSession() = default;

@@ -116,6 +116,12 @@ TEST(ChartAuditTest, ChartTheSessionRefusesYieldsOnlyItsMessage) {
          (*c.notes)[0].end_time = 1.1;
        },
        "Invalid hold duration."},
+      // refused only by the reference replay, which the audit otherwise spares itself
+      {"endless section",
+       [](ChartData& c) {
+         c.sections = std::vector<SongSection>{{std::nullopt, 0, INFINITY, 0}};
+       },
+       "The song time must be finite."},
   };
   for (const Case& c : cases) {
     ChartData chart = Arcade("normal");  // too sparse for normal, but no rule runs
