@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Errors.h"
+#include "base/Log.h"
 #include "engine/assets/ImageCodec.h"
 
 namespace engine {
@@ -63,6 +64,14 @@ void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height
   }
 }
 
+// The image's rows into `out` bottom first (files store the top row first).
+void CopyRowsFlipped(const DecodedImage& image, std::vector<std::uint8_t>& out) {
+  std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)),
+                row, out.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+}
+
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) : format_(format), mipmaps_(mipmaps) {
@@ -81,13 +90,34 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(std::span<const std::uint8_t> by
   DecodedImage image = ImageCodec::Decode(bytes);
   auto format = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
   auto texture = std::make_shared<Texture2D>(image.width, image.height, format, mipmaps);
-  // Files store the top row first; textures keep the bottom row first.
-  std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(
-        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
-        texture->pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  CopyRowsFlipped(image, texture->pixels_);
   return texture;
+}
+
+void Texture2D::KeepOnlyOnGpu(ImageSource source) {
+  Restore();
+  source_ = std::move(source);
+}
+
+// Brings the CPU copy back from the image. An image that no longer reads as it did leaves the
+// pixels clear, so a lost file shows as a hole instead of stopping the game.
+void Texture2D::Restore() const {
+  if (!released_) return;
+  released_ = false;
+  pixels_.assign(PixelCount(width_, height_) * static_cast<std::size_t>(BytesPerPixel()), 0);
+  try {
+    DecodedImage image = ImageCodec::Decode(source_());
+    if (image.width != width_ || image.height != height_ || image.channels != BytesPerPixel())
+      throw tiko::InvalidData("The image changed its size or format");
+    CopyRowsFlipped(image, pixels_);
+  } catch (const std::exception& error) {
+    tiko::LogFailure("Texture \"" + Name() + "\" could not read its image again", error);
+  }
+}
+
+void Texture2D::Own() {
+  Restore();
+  source_ = nullptr;
 }
 
 std::shared_ptr<Texture2D> Texture2D::White() {
@@ -113,6 +143,7 @@ int Texture2D::BytesPerPixel() const {
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
+  Restore();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
@@ -142,6 +173,7 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
 
 void Texture2D::SetPixel(int x, int y, Color color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Own();
   Color32 c = Color32::From(color);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
   std::uint8_t* p =
@@ -180,6 +212,7 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 }
 
 void Texture2D::SetPixelData(std::span<const std::uint8_t> data) {
+  Own();
   if (data.size() != pixels_.size())
     throw tiko::ArgumentError("The byte count does not match the texture size and format.");
   std::copy(data.begin(), data.end(), pixels_.begin());
@@ -201,6 +234,7 @@ std::shared_ptr<Texture2D> Texture2D::Resized(int width, int height) const {
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPng() const {
+  Restore();
   std::size_t row = static_cast<std::size_t>(width_) * static_cast<std::size_t>(BytesPerPixel());
   std::vector<std::uint8_t> flipped(pixels_.size());
   for (int y = 0; y < height_; ++y)
@@ -218,6 +252,7 @@ std::uint32_t Texture2D::TextureId() {
     samplingDirty_ = true;
   }
   if (uploadDirty_) {
+    Restore();
     glBindTexture(GL_TEXTURE_2D, name_gl_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLint internal = GL_R8;
@@ -236,6 +271,10 @@ std::uint32_t Texture2D::TextureId() {
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, format, GL_UNSIGNED_BYTE, pixels_.data());
     if (mipmaps_) UploadMipChain(pixels_, width_, height_, BytesPerPixel(), internal, format);
     uploadDirty_ = false;
+    if (source_) {
+      std::vector<std::uint8_t>().swap(pixels_);
+      released_ = true;
+    }
   }
   if (samplingDirty_) ApplySampling(name_gl_.id, mipmaps_);
   return name_gl_.id;
