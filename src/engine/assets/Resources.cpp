@@ -183,6 +183,10 @@ std::shared_ptr<Model> Resources::LoadModel(const std::string& path) {
 
 std::optional<AssetBytes> Resources::LoadFontBytes(const std::string& path) { return LoadKind(path, {"ttf", "otf"}); }
 
+std::optional<std::filesystem::path> Resources::FontFile(const std::string& path) {
+  return Locate(path, {"ttf", "otf"});
+}
+
 std::optional<AssetBytes> Resources::LoadAudioBytes(const std::string& path) { return LoadKind(path, {"ogg", "mp3"}); }
 
 void Resources::ClearCache() {
