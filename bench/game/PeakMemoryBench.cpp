@@ -59,8 +59,8 @@ struct Reading {
 
 Reading Read() {
   struct mallinfo2 heap = mallinfo2();
-  return {StatusMiB("VmHWM"),   StatusMiB("VmRSS"),  StatusMiB("RssAnon"),
-          StatusMiB("RssFile"), DriverFilesMiB(),     static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0};
+  return {StatusMiB("VmHWM"),   StatusMiB("VmRSS"), StatusMiB("RssAnon"),
+          StatusMiB("RssFile"), DriverFilesMiB(),   static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0};
 }
 
 void Print(const char* what, const Reading& r, double goal) {

@@ -68,8 +68,9 @@ void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height
 void CopyRowsFlipped(const DecodedImage& image, std::vector<std::uint8_t>& out) {
   std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
   for (int y = 0; y < image.height; ++y)
-    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)),
-                row, out.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    std::copy_n(
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
+        out.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
 }
 
 }  // namespace
