@@ -64,23 +64,32 @@ void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height
   }
 }
 
-// The image's rows into `out` bottom first (files store the top row first).
-void CopyRowsFlipped(const DecodedImage& image, std::vector<std::uint8_t>& out) {
-  std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(
-        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
-        out.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+// The image's rows turned bottom first in place (files store the top row first).
+std::vector<std::uint8_t> BottomRowFirst(DecodedImage image) {
+  const std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+  auto top = image.pixels.begin();
+  auto bottom = image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height / 2; ++y) {
+    bottom -= static_cast<std::ptrdiff_t>(row);
+    std::swap_ranges(top, top + static_cast<std::ptrdiff_t>(row), bottom);
+    top += static_cast<std::ptrdiff_t>(row);
+  }
+  return std::move(image.pixels);
 }
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) : format_(format), mipmaps_(mipmaps) {
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
+    : Texture2D(width, height, format, mipmaps, {}) {
+  pixels_.assign(PixelCount(width, height) * static_cast<std::size_t>(BytesPerPixel()), 0);
+}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps, std::vector<std::uint8_t> pixels)
+    : format_(format), mipmaps_(mipmaps), pixels_(std::move(pixels)) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
     throw tiko::ArgumentOutOfRange("width", "A texture is 1 to 16384 pixels on each side.");
   width_ = width;
   height_ = height;
-  pixels_.assign(PixelCount(width, height) * static_cast<std::size_t>(BytesPerPixel()), 0);
 }
 
 Texture2D::~Texture2D() {
@@ -90,9 +99,9 @@ Texture2D::~Texture2D() {
 std::shared_ptr<Texture2D> Texture2D::FromImage(std::span<const std::uint8_t> bytes, bool mipmaps) {
   DecodedImage image = ImageCodec::Decode(bytes);
   auto format = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
-  auto texture = std::make_shared<Texture2D>(image.width, image.height, format, mipmaps);
-  CopyRowsFlipped(image, texture->pixels_);
-  return texture;
+  // The decoded buffer becomes the texture's own: no second copy of a large picture.
+  const int width = image.width, height = image.height;
+  return std::shared_ptr<Texture2D>(new Texture2D(width, height, format, mipmaps, BottomRowFirst(std::move(image))));
 }
 
 void Texture2D::KeepOnlyOnGpu(ImageSource source) {
@@ -105,14 +114,14 @@ void Texture2D::KeepOnlyOnGpu(ImageSource source) {
 void Texture2D::Restore() const {
   if (!released_) return;
   released_ = false;
-  pixels_.assign(PixelCount(width_, height_) * static_cast<std::size_t>(BytesPerPixel()), 0);
   try {
     DecodedImage image = ImageCodec::Decode(source_());
     if (image.width != width_ || image.height != height_ || image.channels != BytesPerPixel())
       throw tiko::InvalidData("The image changed its size or format");
-    CopyRowsFlipped(image, pixels_);
+    pixels_ = BottomRowFirst(std::move(image));
   } catch (const std::exception& error) {
     tiko::LogFailure("Texture \"" + Name() + "\" could not read its image again", error);
+    pixels_.assign(PixelCount(width_, height_) * static_cast<std::size_t>(BytesPerPixel()), 0);
   }
 }
 

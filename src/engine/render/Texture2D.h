@@ -65,6 +65,7 @@ class Texture2D : public Texture {
   std::uint32_t TextureId() override;
 
  private:
+  Texture2D(int width, int height, TextureFormat format, bool mipmaps, std::vector<std::uint8_t> pixels);
   void Restore() const;
   void Own();
 
