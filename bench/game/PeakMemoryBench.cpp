@@ -2,7 +2,11 @@
 // start to home (booted, the boot screen gone; goal 200 MiB), then through a whole flawless play
 // of a song on normal at 120 Hz and back to its result (goal 280 MiB). Beside each: what is
 // resident at that moment, the heap in use (malloc's own count) and the mapped files and GPU
-// memory of the software rasteriser, so the figures say what holds the memory.
+// memory of the software rasteriser, so the figures say what holds the memory. The software GL
+// driver (Mesa's llvmpipe, which a phone does not have) is told apart where it can be: the pages
+// of its libraries (LLVM among them) are counted from /proc/self/smaps; its heap (textures and
+// screen-sized targets in CPU memory, compiled shaders) is inside the heap figure, and heaptrack
+// shows it as allocations from swrast_dri.so.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -32,20 +36,38 @@ double StatusMiB(const std::string& name) {
   return 0;
 }
 
+// The resident pages of the GL driver's own libraries, in MiB.
+double DriverFilesMiB() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool driver = false;
+  double kib = 0;
+  while (std::getline(smaps, line)) {
+    if (line.starts_with("Rss:")) {
+      if (driver) kib += std::stod(line.substr(4));
+    } else if (std::size_t space = line.find(' '); space != std::string::npos && line.find('-') < space) {
+      driver = line.find("/dri/") != std::string::npos || line.find("libLLVM") != std::string::npos ||
+               line.find("libgallium") != std::string::npos;
+    }
+  }
+  return kib / 1024.0;
+}
+
 struct Reading {
-  double peak = 0, resident = 0, anonymous = 0, files = 0, heap = 0;
+  double peak = 0, resident = 0, anonymous = 0, files = 0, driverFiles = 0, heap = 0;
 };
 
 Reading Read() {
   struct mallinfo2 heap = mallinfo2();
-  return {StatusMiB("VmHWM"), StatusMiB("VmRSS"), StatusMiB("RssAnon"), StatusMiB("RssFile"),
-          static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0};
+  return {StatusMiB("VmHWM"),   StatusMiB("VmRSS"), StatusMiB("RssAnon"),
+          StatusMiB("RssFile"), DriverFilesMiB(),   static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0};
 }
 
 void Print(const char* what, const Reading& r, double goal) {
   std::printf(
-      "%-22s peak %6.1f MiB (goal %.0f MiB); now resident %6.1f MiB: %6.1f anonymous, %6.1f files; heap %6.1f MiB\n",
-      what, r.peak, goal, r.resident, r.anonymous, r.files, r.heap);
+      "%-22s peak %6.1f MiB (goal %.0f MiB); now resident %6.1f MiB: %6.1f anonymous, %6.1f files (%5.1f of them "
+      "the GL driver's libraries); heap %6.1f MiB\n",
+      what, r.peak, goal, r.resident, r.anonymous, r.files, r.driverFiles, r.heap);
 }
 
 void PeakMemory(benchmark::State& state) {

@@ -144,10 +144,13 @@ std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string&
 
 std::shared_ptr<Texture2D> Resources::LoadTexture(const std::string& path) {
   return Cached(TheStore().textures, path, [&]() -> std::shared_ptr<Texture2D> {
-    auto asset = LoadKind(path, {"png", "jpg", "jpeg"});
-    if (!asset) return nullptr;
-    auto texture = Texture2D::FromImage(asset->bytes, true);
+    auto file = Locate(path, {"png", "jpg", "jpeg"});
+    auto bytes = file ? ReadFile(*file) : std::nullopt;
+    if (!bytes) return nullptr;
+    auto texture = Texture2D::FromImage(*bytes, true);
     texture->SetName(path);
+    // An asset is read again when its pixels are wanted once more, so the GPU holds the only copy.
+    texture->KeepOnlyOnGpu([file = *file] { return ReadFile(file).value_or(std::vector<std::uint8_t>{}); });
     return texture;
   });
 }
@@ -179,6 +182,10 @@ std::shared_ptr<Model> Resources::LoadModel(const std::string& path) {
 }
 
 std::optional<AssetBytes> Resources::LoadFontBytes(const std::string& path) { return LoadKind(path, {"ttf", "otf"}); }
+
+std::optional<std::filesystem::path> Resources::FontFile(const std::string& path) {
+  return Locate(path, {"ttf", "otf"});
+}
 
 std::optional<AssetBytes> Resources::LoadAudioBytes(const std::string& path) { return LoadKind(path, {"ogg", "mp3"}); }
 

@@ -41,6 +41,8 @@ class Resources {
   static std::shared_ptr<Shader> LoadShader(const std::string& path);
   static std::shared_ptr<Model> LoadModel(const std::string& path);
   static std::optional<AssetBytes> LoadFontBytes(const std::string& path);
+  // The file of a font resource, for a reader that maps it instead of reading it.
+  static std::optional<std::filesystem::path> FontFile(const std::string& path);
   static std::optional<AssetBytes> LoadAudioBytes(const std::string& path);
 
   // Forgets cached textures, shaders and models.

@@ -90,7 +90,7 @@ void AudioClip::Decode() {
       fromFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     const std::vector<std::uint8_t>& bytes = path_.empty() ? bytes_ : fromFile;
-    PcmData pcm = DecodeAudio(bytes.data(), bytes.size());
+    PcmData pcm = DecodeAudio(bytes.data(), bytes.size(), PcmFormat::Compact);
     if (pcm.channels <= 0 || pcm.rate <= 0) throw tiko::InvalidData("Audio without channels or rate");
     Publish(std::make_shared<const PcmData>(std::move(pcm)));
   } catch (const std::exception& error) {
@@ -127,7 +127,13 @@ std::int64_t AudioClip::ReadFrames(std::int64_t offset, float* out, std::int64_t
   auto data = Data();
   if (!data || offset < 0) return 0;
   std::int64_t count = std::clamp<std::int64_t>(data->Frames() - offset, 0, frames);
-  std::memcpy(out, data->samples.data() + offset * data->channels, sizeof(float) * count * data->channels);
+  const auto first = static_cast<std::size_t>(offset * data->channels);
+  const auto samples = static_cast<std::size_t>(count * data->channels);
+  if (!data->IsCompact()) {
+    std::memcpy(out, data->samples.data() + first, sizeof(float) * samples);
+    return count;
+  }
+  for (std::size_t i = 0; i < samples; ++i) out[i] = data->Sample(first + i);
   return count;
 }
 

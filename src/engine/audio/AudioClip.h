@@ -1,6 +1,8 @@
 #pragma once
-// Audio clips: decoded PCM (float, interleaved) or a stream filled by a reader on the audio
-// thread. Decoding runs on a worker; callers poll the load state against their own deadlines.
+// Audio clips: decoded PCM (interleaved) or a stream filled by a reader on the audio thread.
+// Decoding runs on a worker; callers poll the load state against their own deadlines. A clip
+// decoded from Ogg Vorbis or MP3 keeps 16-bit samples, half the memory of float (stems of a song
+// are tens of MB each); PCM handed in as float stays float.
 
 #include <atomic>
 #include <cstddef>
@@ -45,14 +47,30 @@ struct PcmAllocator {
 };
 
 using PcmSamples = std::vector<float, PcmAllocator<float>>;
+using CompactSamples = std::vector<std::int16_t, PcmAllocator<std::int16_t>>;
+
+// How a decoder stores what it decodes: float, or 16-bit with room for the overshoot a lossy
+// codec makes past full scale (±2), so no sample clips. The 16-bit step, 1/16384, lies some
+// 95 dB below full scale, far under the codecs' own noise.
+enum class PcmFormat { Float, Compact };
 
 struct PcmData {
+  static constexpr float CompactUnit = 16384.0f;  // a compact sample's value for 1.0
+
   int channels = 0;
   int rate = 0;
-  PcmSamples samples;  // interleaved
-  std::int64_t Frames() const noexcept {
-    return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+  PcmSamples samples;      // interleaved, float
+  CompactSamples compact;  // interleaved, 16-bit; used instead of samples when they are empty
+
+  bool IsCompact() const noexcept { return samples.empty() && !compact.empty(); }
+  std::size_t SampleCount() const noexcept { return IsCompact() ? compact.size() : samples.size(); }
+  float Sample(std::size_t index) const noexcept {
+    return IsCompact() ? static_cast<float>(compact[index]) / CompactUnit : samples[index];
   }
+  std::int64_t Frames() const noexcept {
+    return channels > 0 ? static_cast<std::int64_t>(SampleCount()) / channels : 0;
+  }
+  static std::int16_t ToCompact(float sample) noexcept;
 };
 
 // Fills `frames` frames (interleaved) on the audio thread. It must not allocate, block for long
@@ -111,8 +129,8 @@ class AudioClip : public std::enable_shared_from_this<AudioClip> {
 };
 
 // Decoders (raise tiko::InvalidData on data they cannot read).
-PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size);
-PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size);
-PcmData DecodeAudio(const std::uint8_t* bytes, std::size_t size);
+PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size, PcmFormat format = PcmFormat::Float);
+PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size, PcmFormat format = PcmFormat::Float);
+PcmData DecodeAudio(const std::uint8_t* bytes, std::size_t size, PcmFormat format = PcmFormat::Float);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -76,9 +77,40 @@ void Interleave(float* const* channels, int count, long frames, float* out) {
     for (int c = 0; c < count; ++c) *out++ = channels[c][i];
 }
 
+void Interleave(float* const* channels, int count, long frames, std::int16_t* out) {
+  for (long i = 0; i < frames; ++i)
+    for (int c = 0; c < count; ++c) *out++ = PcmData::ToCompact(channels[c][i]);
+}
+
+// The decoded samples in the format asked for, grown as a decoder needs.
+template <class Samples>
+void DecodeOggInto(OggVorbis_File& file, int channelCount, Samples& samples) {
+  ogg_int64_t total = ov_pcm_total(&file, -1);
+  std::size_t written = 0;
+  samples.resize(total > 0 ? static_cast<std::size_t>(total) * channelCount : 0);
+  int section = 0;
+  for (;;) {
+    float** channels = nullptr;
+    long frames = ov_read_float(&file, &channels, 4096, &section);
+    if (frames == 0) break;
+    if (frames < 0) throw tiko::InvalidData("Damaged Ogg Vorbis stream");
+    std::size_t needed = written + static_cast<std::size_t>(frames) * channelCount;
+    if (needed > samples.size()) samples.resize(std::max(needed, samples.size() * 2));
+    Interleave(channels, channelCount, frames, samples.data() + written);
+    written = needed;
+  }
+  samples.resize(written);
+}
+
 }  // namespace
 
-PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
+std::int16_t PcmData::ToCompact(float sample) noexcept {
+  if (std::isnan(sample)) return 0;
+  float scaled = std::clamp(sample * CompactUnit, -32768.0f, 32767.0f);
+  return static_cast<std::int16_t>(std::lrint(scaled));
+}
+
+PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size, PcmFormat format) {
   MemoryStream stream{bytes, size};
   OggVorbis_File file;
   ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
@@ -88,29 +120,20 @@ PcmData DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size) {
   vorbis_info* info = ov_info(&file, -1);
   pcm.channels = info->channels;
   pcm.rate = static_cast<int>(info->rate);
-  ogg_int64_t total = ov_pcm_total(&file, -1);
-  std::size_t written = 0;
-  pcm.samples.resize(total > 0 ? static_cast<std::size_t>(total) * pcm.channels : 0);
-  int section = 0;
-  for (;;) {
-    float** channels = nullptr;
-    long frames = ov_read_float(&file, &channels, 4096, &section);
-    if (frames == 0) break;
-    if (frames < 0) {
-      ov_clear(&file);
-      throw tiko::InvalidData("Damaged Ogg Vorbis stream");
-    }
-    std::size_t needed = written + static_cast<std::size_t>(frames) * pcm.channels;
-    if (needed > pcm.samples.size()) pcm.samples.resize(std::max(needed, pcm.samples.size() * 2));
-    Interleave(channels, pcm.channels, frames, pcm.samples.data() + written);
-    written = needed;
+  try {
+    if (format == PcmFormat::Compact)
+      DecodeOggInto(file, pcm.channels, pcm.compact);
+    else
+      DecodeOggInto(file, pcm.channels, pcm.samples);
+  } catch (...) {
+    ov_clear(&file);
+    throw;
   }
-  pcm.samples.resize(written);
   ov_clear(&file);
   return pcm;
 }
 
-PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size) {
+PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size, PcmFormat format) {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
   int error = 0;
@@ -132,7 +155,13 @@ PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size) {
   std::vector<unsigned char> chunk(1 << 16);
   auto append = [&](std::size_t done) {
     const float* samples = reinterpret_cast<const float*>(chunk.data());
-    pcm.samples.insert(pcm.samples.end(), samples, samples + done / sizeof(float));
+    const float* end = samples + done / sizeof(float);
+    if (format == PcmFormat::Float) {
+      pcm.samples.insert(pcm.samples.end(), samples, end);
+      return;
+    }
+    pcm.compact.reserve(pcm.compact.size() + static_cast<std::size_t>(end - samples));
+    for (; samples != end; ++samples) pcm.compact.push_back(PcmData::ToCompact(*samples));
   };
   std::size_t done = 0;
   int result = mpg123_decode(handle, bytes, size, chunk.data(), chunk.size(), &done);
@@ -151,16 +180,17 @@ PcmData DecodeMp3(const std::uint8_t* bytes, std::size_t size) {
     if (result == MPG123_NEED_MORE || result == MPG123_DONE) break;
     result = mpg123_decode(handle, nullptr, 0, chunk.data(), chunk.size(), &done);
   }
-  if (pcm.channels == 0 || pcm.samples.empty()) throw tiko::InvalidData("Not an MP3 stream");
+  if (pcm.channels == 0 || pcm.SampleCount() == 0) throw tiko::InvalidData("Not an MP3 stream");
   pcm.samples.resize(pcm.samples.size() - pcm.samples.size() % pcm.channels);
+  pcm.compact.resize(pcm.compact.size() - pcm.compact.size() % pcm.channels);
   return pcm;
 }
 
-PcmData DecodeAudio(const std::uint8_t* bytes, std::size_t size) {
-  if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0) return DecodeOggVorbis(bytes, size);
+PcmData DecodeAudio(const std::uint8_t* bytes, std::size_t size, PcmFormat format) {
+  if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0) return DecodeOggVorbis(bytes, size, format);
   bool id3 = size >= 3 && std::memcmp(bytes, "ID3", 3) == 0;
   bool frameSync = size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
-  if (id3 || frameSync) return DecodeMp3(bytes, size);
+  if (id3 || frameSync) return DecodeMp3(bytes, size, format);
   throw tiko::InvalidData("Unknown audio format");
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,27 +36,38 @@ void Advance(std::int64_t& frame, std::uint32_t& fraction, std::uint64_t step) {
 
 // A loaded clip as a block reads it, looked up once per block rather than at every sample: the
 // frame at a position and the next one, interpolated by the fraction between them.
+// A stored sample as float: 16-bit ones by the compact unit (a power of two, so exact).
+constexpr float kFromCompact = 1.0f / PcmData::CompactUnit;
+inline float Value(float sample) noexcept { return sample; }
+inline float Value(std::int16_t sample) noexcept { return static_cast<float>(sample) * kFromCompact; }
+
 struct PcmRead {
   const float* samples = nullptr;
+  const std::int16_t* compact = nullptr;  // a 16-bit clip's samples, instead of samples
   std::int64_t frames = 0;
   int channels = 1;
   bool wrapsToStart = false;  // the frame after the last one is the first (a loop over the clip)
 
   // Stride: the channel count when the caller knows it (1 or 2), else 0 for the clip's own.
-  template <int Stride>
+  template <int Stride, class Sample>
   void Read(std::int64_t frame, float weight, float& left, float& right) const noexcept {
+    const Sample* base = nullptr;
+    if constexpr (std::is_same_v<Sample, float>)
+      base = samples;
+    else
+      base = compact;
     const std::int64_t stride = Stride > 0 ? Stride : channels;
     std::int64_t next = frame + 1;
     if (next >= frames) next = wrapsToStart ? 0 : frame;
-    const float* a = samples + frame * stride;
-    const float* b = samples + next * stride;
-    left = a[0] + (b[0] - a[0]) * weight;
+    const Sample* a = base + frame * stride;
+    const Sample* b = base + next * stride;
+    left = Value(a[0]) + (Value(b[0]) - Value(a[0])) * weight;
     if constexpr (Stride == 1)
       right = left;
     else if constexpr (Stride == 2)
-      right = a[1] + (b[1] - a[1]) * weight;
+      right = Value(a[1]) + (Value(b[1]) - Value(a[1])) * weight;
     else
-      right = stride > 1 ? a[1] + (b[1] - a[1]) * weight : left;
+      right = stride > 1 ? Value(a[1]) + (Value(b[1]) - Value(a[1])) * weight : left;
   }
 };
 
@@ -155,7 +167,7 @@ struct AudioMixer::AudioSide {
   };
   void MixSamples(Voice& v, const Span& span, std::uint64_t step, float* out,
                   std::array<std::atomic<float>, kSpectrumSize>& history) noexcept;
-  template <bool Streamed, int Stride>
+  template <bool Streamed, int Stride, class Sample = float>
   void MixSamplesOf(Voice& v, const Span& span, std::uint64_t step, float* out,
                     std::array<std::atomic<float>, kSpectrumSize>& history) noexcept;
   void ChangeRate(int newRate) noexcept;
@@ -770,7 +782,11 @@ void AudioMixer::AudioSide::MixVoice(VoiceId index, float* out, int frames) noex
   float deltaGain = end > begin ? (v.volume - startGain) / static_cast<float>(end - begin) : 0.0f;
   if (streamed) PrefetchStream(v, pitchAt > begin && pitchAt < end ? pitchAt - begin : end - begin, step);
   PcmRead pcm;
-  if (!streamed) pcm = {data->samples.data(), clipFrames, data->channels, v.loop && v.loopFrames == 0};
+  if (!streamed) {
+    const bool compact = data->IsCompact();
+    pcm = {compact ? nullptr : data->samples.data(), compact ? data->compact.data() : nullptr, clipFrames,
+           data->channels, v.loop && v.loopFrames == 0};
+  }
   MixSamples(v, {begin, end, pitchAt, clipRate, wrapAt, clipFrames, streamed, pcm, startGain, deltaGain}, step, out,
              reports[index].history);
   v.gain = v.volume;
@@ -787,6 +803,12 @@ void AudioMixer::AudioSide::MixSamples(Voice& v, const Span& block, std::uint64_
                                        std::array<std::atomic<float>, kSpectrumSize>& history) noexcept {
   if (block.streamed)
     MixSamplesOf<true, 0>(v, block, step, out, history);
+  else if (block.pcm.compact != nullptr && block.pcm.channels == 2)
+    MixSamplesOf<false, 2, std::int16_t>(v, block, step, out, history);
+  else if (block.pcm.compact != nullptr && block.pcm.channels == 1)
+    MixSamplesOf<false, 1, std::int16_t>(v, block, step, out, history);
+  else if (block.pcm.compact != nullptr)
+    MixSamplesOf<false, 0, std::int16_t>(v, block, step, out, history);
   else if (block.pcm.channels == 2)
     MixSamplesOf<false, 2>(v, block, step, out, history);
   else if (block.pcm.channels == 1)
@@ -795,9 +817,9 @@ void AudioMixer::AudioSide::MixSamples(Voice& v, const Span& block, std::uint64_
     MixSamplesOf<false, 0>(v, block, step, out, history);
 }
 
-// One loop per kind of source (a stream, a clip of one or two channels, any other clip), so the
-// loop does not ask at every sample what it reads.
-template <bool Streamed, int Stride>
+// One loop per kind of source (a stream, a clip of one or two channels, any other clip, float or
+// 16-bit), so the loop does not ask at every sample what it reads.
+template <bool Streamed, int Stride, class Sample>
 void AudioMixer::AudioSide::MixSamplesOf(Voice& v, const Span& block, std::uint64_t step, float* out,
                                          std::array<std::atomic<float>, kSpectrumSize>& history) noexcept {
   static_assert((kSpectrumSize & (kSpectrumSize - 1)) == 0, "the history wraps by a mask");
@@ -826,7 +848,7 @@ void AudioMixer::AudioSide::MixSamplesOf(Voice& v, const Span& block, std::uint6
       v.frame = frame;
       ReadStreamed(v, weight, left, right);
     } else if (frame < span.clipFrames) {  // past the clip's end a longer loop is silent
-      span.pcm.Read<Stride>(frame, weight, left, right);
+      span.pcm.template Read<Stride, Sample>(frame, weight, left, right);
     }
     float gain = span.startGain + span.deltaGain * static_cast<float>(i - span.begin + 1);
     out[2 * i] += left * gain;
@@ -848,10 +870,12 @@ void AudioMixer::AudioSide::RenderOneShots(float* out, int frames) noexcept {
     float gain = shot.volume * owner.volume;
     std::uint64_t step = StepFor(data.rate, owner.pitch, rate);
     std::int64_t length = data.Frames();
+    const auto channels = static_cast<std::size_t>(data.channels);
     for (int i = 0; i < frames && shot.frame < length; ++i) {
-      const float* a = data.samples.data() + shot.frame * data.channels;
-      out[2 * i] += a[0] * gain;
-      out[2 * i + 1] += (data.channels > 1 ? a[1] : a[0]) * gain;
+      const std::size_t at = static_cast<std::size_t>(shot.frame) * channels;
+      const float first = data.Sample(at);
+      out[2 * i] += first * gain;
+      out[2 * i + 1] += (channels > 1 ? data.Sample(at + 1) : first) * gain;
       Advance(shot.frame, shot.fraction, step);
     }
     if (shot.frame >= length) EndOneShot(shot);

@@ -610,7 +610,7 @@ void Graphics::Present() {
   glViewport(0, 0, S().screenWidth, S().screenHeight);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   auto material = BlitMaterial();
   if (!material) return;
   S().renderState.known = false;

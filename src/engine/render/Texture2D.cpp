@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Errors.h"
+#include "base/Log.h"
 #include "engine/assets/ImageCodec.h"
 
 namespace engine {
@@ -63,14 +64,32 @@ void UploadMipChain(const std::vector<std::uint8_t>& base, int width, int height
   }
 }
 
+// The image's rows turned bottom first in place (files store the top row first).
+std::vector<std::uint8_t> BottomRowFirst(DecodedImage image) {
+  const std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+  auto top = image.pixels.begin();
+  auto bottom = image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height / 2; ++y) {
+    bottom -= static_cast<std::ptrdiff_t>(row);
+    std::swap_ranges(top, top + static_cast<std::ptrdiff_t>(row), bottom);
+    top += static_cast<std::ptrdiff_t>(row);
+  }
+  return std::move(image.pixels);
+}
+
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) : format_(format), mipmaps_(mipmaps) {
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
+    : Texture2D(width, height, format, mipmaps, {}) {
+  pixels_.assign(PixelCount(width, height) * static_cast<std::size_t>(BytesPerPixel()), 0);
+}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps, std::vector<std::uint8_t> pixels)
+    : format_(format), mipmaps_(mipmaps), pixels_(std::move(pixels)) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
     throw tiko::ArgumentOutOfRange("width", "A texture is 1 to 16384 pixels on each side.");
   width_ = width;
   height_ = height;
-  pixels_.assign(PixelCount(width, height) * static_cast<std::size_t>(BytesPerPixel()), 0);
 }
 
 Texture2D::~Texture2D() {
@@ -80,14 +99,35 @@ Texture2D::~Texture2D() {
 std::shared_ptr<Texture2D> Texture2D::FromImage(std::span<const std::uint8_t> bytes, bool mipmaps) {
   DecodedImage image = ImageCodec::Decode(bytes);
   auto format = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
-  auto texture = std::make_shared<Texture2D>(image.width, image.height, format, mipmaps);
-  // Files store the top row first; textures keep the bottom row first.
-  std::size_t row = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(
-        image.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(image.height - 1 - y)), row,
-        texture->pixels_.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
-  return texture;
+  // The decoded buffer becomes the texture's own: no second copy of a large picture.
+  const int width = image.width, height = image.height;
+  return std::shared_ptr<Texture2D>(new Texture2D(width, height, format, mipmaps, BottomRowFirst(std::move(image))));
+}
+
+void Texture2D::KeepOnlyOnGpu(ImageSource source) {
+  Restore();
+  source_ = std::move(source);
+}
+
+// Brings the CPU copy back from the image. An image that no longer reads as it did leaves the
+// pixels clear, so a lost file shows as a hole instead of stopping the game.
+void Texture2D::Restore() const {
+  if (!released_) return;
+  released_ = false;
+  try {
+    DecodedImage image = ImageCodec::Decode(source_());
+    if (image.width != width_ || image.height != height_ || image.channels != BytesPerPixel())
+      throw tiko::InvalidData("The image changed its size or format");
+    pixels_ = BottomRowFirst(std::move(image));
+  } catch (const std::exception& error) {
+    tiko::LogFailure("Texture \"" + Name() + "\" could not read its image again", error);
+    pixels_.assign(PixelCount(width_, height_) * static_cast<std::size_t>(BytesPerPixel()), 0);
+  }
+}
+
+void Texture2D::Own() {
+  Restore();
+  source_ = nullptr;
 }
 
 std::shared_ptr<Texture2D> Texture2D::White() {
@@ -113,6 +153,7 @@ int Texture2D::BytesPerPixel() const {
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
+  Restore();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
@@ -142,6 +183,7 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
 
 void Texture2D::SetPixel(int x, int y, Color color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Own();
   Color32 c = Color32::From(color);
   std::size_t bpp = static_cast<std::size_t>(BytesPerPixel());
   std::uint8_t* p =
@@ -180,6 +222,7 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 }
 
 void Texture2D::SetPixelData(std::span<const std::uint8_t> data) {
+  Own();
   if (data.size() != pixels_.size())
     throw tiko::ArgumentError("The byte count does not match the texture size and format.");
   std::copy(data.begin(), data.end(), pixels_.begin());
@@ -201,6 +244,7 @@ std::shared_ptr<Texture2D> Texture2D::Resized(int width, int height) const {
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPng() const {
+  Restore();
   std::size_t row = static_cast<std::size_t>(width_) * static_cast<std::size_t>(BytesPerPixel());
   std::vector<std::uint8_t> flipped(pixels_.size());
   for (int y = 0; y < height_; ++y)
@@ -218,6 +262,7 @@ std::uint32_t Texture2D::TextureId() {
     samplingDirty_ = true;
   }
   if (uploadDirty_) {
+    Restore();
     glBindTexture(GL_TEXTURE_2D, name_gl_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLint internal = GL_R8;
@@ -236,6 +281,10 @@ std::uint32_t Texture2D::TextureId() {
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, format, GL_UNSIGNED_BYTE, pixels_.data());
     if (mipmaps_) UploadMipChain(pixels_, width_, height_, BytesPerPixel(), internal, format);
     uploadDirty_ = false;
+    if (source_) {
+      std::vector<std::uint8_t>().swap(pixels_);
+      released_ = true;
+    }
   }
   if (samplingDirty_) ApplySampling(name_gl_.id, mipmaps_);
   return name_gl_.id;

@@ -189,10 +189,10 @@ double TikoCelebrationAudio::ClipRms(const std::string& cue) const {
   if (found < 0) return 0;
   const Clip& clip = clips_[static_cast<std::size_t>(found)];
   std::shared_ptr<const engine::PcmData> data = clip ? clip->Data() : nullptr;
-  if (!data || data->samples.empty()) return 0;
+  if (!data || data->SampleCount() == 0) return 0;
   double sum = 0;
-  for (float sample : data->samples) sum += static_cast<double>(sample) * sample;
-  return std::sqrt(sum / static_cast<double>(data->samples.size()));
+  for (std::size_t i = 0; i < data->SampleCount(); ++i) sum += static_cast<double>(data->Sample(i)) * data->Sample(i);
+  return std::sqrt(sum / static_cast<double>(data->SampleCount()));
 }
 
 }  // namespace tiko

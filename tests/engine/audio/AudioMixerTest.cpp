@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -35,6 +36,36 @@ struct MixerRig {
     return Left(output.TakeCaptured());
   }
 };
+
+// 16-bit clips mix as their samples' values: a voice at a fractional pitch (interpolating) and a
+// one-shot, mono and stereo, give the float clip's output to rounding.
+TEST(AudioMixer, SixteenBitClipsMixAsTheirFloatValues) {
+  for (int channels : {1, 2}) {
+    PcmData floats{channels, kRate, {}};
+    PcmData compact{channels, kRate, {}};
+    for (int i = 0; i < 4000 * channels; ++i) {
+      auto sample = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
+      compact.compact.push_back(sample);
+      floats.samples.push_back(static_cast<float>(sample) / PcmData::CompactUnit);
+    }
+    auto render = [](PcmData pcm) {
+      MixerRig rig;
+      auto clip = AudioClip::FromPcm("clip", std::move(pcm));
+      rig.mixer.SetClip(rig.voice, clip);
+      rig.mixer.SetPitch(rig.voice, 0.73f);
+      rig.mixer.Play(rig.voice);
+      rig.mixer.PlayOneShot(rig.mixer.CreateVoice(), clip, 0.5f);
+      rig.output.SetCapture(true);
+      rig.output.Advance(3000.0 / kRate);
+      return rig.output.TakeCaptured();
+    };
+    auto expected = render(std::move(floats));
+    auto got = render(std::move(compact));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 1e-5f) << channels << " " << i;
+    EXPECT_GT(*std::max_element(got.begin(), got.end()), 0.5f);
+  }
+}
 
 TEST(AudioMixer, StartAtADspTimeLandsOnThatSample) {
   for (int start : {0, 1, 255, 256, 1000, 48001}) {

@@ -9,6 +9,7 @@
 
 #include "engine/app/App.h"
 #include "engine/assets/GlbWriter.h"
+#include "engine/assets/ImageCodec.h"
 #include "engine/assets/Model.h"
 #include "engine/assets/Resources.h"
 #include "engine/render/Camera.h"
@@ -249,6 +250,38 @@ TEST_F(RenderTest, AMinifiedMipmappedTextureShowsTheMeanOfItsPixels) {
   }
 }
 
+// An asset texture gives up its CPU copy once uploaded and reads it again from its file for a
+// reader or a new context; a written pixel keeps the copy for good.
+TEST_F(RenderTest, AnAssetTextureKeepsItsPixelsOnlyOnTheGpuAndReadsThemAgainWhenNeeded) {
+  std::vector<std::uint8_t> teal(4 * 4 * 3);
+  for (std::size_t i = 0; i < teal.size(); i += 3) teal[i + 1] = teal[i + 2] = 200;
+  auto png = ImageCodec::EncodePng(4, 4, 3, teal);
+  std::ofstream(root / "assets" / "Test" / "Teal.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  auto texture = Resources::LoadTexture("Test/Teal");
+  ASSERT_TRUE(texture);
+  auto shown = [&] {
+    RenderTexture destination(1, 1, 0);
+    Graphics::Blit(*texture, &destination);
+    return destination.ReadPixels()[0];
+  };
+  EXPECT_TRUE(texture->HoldsPixels());
+  ExpectColor(shown(), {0, 200, 200}, "first upload");
+  EXPECT_FALSE(texture->HoldsPixels());
+  EXPECT_EQ(texture->GetPixel32(3, 3), (Color32{0, 200, 200, 255})) << "read again from the file";
+  EXPECT_TRUE(texture->HoldsPixels());
+  GlContext::BeginGeneration();
+  ExpectColor(shown(), {0, 200, 200}, "a new context");
+  EXPECT_FALSE(texture->HoldsPixels());
+
+  std::vector<Color32> red(16, Color32{255, 0, 0});
+  texture->SetPixels32(red);
+  fs::remove(root / "assets" / "Test" / "Teal.png");
+  ExpectColor(shown(), {255, 0, 0}, "written pixels");
+  EXPECT_TRUE(texture->HoldsPixels());
+  GlContext::BeginGeneration();
+  ExpectColor(shown(), {255, 0, 0}, "written pixels in a new context");
+}
 TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
   auto* camera = Object::Create("Main Camera")->AddComponent<Camera>();
   camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1};

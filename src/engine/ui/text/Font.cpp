@@ -6,6 +6,11 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -46,15 +51,55 @@ bool& DefaultChainSet() {
 
 }  // namespace
 
+// A read-only private mapping of a whole file; empty when the file cannot be mapped.
+struct Font::Mapping {
+  void* data = MAP_FAILED;
+  std::size_t size = 0;
+  explicit Mapping(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxFontBytes) {
+      size = static_cast<std::size_t>(info.st_size);
+      data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+  }
+  ~Mapping() {
+    if (data != MAP_FAILED) ::munmap(data, size);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  bool Valid() const { return data != MAP_FAILED; }
+  std::span<const std::uint8_t> Bytes() const { return {static_cast<const std::uint8_t*>(data), size}; }
+};
+
+Font::Font() = default;
+
 std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::string name) {
   std::shared_ptr<Font> font(new Font());
   font->name_ = std::move(name);
   font->bytes_ = std::move(bytes);
+  std::span<const std::uint8_t> held = font->bytes_;
+  return Open(std::move(font), held);
+}
+
+std::shared_ptr<Font> Font::FromFile(const std::string& path, std::string name) {
+  auto mapping = std::make_unique<Mapping>(path);
+  if (!mapping->Valid()) return FromBytes(tiko::ReadBytes(path, kMaxFontBytes), std::move(name));
+  std::shared_ptr<Font> font(new Font());
+  font->name_ = std::move(name);
+  std::span<const std::uint8_t> held = mapping->Bytes();
+  font->mapping_ = std::move(mapping);
+  return Open(std::move(font), held);
+}
+
+// The faces FreeType and HarfBuzz read from the font's bytes, which live as long as the font.
+std::shared_ptr<Font> Font::Open(std::shared_ptr<Font> font, std::span<const std::uint8_t> bytes) {
   FT_Face face = nullptr;
-  if (font->bytes_.empty() ||
-      FT_New_Memory_Face(Library(), font->bytes_.data(), static_cast<FT_Long>(font->bytes_.size()), 0, &face) != 0) {
+  if (bytes.empty() || FT_New_Memory_Face(Library(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
     throw tiko::InvalidData("not a font: " + font->name_);
-  }
   font->face_ = face;
   font->id_ = NextFontId();
   font->color_ = FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face);
@@ -76,9 +121,8 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
     font->descender_ = -font->unitsPerEm_ / 5;
   }
 
-  hb_blob_t* blob =
-      hb_blob_create(reinterpret_cast<const char*>(font->bytes_.data()), static_cast<unsigned>(font->bytes_.size()),
-                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* hbFace = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   font->shaper_ = hb_font_create(hbFace);
@@ -88,14 +132,14 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
   return font;
 }
 
-std::shared_ptr<Font> Font::FromFile(const std::string& path) {
-  return FromBytes(tiko::ReadBytes(path, kMaxFontBytes), path);
-}
-
 std::shared_ptr<Font> Font::Load(const std::string& resourcePath) {
-  auto asset = Resources::LoadFontBytes(resourcePath);
-  if (!asset) return nullptr;
-  return FromBytes(std::move(asset->bytes), resourcePath);
+  auto file = Resources::FontFile(resourcePath);
+  if (!file) return nullptr;
+  try {
+    return FromFile(file->string(), resourcePath);
+  } catch (const tiko::IoError&) {
+    return nullptr;  // as missing as no file
+  }
 }
 
 Font::~Font() {

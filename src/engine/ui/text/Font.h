@@ -2,7 +2,8 @@
 // A font face loaded from bytes: FreeType rasterises its glyphs, HarfBuzz shapes runs of it. Sizes
 // are in layout units (one unit per pixel at pixel scale 1). A font without a glyph for a character
 // hands it to its fallbacks, in order; by default those are the system's symbol and colour emoji
-// faces, so "★" or "🔥" show even in a font that lacks them.
+// faces, so "★" or "🔥" show even in a font that lacks them. A font file is mapped, not read:
+// only the pages of the glyphs drawn become resident (a colour emoji face is 11 MB).
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +20,10 @@ class Font {
  public:
   // Raises InvalidData when the bytes are not a font FreeType can open.
   static std::shared_ptr<Font> FromBytes(std::vector<std::uint8_t> bytes, std::string name);
-  // Raises IoError when the file cannot be read, InvalidData when it is no font.
-  static std::shared_ptr<Font> FromFile(const std::string& path);
+  // Raises IoError when the file cannot be read, InvalidData when it is no font. The file must not
+  // change while the font lives (fonts come with the program or the system).
+  static std::shared_ptr<Font> FromFile(const std::string& path) { return FromFile(path, path); }
+  static std::shared_ptr<Font> FromFile(const std::string& path, std::string name);
   // The font resource at this path ("Fonts/Barlow-Medium"), null when there is none; a file that
   // is no font raises InvalidData.
   static std::shared_ptr<Font> Load(const std::string& resourcePath);
@@ -59,11 +62,14 @@ class Font {
   int StrikeSize() const { return strikeSize_; }
 
  private:
-  Font() = default;
+  struct Mapping;
+  Font();
+  static std::shared_ptr<Font> Open(std::shared_ptr<Font> font, std::span<const std::uint8_t> bytes);
 
   std::string name_;
   std::uint32_t id_ = 0;
   std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<Mapping> mapping_;  // the file's pages when mapped instead of read
   FT_FaceRec_* face_ = nullptr;
   hb_font_t* shaper_ = nullptr;
   int unitsPerEm_ = 1000;
