@@ -439,7 +439,8 @@ TEST(JsonRecord, DirectTextEqualsTheTreeDump) {
 TEST(JsonRecord, EveryByteWhereverItStandsIsWrittenAsTheTreeDumpsIt) {
   // Texts are scanned eight bytes at a time: each byte that needs an escape or a UTF-8 check is put
   // at every place of a word, and texts long enough to grow the buffer several times.
-  const std::vector<std::string> specials = {"\"", "\\", "\x01", "\x1f", "\n", "\x7f", " ", "\u00e4", "\u20ac", "\U0001F3B5"};
+  const std::vector<std::string> specials = {"\"",   "\\", "\x01",   "\x1f",   "\n",
+                                             "\x7f", " ",  "\u00e4", "\u20ac", "\U0001F3B5"};
   Sample sample;
   for (const std::string& special : specials) {
     for (std::size_t at = 0; at < 17; ++at) {

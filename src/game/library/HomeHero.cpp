@@ -65,7 +65,8 @@ void TikoGame::RefreshHero() {
   for (int step = -1; step <= 1; ++step) {
     auto card = static_cast<std::size_t>(step + 1);
     int index = CardSongIndex(songIndex, step, count);
-    if (heroArt[card] != nullptr && index >= 0) covers[card] = SongArtwork(catalog.songs[static_cast<std::size_t>(index)]);
+    if (heroArt[card] != nullptr && index >= 0)
+      covers[card] = SongArtwork(catalog.songs[static_cast<std::size_t>(index)]);
   }
   TikoAlbumDisplay::FollowCovers(heroArt, covers);
   for (std::size_t card = 0; card < covers.size(); ++card)

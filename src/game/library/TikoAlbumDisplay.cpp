@@ -46,8 +46,9 @@ void TikoAlbumDisplay::FollowCovers(std::span<engine::RawImage* const> images,
   auto take = [&](std::size_t card, auto&& fits) {
     TikoAlbumDisplay* display = displays[card];
     if (display == nullptr || given[card] != nullptr) return;
-    auto found = std::find_if(unplaced.begin(), unplaced.end(),
-                              [&](TikoAlbumAtelier* atelier) { return atelier->Room == display->room && fits(atelier); });
+    auto found = std::find_if(unplaced.begin(), unplaced.end(), [&](TikoAlbumAtelier* atelier) {
+      return atelier->Room == display->room && fits(atelier);
+    });
     if (found == unplaced.end()) return;
     given[card] = *found;
     unplaced.erase(found);
@@ -57,9 +58,11 @@ void TikoAlbumDisplay::FollowCovers(std::span<engine::RawImage* const> images,
   for (std::size_t card = 0; card < displays.size() && card < covers.size(); ++card)
     if (covers[card]) take(card, [&](TikoAlbumAtelier* atelier) { return atelier->Artwork() == covers[card]; });
   for (std::size_t card = 0; card < displays.size(); ++card)
-    if (displays[card] != nullptr) take(card, [&](TikoAlbumAtelier* atelier) { return atelier == displays[card]->Held(); });
+    if (displays[card] != nullptr)
+      take(card, [&](TikoAlbumAtelier* atelier) { return atelier == displays[card]->Held(); });
   for (std::size_t card = 0; card < displays.size(); ++card)
-    if (displays[card] != nullptr && displays[card]->Held() != nullptr) take(card, [](TikoAlbumAtelier*) { return true; });
+    if (displays[card] != nullptr && displays[card]->Held() != nullptr)
+      take(card, [](TikoAlbumAtelier*) { return true; });
   for (std::size_t card = 0; card < displays.size(); ++card) {
     if (given[card] == nullptr || given[card] == displays[card]->Held()) continue;
     displays[card]->studio = given[card];

@@ -299,7 +299,8 @@ TEST_F(Presentation, ASwipeHandsEachPictureOnWithItsCoverAndDrawsOnlyTheNewCard)
   auto show = [&](std::size_t first) {  // the cards show songs first, first + 1 and first + 2
     std::array<std::shared_ptr<engine::Texture>, 3> covers{songs[first], songs[first + 1], songs[first + 2]};
     TikoAlbumDisplay::FollowCovers(hero.images, covers);
-    for (std::size_t i = 0; i < 3; ++i) hero.displays[i] = TikoAlbumDisplay::Bind(*hero.images[i], covers[i], true, i == 1);
+    for (std::size_t i = 0; i < 3; ++i)
+      hero.displays[i] = TikoAlbumDisplay::Bind(*hero.images[i], covers[i], true, i == 1);
   };
   show(1);
   Frame(4);

@@ -91,7 +91,8 @@ TEST_F(HeroGesture, ShortDragsSpringBackAndSwipesChangeTheSong) {
 
 TEST_F(HeroGesture, AfterASwipeEveryCardShowsItsOwnSongInTheRoom) {
   Home();
-  for (const std::vector<Move>& moves : {std::vector<Move>{{-20, 0}, {-40, 0}, {-60, 0}}, {{20, 0}, {40, 0}, {60, 0}}}) {
+  for (const std::vector<Move>& moves :
+       {std::vector<Move>{{-20, 0}, {-40, 0}, {-60, 0}}, {{20, 0}, {40, 0}, {60, 0}}}) {
     Swipe(moves, 16);
     Settle();
     Frame(30);
@@ -99,7 +100,8 @@ TEST_F(HeroGesture, AfterASwipeEveryCardShowsItsOwnSongInTheRoom) {
     for (int step = -1; step <= 1; ++step) {
       auto* display = game->heroArt[static_cast<std::size_t>(step + 1)]->Owner().GetComponent<TikoAlbumDisplay>();
       ASSERT_NE(display, nullptr);
-      const Song& song = game->catalog.songs[static_cast<std::size_t>(TikoGame::CardSongIndex(game->songIndex, step, count))];
+      const Song& song =
+          game->catalog.songs[static_cast<std::size_t>(TikoGame::CardSongIndex(game->songIndex, step, count))];
       EXPECT_EQ(display->Studio()->Artwork(), game->SongArtwork(song)) << song.id;
       EXPECT_EQ(display->Studio()->OwnerDisplay.Get(), display) << song.id;
     }
