@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "BenchClock.h"
 #include "profile/TikoProfile.h"
 
 namespace tiko::bench {
@@ -37,15 +38,18 @@ inline void FillHeavyProfile(TikoProfile& profile) {
   for (int i = 0; i < 10000; ++i) profile.rewards.push_back("v:medal:song-" + std::to_string(i) + ":hard:arcade:3");
 }
 
-// Splits each timed save into the time it holds the calling thread and the flush that finishes
-// behind it; the flush is waited for outside the timing.
+// Splits each timed save into the time it holds the calling thread (as wall and as the thread's CPU
+// time, which other work on a loaded machine disturbs little) and the flush that finishes behind
+// it; the flush is waited for outside the timing.
 class SaveTimes {
  public:
   template <class Save>
   void Measure(benchmark::State& state, Save&& save) {
     auto start = Clock::now();
+    double cpuStart = ThreadCpuMs();
     save();
     auto returned = Clock::now();
+    mainCpuMs_ += ThreadCpuMs() - cpuStart;
     state.PauseTiming();
     TikoProfile::FinishSaves();
     flushMs_ += Milliseconds(Clock::now() - returned);
@@ -55,6 +59,7 @@ class SaveTimes {
   void Report(benchmark::State& state) const {
     auto average = [&](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
     state.counters["main_ms"] = average(mainMs_);
+    state.counters["main_cpu_ms"] = average(mainCpuMs_);
     state.counters["goal_ms"] = kMainThreadGoalMs;
     state.counters["flush_ms"] = average(flushMs_);
   }
@@ -64,6 +69,7 @@ class SaveTimes {
   static constexpr double kMainThreadGoalMs = 4;
   static double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
   double mainMs_ = 0;
+  double mainCpuMs_ = 0;
   double flushMs_ = 0;
 };
 

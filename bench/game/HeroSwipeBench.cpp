@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
+#include "BenchClock.h"
 #include "BenchMain.h"
 #include "BootedGame.h"
 #include "engine/app/App.h"
@@ -43,21 +45,27 @@ void ScriptSwipe(engine::App& app, engine::Vector2 at, float direction) {
   add(engine::InputKind::TouchUp, direction * 240, 5 / 60.0);
 }
 
-// Runs the swipe and returns the seconds of the frame in which the song changed (0 when none did).
-double LandingFrame(engine::App& app, TikoGame& game, float direction) {
+struct Landing {
+  double seconds = 0;  // wall time of the frame in which the song changed; 0 when none did
+  double cpuMs = 0;    // the main thread's CPU time in that frame
+};
+
+// Runs the swipe and times the frame in which it lands.
+Landing LandingFrame(engine::App& app, TikoGame& game, float direction) {
   using Clock = std::chrono::steady_clock;
   ScriptSwipe(app, CoverCentre(game), direction);
   int before = game.songIndex;
   for (int frame = 0; frame < kSpringFrames; ++frame) {
     auto start = Clock::now();
+    double cpuStart = bench::ThreadCpuMs();
     app.RunFrame();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Landing landing{std::chrono::duration<double>(Clock::now() - start).count(), bench::ThreadCpuMs() - cpuStart};
     if (game.songIndex != before) {
       for (int rest = 0; rest < 30; ++rest) app.RunFrame();  // the caption's reveal ends
-      return seconds;
+      return landing;
     }
   }
-  return 0;
+  return {};
 }
 
 void BM_HeroSwipeLands(benchmark::State& state) {
@@ -72,21 +80,22 @@ void BM_HeroSwipeLands(benchmark::State& state) {
   game->MainMenu();
   for (int frame = 0; frame < 30; ++frame) app->RunFrame();
   // Both songs once, so covers, beats and previews are loaded before timing.
-  if (LandingFrame(*app, *game, -1) == 0 || LandingFrame(*app, *game, 1) == 0)
+  if (LandingFrame(*app, *game, -1).seconds == 0 || LandingFrame(*app, *game, 1).seconds == 0)
     return state.SkipWithError("a swipe changed no song");
 
   double total = 0;
-  long long landings = 0;
+  std::vector<double> cpuMs;
   float direction = -1;
   for (auto _ : state) {
-    double seconds = LandingFrame(*app, *game, direction);
-    if (seconds == 0) return state.SkipWithError("a swipe changed no song");
-    state.SetIterationTime(seconds);
-    total += seconds;
-    ++landings;
+    Landing landing = LandingFrame(*app, *game, direction);
+    if (landing.seconds == 0) return state.SkipWithError("a swipe changed no song");
+    state.SetIterationTime(landing.seconds);
+    total += landing.seconds;
+    cpuMs.push_back(landing.cpuMs);
     direction = -direction;
   }
-  state.counters["ms"] = total * 1000 / static_cast<double>(landings);
+  state.counters["ms"] = total * 1000 / static_cast<double>(cpuMs.size());
+  state.counters["cpu_ms_median"] = bench::Median(cpuMs);
   state.counters["goalMs"] = kGoalMs;
 }
 BENCHMARK(BM_HeroSwipeLands)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

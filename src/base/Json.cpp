@@ -1,7 +1,9 @@
 #include "base/Json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace tiko {
 
@@ -72,58 +74,107 @@ JsonValue DoubleValue(double value, std::string_view key) {
   return JsonValue(value);
 }
 
-JsonValue FloatValue(float value, std::string_view key) {
+namespace {
+
+// The shortest text of the float, read back as a double: the JSON writer writes that double with
+// the same digits (a double has more precision than the float's shortest text needs).
+double WidenedFloat(float value, std::string_view key) {
   if (!std::isfinite(value)) throw InvalidData("JSON field \"" + std::string(key) + "\" is not a finite number");
-  // The shortest text of the float, read back as a double, is written by the JSON writer with the
-  // same digits (a double has more precision than the float's shortest text needs).
   std::array<char, 32> buffer{};
   auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   double widened = 0;
   std::from_chars(buffer.data(), result.ptr, widened);
-  return JsonValue(widened);
+  return widened;
+}
+
+constexpr bool Plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// Whether any of the eight bytes of the word is not Plain. Each test is exact about whether some
+// byte matches (only which byte it is may be blurred by a borrow), which is all the question needs.
+constexpr bool AnyNotPlain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  auto anyBelow = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
+  auto anyZero = [&](std::uint64_t x) { return anyBelow(x, 1); };
+  return ((word & kHigh) | anyBelow(word, 0x20) | anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\'))) != 0;
+}
+
+// How many bytes from `from` on are Plain; eight at a time while they last, as texts are long runs
+// of them.
+std::size_t PlainEnd(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (AnyNotPlain(word)) break;
+  }
+  while (i < text.size() && Plain(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+}  // namespace
+
+JsonValue FloatValue(float value, std::string_view key) { return JsonValue(WidenedFloat(value, key)); }
+
+TextWriter::TextWriter(std::string& out, bool pretty) : out_(&out), pretty_(pretty) {
+  // The text replaces what out held, in the storage it already has (a kept buffer is neither grown
+  // nor cleared again).
+  out.resize(std::max(out.capacity(), std::size_t{64}));
+  at_ = out.data();
+  end_ = out.data() + out.size();
+}
+
+TextWriter::~TextWriter() { out_->resize(static_cast<std::size_t>(at_ - out_->data())); }
+
+void TextWriter::Grow(std::size_t n) {
+  auto used = static_cast<std::size_t>(at_ - out_->data());
+  out_->resize(std::max(out_->size() * 2, used + n));
+  at_ = out_->data() + used;
+  end_ = out_->data() + out_->size();
+}
+
+void TextWriter::Put(std::string_view text) {
+  std::memcpy(Room(text.size()), text.data(), text.size());
+  at_ += text.size();
 }
 
 void TextWriter::Newline() {
-  if (!pretty) return;
-  out->push_back('\n');
-  out->append(static_cast<std::size_t>(depth) * 4, ' ');
-}
-
-void TextWriter::BeginItem() {
-  if (!first) out->push_back(',');
-  first = false;
-  Newline();
-}
-
-void TextWriter::Key(const char* key) {
-  String(key);
-  out->append(pretty ? ": " : ":");
+  auto indent = static_cast<std::size_t>(depth_) * 4;
+  char* at = Room(indent + 1);
+  *at = '\n';
+  std::memset(at + 1, ' ', indent);
+  at_ += indent + 1;
 }
 
 void TextWriter::Open(char bracket) {
-  out->push_back(bracket);
-  ++depth;
-  first = true;
+  Put(bracket);
+  ++depth_;
+  first_ = true;
 }
 
 void TextWriter::Close(char bracket, bool empty) {
-  --depth;
-  if (!empty) Newline();
-  out->push_back(bracket);
-  first = false;
+  --depth_;
+  if (!empty && pretty_) Newline();
+  Put(bracket);
+  first_ = false;
 }
 
 void TextWriter::String(std::string_view text) {
-  out->push_back('"');
-  std::size_t i = 0;
+  // Printable ASCII without quote or backslash, nearly every text, is copied whole.
+  char* at = Room(text.size() + 2);
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  std::size_t plain = PlainEnd(text, 0);
+  at_ = at + plain;
+  if (plain < text.size()) EscapedString(text, plain);
+  Put('"');
+}
+
+void TextWriter::EscapedString(std::string_view text, std::size_t i) {
   while (i < text.size()) {
-    // Printable ASCII without quote or backslash goes out as it is, a run at a time: a byte at a
-    // time was half the cost of writing a large record.
-    auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; };
-    std::size_t plain = i;
-    while (plain < text.size() && printable(static_cast<unsigned char>(text[plain]))) ++plain;
+    std::size_t plain = PlainEnd(text, i);
     if (plain > i) {
-      out->append(text.substr(i, plain - i));
+      Put(text.substr(i, plain - i));
       i = plain;
       continue;
     }
@@ -141,65 +192,62 @@ void TextWriter::String(std::string_view text) {
       bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
       if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         throw InvalidData("JSON text is not valid UTF-8");
-      out->append(text.substr(i, static_cast<std::size_t>(length)));
+      Put(text.substr(i, static_cast<std::size_t>(length)));
       i += static_cast<std::size_t>(length);
       continue;
     }
     switch (byte) {
       case '"':
-        out->append("\\\"");
+        Put("\\\"");
         break;
       case '\\':
-        out->append("\\\\");
+        Put("\\\\");
         break;
       case '\b':
-        out->append("\\b");
+        Put("\\b");
         break;
       case '\f':
-        out->append("\\f");
+        Put("\\f");
         break;
       case '\n':
-        out->append("\\n");
+        Put("\\n");
         break;
       case '\r':
-        out->append("\\r");
+        Put("\\r");
         break;
       case '\t':
-        out->append("\\t");
+        Put("\\t");
         break;
-      default:
-        if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out->append(escaped);
-        } else {
-          out->push_back(static_cast<char>(byte));
-        }
+      default: {
+        // Only control characters are left here.
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        Put(escaped);
+      }
     }
     ++i;
   }
-  out->push_back('"');
 }
 
 void TextWriter::Double(double value, std::string_view key) {
   if (!std::isfinite(value)) throw InvalidData("JSON field \"" + std::string(key) + "\" is not a finite number");
-  std::array<char, 64> buffer{};
-  char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out->append(buffer.data(), end);
+  constexpr std::size_t kLongest = 64;  // the library's shortest text of any double is far shorter
+  char* at = Room(kLongest);
+  at_ = nlohmann::detail::to_chars(at, at + kLongest, value);
 }
 
-void TextWriter::Float(float value, std::string_view key) { Double(FloatValue(value, key).get<double>(), key); }
+void TextWriter::Float(float value, std::string_view key) { Double(WidenedFloat(value, key), key); }
 
 void TextWriter::Integer(std::int64_t value) {
-  std::array<char, 24> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out->append(buffer.data(), result.ptr);
+  constexpr std::size_t kLongest = 24;
+  char* at = Room(kLongest);
+  at_ = std::to_chars(at, at + kLongest, value).ptr;
 }
 
 void TextWriter::Unsigned(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out->append(buffer.data(), result.ptr);
+  constexpr std::size_t kLongest = 24;
+  char* at = Room(kLongest);
+  at_ = std::to_chars(at, at + kLongest, value).ptr;
 }
 
 float NarrowToFloat(double value, std::string_view key) {

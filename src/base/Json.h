@@ -109,16 +109,57 @@ struct Reader {
 
 // Writes canonical text straight from a record, without building a JSON tree first; the output
 // is byte-identical to JsonDump(ToJson(record)) (tested), which free-form values still use.
-struct TextWriter {
-  std::string* out;
-  bool pretty = false;
-  int depth = 0;
-  bool first = true;
+// It writes through a cursor into out's own storage, grown as needed and cut to the text written
+// when the writer goes: appending to the string piece by piece was most of the time a large record
+// took to write.
+class TextWriter {
+ public:
+  TextWriter(std::string& out, bool pretty);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
 
+  // Field names are identifiers spelled in the code: they go out as they are, without the scan for
+  // bytes to escape that a stored text gets, and their length is known when the code is compiled.
+  template <std::size_t N, class T>
+  void operator()(const char (&key)[N], const T& field) {
+    const std::string_view name(key, N - 1);
+    BeginItem();
+    Key(name);
+    Value(field, name);
+  }
+
+  template <class T>
+  void Value(const T& value, std::string_view key);
+
+ private:
+  // Room for n more bytes at the cursor.
+  char* Room(std::size_t n) {
+    if (n > static_cast<std::size_t>(end_ - at_)) Grow(n);
+    return at_;
+  }
+  void Grow(std::size_t n);
+  void Put(char c) { *Room(1) = c, ++at_; }
+  void Put(std::string_view text);
+  void BeginItem() {
+    if (!first_) Put(',');
+    first_ = false;
+    if (pretty_) Newline();
+  }
   void Newline();
-  void BeginItem();
-  void Key(const char* key);
+  void Key(std::string_view name) {
+    char* at = Room(name.size() + 4);
+    *at++ = '"';
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    *at++ = '"';
+    *at++ = ':';
+    if (pretty_) *at++ = ' ';
+    at_ = at;
+  }
   void String(std::string_view text);
+  // Writes the bytes from i on that need more than a copy: escapes and UTF-8 sequences.
+  void EscapedString(std::string_view text, std::size_t i);
   void Double(double value, std::string_view key);
   void Float(float value, std::string_view key);
   void Integer(std::int64_t value);
@@ -126,15 +167,12 @@ struct TextWriter {
   void Open(char bracket);
   void Close(char bracket, bool empty);
 
-  template <class T>
-  void operator()(const char* key, const T& field) {
-    BeginItem();
-    Key(key);
-    Value(field, key);
-  }
-
-  template <class T>
-  void Value(const T& value, std::string_view key);
+  std::string* out_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  bool pretty_ = false;
+  int depth_ = 0;
+  bool first_ = true;
 };
 
 template <class T>
@@ -204,7 +242,7 @@ void FromValue(const JsonValue& value, T& out, std::string_view key) {
 template <class T>
 void TextWriter::Value(const T& value, std::string_view key) {
   if constexpr (std::is_same_v<T, bool>) {
-    out->append(value ? "true" : "false");
+    Put(value ? "true" : "false");
   } else if constexpr (std::is_enum_v<T>) {
     Integer(static_cast<std::int64_t>(value));
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -221,7 +259,7 @@ void TextWriter::Value(const T& value, std::string_view key) {
     if (value)
       Value(*value, key);
     else
-      out->append("null");
+      Put("null");
   } else if constexpr (IsVector<T>::value) {
     Open('[');
     for (const auto& item : value) {
@@ -232,7 +270,7 @@ void TextWriter::Value(const T& value, std::string_view key) {
   } else if constexpr (Record<T>) {
     Open('{');
     const_cast<T&>(value).Fields(*this);
-    Close('}', first);
+    Close('}', first_);
   } else {
     static_assert(sizeof(T) == 0, "type not supported by JSON records");
   }
@@ -493,8 +531,10 @@ void FromJsonInto(const JsonValue& value, T& record) {
 template <json_detail::Record T>
 std::string JsonWrite(const T& record, bool pretty = false) {
   std::string text;
-  json_detail::TextWriter writer{&text, pretty};
-  writer.Value(record, "");
+  {
+    json_detail::TextWriter writer(text, pretty);
+    writer.Value(record, "");
+  }
   return text;
 }
 
@@ -502,8 +542,7 @@ std::string JsonWrite(const T& record, bool pretty = false) {
 // large record that is written often a fresh, growing string each time.
 template <json_detail::Record T>
 void JsonWriteInto(std::string& out, const T& record, bool pretty = false) {
-  out.clear();
-  json_detail::TextWriter writer{&out, pretty};
+  json_detail::TextWriter writer(out, pretty);
   writer.Value(record, "");
 }
 

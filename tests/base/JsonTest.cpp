@@ -444,6 +444,44 @@ TEST(JsonRecord, DirectTextEqualsTheTreeDump) {
   }
 }
 
+TEST(JsonRecord, EveryByteWhereverItStandsIsWrittenAsTheTreeDumpsIt) {
+  // Texts are scanned eight bytes at a time: each byte that needs an escape or a UTF-8 check is put
+  // at every place of a word, and texts long enough to grow the buffer several times.
+  const std::vector<std::string> specials = {"\"",   "\\", "\x01",   "\x1f",   "\n",
+                                             "\x7f", " ",  "\u00e4", "\u20ac", "\U0001F3B5"};
+  Sample sample;
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      sample.name = std::string(at, 'a') + special + std::string(at % 9, 'z');
+      ASSERT_EQ(JsonWrite(sample), JsonDump(ToJson(sample))) << at;
+    }
+  }
+  sample.name.clear();
+  for (int i = 0; i < 3000; ++i) sample.name += specials[static_cast<std::size_t>(i) % specials.size()] + "lane";
+  sample.marks.assign(5000, -123456);
+  for (bool pretty : {false, true}) EXPECT_EQ(JsonWrite(sample, pretty), JsonDump(ToJson(sample), pretty));
+}
+
+TEST(JsonRecord, WriteIntoAKeptBufferHoldsOnlyTheNewText) {
+  Sample longer;
+  longer.marks.assign(2000, 7);
+  Sample shorter;
+  shorter.name = "kurz";
+  std::string kept;
+  JsonWriteInto(kept, longer);
+  EXPECT_EQ(kept, JsonWrite(longer));
+  JsonWriteInto(kept, shorter);
+  EXPECT_EQ(kept, JsonWrite(shorter));
+  // A write that fails leaves no stale bytes of the one before behind what it wrote.
+  shorter.time = std::numeric_limits<double>::infinity();
+  JsonWriteInto(kept, longer);
+  EXPECT_THROW(JsonWriteInto(kept, shorter), InvalidData);
+  Sample finite = shorter;
+  finite.time = 0;
+  EXPECT_EQ(kept, JsonWrite(finite).substr(0, kept.size()));
+  EXPECT_EQ(kept.find("7,7"), std::string::npos);
+}
+
 TEST(JsonRecord, InvalidUtf8IsNeverWritten) {
   for (const char* text : {"\xC3\x28", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
     Sample sample;

@@ -3,6 +3,7 @@
 // the song itself changed.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -60,13 +61,16 @@ void TikoGame::RefreshHero() {
   if (changed) RefreshHeroSong(*song);
   TikoAlbumDisplay::SetRoomVariant(profile->ActiveRoom());
   int count = static_cast<int>(catalog.songs.size());
+  std::array<std::shared_ptr<engine::Texture>, 3> covers;
   for (int step = -1; step <= 1; ++step) {
-    engine::RawImage* image = heroArt[static_cast<std::size_t>(step + 1)];
+    auto card = static_cast<std::size_t>(step + 1);
     int index = CardSongIndex(songIndex, step, count);
-    if (image != nullptr && index >= 0)
-      TikoAlbumDisplay::Bind(*image, SongArtwork(catalog.songs[static_cast<std::size_t>(index)]), reducedEffects(),
-                             step == 0);
+    if (heroArt[card] != nullptr && index >= 0)
+      covers[card] = SongArtwork(catalog.songs[static_cast<std::size_t>(index)]);
   }
+  TikoAlbumDisplay::FollowCovers(heroArt, covers);
+  for (std::size_t card = 0; card < covers.size(); ++card)
+    if (covers[card]) TikoAlbumDisplay::Bind(*heroArt[card], covers[card], reducedEffects(), card == 1);
   bool open = SongOpen(*song);
   bool available = HomeSelectionAvailable(song);
   if (homeLinksButton != nullptr) Anchor(*homeLinksButton, 0.015f, 0.08f, 0.82f, 0.92f);

@@ -313,6 +313,11 @@ void TikoAlbumAtelier::SetArtwork(std::shared_ptr<engine::Texture> artwork) {
   dirty = true;
 }
 
+void TikoAlbumAtelier::HandTo(TikoAlbumDisplay& display) {
+  OwnerDisplay = &display;
+  previousOwner = OwnerDisplay;
+}
+
 // ---- Drawing ----
 
 void TikoAlbumAtelier::Draw(bool reduced, bool animate) {

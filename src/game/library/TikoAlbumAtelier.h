@@ -76,9 +76,13 @@ class TikoAlbumAtelier : public engine::Behaviour {
   void SetCrop();
   void SetAspect(float aspect);
   void SetArtwork(std::shared_ptr<engine::Texture> artwork);
+  // Another display of the same carousel shows this atelier's picture from now on, as it is: no
+  // redraw and no entrance.
+  void HandTo(TikoAlbumDisplay& display);
   void Draw(bool reduced, bool animate);
 
   // Reports.
+  const std::shared_ptr<engine::Texture>& Artwork() const { return current; }
   engine::Object* Rig() const { return rig.Get(); }
   bool Composite() const { return composite; }
   const std::string& LoadedVariant() const { return loadedVariant; }

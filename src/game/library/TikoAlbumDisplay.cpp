@@ -28,6 +28,48 @@ TikoAlbumDisplay* TikoAlbumDisplay::Bind(engine::RawImage& image, std::shared_pt
   return display;
 }
 
+TikoAlbumAtelier* TikoAlbumDisplay::Held() {
+  TikoAlbumAtelier* held = studio.Get();
+  return held != nullptr && held->OwnerDisplay.Get() == this ? held : nullptr;
+}
+
+void TikoAlbumDisplay::FollowCovers(std::span<engine::RawImage* const> images,
+                                    std::span<const std::shared_ptr<engine::Texture>> covers) {
+  std::vector<TikoAlbumDisplay*> displays;
+  std::vector<TikoAlbumAtelier*> unplaced;
+  for (engine::RawImage* image : images) {
+    TikoAlbumDisplay* display = image != nullptr ? image->Owner().GetComponent<TikoAlbumDisplay>() : nullptr;
+    displays.push_back(display);
+    if (display != nullptr && display->Held() != nullptr) unplaced.push_back(display->Held());
+  }
+  std::vector<TikoAlbumAtelier*> given(displays.size(), nullptr);
+  auto take = [&](std::size_t card, auto&& fits) {
+    TikoAlbumDisplay* display = displays[card];
+    if (display == nullptr || given[card] != nullptr) return;
+    auto found = std::find_if(unplaced.begin(), unplaced.end(), [&](TikoAlbumAtelier* atelier) {
+      return atelier->Room == display->room && fits(atelier);
+    });
+    if (found == unplaced.end()) return;
+    given[card] = *found;
+    unplaced.erase(found);
+  };
+  // First the pictures that already show a card's new cover, then each card its own atelier, then
+  // what is left over for the cards whose cover no atelier shows.
+  for (std::size_t card = 0; card < displays.size() && card < covers.size(); ++card)
+    if (covers[card]) take(card, [&](TikoAlbumAtelier* atelier) { return atelier->Artwork() == covers[card]; });
+  for (std::size_t card = 0; card < displays.size(); ++card)
+    if (displays[card] != nullptr)
+      take(card, [&](TikoAlbumAtelier* atelier) { return atelier == displays[card]->Held(); });
+  for (std::size_t card = 0; card < displays.size(); ++card)
+    if (displays[card] != nullptr && displays[card]->Held() != nullptr)
+      take(card, [](TikoAlbumAtelier*) { return true; });
+  for (std::size_t card = 0; card < displays.size(); ++card) {
+    if (given[card] == nullptr || given[card] == displays[card]->Held()) continue;
+    displays[card]->studio = given[card];
+    given[card]->HandTo(*displays[card]);
+  }
+}
+
 void TikoAlbumDisplay::SetRoomVariant(const std::string& id) {
   std::string variant = id.empty() ? "studio" : id;
   if (variant == RoomVariant) return;

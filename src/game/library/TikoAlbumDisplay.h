@@ -5,6 +5,7 @@
 // of the animated middle card is also the backdrop of other pages.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ class TikoAlbumDisplay : public engine::Behaviour {
 
   static TikoAlbumDisplay* Bind(engine::RawImage& image, std::shared_ptr<engine::Texture> cover, bool reducedEffects,
                                 bool animated);
+  // Before the cards of a carousel are bound to new covers (covers[i] for images[i], none where a
+  // card gets none): hands each card's display the atelier of the carousel that already shows its
+  // new cover. A swipe moves every cover one card along, so only the card with a new song draws
+  // anew in the frame it lands, instead of all three.
+  static void FollowCovers(std::span<engine::RawImage* const> images,
+                           std::span<const std::shared_ptr<engine::Texture>> covers);
   static void SetRoomVariant(const std::string& id);
 
   float DesiredAspect() const;
@@ -60,6 +67,8 @@ class TikoAlbumDisplay : public engine::Behaviour {
 
  private:
   static void Prune();
+  // The atelier this display holds, when it is still its owner.
+  TikoAlbumAtelier* Held();
   TikoAlbumAtelier* ChooseStudio();
   bool CarouselMoving() const { return carousel && carousel->InMotion(); }
 

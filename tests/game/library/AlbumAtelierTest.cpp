@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
 #include "base/Log.h"
@@ -289,6 +290,33 @@ TEST_F(Presentation, ReducedEffectsDrawOnlyWhenSomethingChangedAndHoldTheRecordS
   Frame(30);
   EXPECT_EQ(hero.displays[1]->Frames(), 2);
   EXPECT_EQ(hero.displays[1]->RecordAngle(), 0);
+}
+
+TEST_F(Presentation, ASwipeHandsEachPictureOnWithItsCoverAndDrawsOnlyTheNewCard) {
+  Hero hero = MakeHero();
+  std::vector<std::shared_ptr<engine::Texture>> songs;
+  for (std::uint8_t shade : {20, 60, 100, 140, 180}) songs.push_back(Solid({shade, 40, 40}));
+  auto show = [&](std::size_t first) {  // the cards show songs first, first + 1 and first + 2
+    std::array<std::shared_ptr<engine::Texture>, 3> covers{songs[first], songs[first + 1], songs[first + 2]};
+    TikoAlbumDisplay::FollowCovers(hero.images, covers);
+    for (std::size_t i = 0; i < 3; ++i)
+      hero.displays[i] = TikoAlbumDisplay::Bind(*hero.images[i], covers[i], true, i == 1);
+  };
+  show(1);
+  Frame(4);
+  for (std::size_t first : {2, 1, 0, 1}) {  // on to the next song, back, back again, on again
+    int drawn = TikoAlbumDisplay::RenderedFrames();
+    show(first);
+    EXPECT_EQ(TikoAlbumDisplay::RenderedFrames(), drawn + 1) << first;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(hero.displays[i]->Studio()->Artwork(), songs[first + i]) << first << " " << i;
+      EXPECT_EQ(hero.images[i]->GetTexture(), hero.displays[i]->RenderedTexture()) << first << " " << i;
+    }
+    EXPECT_EQ(TikoAlbumDisplay::RoomBackdrop(), hero.displays[1]->RenderedTexture());
+    Frame(4);
+    EXPECT_EQ(TikoAlbumDisplay::RenderedFrames(), drawn + 1) << "nothing is left to draw later";
+  }
+  EXPECT_EQ(TikoAlbumDisplay::StudioCount(), 3);
 }
 
 TEST_F(Presentation, TheEntranceZoomsInAndTheRecordTurnsTwoHundredDegreesASecond) {

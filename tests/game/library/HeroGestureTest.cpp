@@ -10,6 +10,8 @@
 #include "engine/app/Time.h"
 #include "engine/ui/Selectable.h"
 #include "game/library/LibraryGame.h"
+#include "game/library/TikoAlbumAtelier.h"
+#include "game/library/TikoAlbumDisplay.h"
 #include "game/library/TikoHeroCaptionMotion.h"
 #include "game/library/TikoHeroCarousel.h"
 
@@ -85,6 +87,30 @@ TEST_F(HeroGesture, ShortDragsSpringBackAndSwipesChangeTheSong) {
     Frame(30);  // past the caption's reveal
     EXPECT_FLOAT_EQ(game->heroCaption->Opacity, 1) << c.name;
   }
+}
+
+TEST_F(HeroGesture, AfterASwipeEveryCardShowsItsOwnSongInTheRoom) {
+  Home();
+  for (const std::vector<Move>& moves :
+       {std::vector<Move>{{-20, 0}, {-40, 0}, {-60, 0}}, {{20, 0}, {40, 0}, {60, 0}}}) {
+    Swipe(moves, 16);
+    Settle();
+    Frame(30);
+    int count = static_cast<int>(game->catalog.songs.size());
+    for (int step = -1; step <= 1; ++step) {
+      auto* display = game->heroArt[static_cast<std::size_t>(step + 1)]->Owner().GetComponent<TikoAlbumDisplay>();
+      ASSERT_NE(display, nullptr);
+      const Song& song =
+          game->catalog.songs[static_cast<std::size_t>(TikoGame::CardSongIndex(game->songIndex, step, count))];
+      EXPECT_EQ(display->Studio()->Artwork(), game->SongArtwork(song)) << song.id;
+      EXPECT_EQ(display->Studio()->OwnerDisplay.Get(), display) << song.id;
+    }
+  }
+  EXPECT_EQ(game->songIndex, 0);
+  Swipe({{-20, 0}, {-40, 0}, {-60, 0}}, 16);
+  Settle();
+  Frame(30);
+  Screenshot("home-after-swipe.png");
 }
 
 TEST_F(HeroGesture, ADragDimsTheCaptionAndATapOnTheMiddleOpensTheSong) {
