@@ -146,7 +146,9 @@ TEST_F(DoorsTest, EveryWayOfChoosingASongLeavesWhatAHomeSelectionLeaves) {
   EXPECT_EQ(fromCard.index, cardAtHome.index);
   EXPECT_EQ(fromCard, cardAtHome);
 
-  // The storage page's "Laden & spielen": a start of that song, which first downloads it.
+  // The storage page's "Laden & spielen": a start of that song, which first downloads it. The
+  // server holds a file back, so the start is still waiting for its download when it is checked.
+  HeldAnswer drums(*server, std::string(kSongsAddress) + "fenra-mol-r1/drums.ogg");
   game->StorageScreen();
   Frame(2);
   Dirty();
