@@ -206,6 +206,12 @@ struct Canvas::Batch {
   std::vector<Piece> pieces;
   std::vector<Entry> entries;              // parallel to the draw order
   std::vector<std::uint8_t> drawsTouched;  // by the current patch
+  // The clip states a patch finds for each draw (set: a piece of it was reached).
+  struct ClipState {
+    Vector4 rect, softness;
+    bool set = false;
+  };
+  std::vector<ClipState> reclips;
   float scale = 0;
   std::vector<const Object*> walk;  // the fingerprint's depth-first stack
   // Draws of earlier rebuilds kept with their index lists, so a rebuild of the same canvas
@@ -301,15 +307,43 @@ Graphic* DrawnGraphic(const Object& object) {
   return graphic != nullptr && graphic->Enabled() ? graphic : nullptr;
 }
 
-struct VisitContext {
+}  // namespace
+
+struct Canvas::VisitContext {
   float alpha = 1;
   int depth = 0;
   bool clip = false;
   Vector4 clipRect;
   Vector2 softness;
+
+  // What a draw below this context carries of its clip (all zeros when unclipped).
+  void ClipState(Vector4& rect, Vector4& soft) const {
+    rect = clip ? clipRect : Vector4{};
+    soft = clip ? Vector4{softness.x, softness.y, 1, 0} : Vector4{};
+  }
+
+  // Narrows the context to the object's clip, if it has an active one: the box around the clip's
+  // corners in screen space, inside the clips above it.
+  void Enter(const Object& object, float scale) {
+    RectClip* rectClip = object.GetComponent<RectClip>();
+    if (rectClip == nullptr || !rectClip->IsActiveAndEnabled()) return;
+    auto corners = RectTransform::Of(rectClip->Owner())->WorldCorners();
+    Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Vector3& c : corners) {
+      r.x = std::min(r.x, c.x);
+      r.y = std::min(r.y, c.y);
+      r.z = std::max(r.z, c.x);
+      r.w = std::max(r.w, c.y);
+    }
+    if (clip) {
+      r = {std::max(r.x, clipRect.x), std::max(r.y, clipRect.y), std::min(r.z, clipRect.z), std::min(r.w, clipRect.w)};
+    }
+    clip = true;
+    clipRect = r;
+    softness = rectClip->Softness() * scale;
+  }
 };
 
-}  // namespace
 
 Canvas::Canvas() : batch_(std::make_unique<Batch>()) { batch_->mesh->MarkDynamic(); }
 Canvas::~Canvas() = default;
@@ -396,12 +430,12 @@ void Canvas::MixComponent(Prints& p, const Component& c) {
   auto* group = dynamic_cast<const CanvasGroup*>(&c);
   if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
     p.alpha = Mix(p.alpha, std::bit_cast<std::uint32_t>(group->Alpha()));
-  // A clip's rectangle is a state of its draws: where it lies is structure.
+  // A clip's rectangle is a state of its draws, followed by setting their states again.
   auto* clip = dynamic_cast<const RectClip*>(&c);
   if (clip != nullptr && clip->IsActiveAndEnabled()) {
     for (const Vector3& corner : RectTransform::Of(clip->Owner())->WorldCorners()) {
-      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.x));
-      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.y));
+      p.clips = Mix(p.clips, std::bit_cast<std::uint32_t>(corner.x));
+      p.clips = Mix(p.clips, std::bit_cast<std::uint32_t>(corner.y));
     }
   }
 }
@@ -418,10 +452,14 @@ void Canvas::UpdateCanvas() {
 
 bool Canvas::Patch(const Prints& now) {
   bool moved = now.rects != prints_.rects;
+  std::uint64_t clips = now.clips;
   if (moved) {
     Layout();
-    if (Fingerprint().structure != prints_.structure) return false;
+    Prints laid = Fingerprint();
+    if (laid.structure != prints_.structure) return false;
+    clips = laid.clips;
   }
+  if (clips != prints_.clips && !Reclip()) return false;
   if (!PatchBatch(moved, now.alpha != prints_.alpha)) return false;
   // Graphics whose rectangle changed filled their lists again, which their versions count.
   prints_ = moved ? Fingerprint() : now;
@@ -497,10 +535,7 @@ void Canvas::RebuildBatch() {
       draw.stencil = stencil;
       draw.stencilRef = ref;
       draw.colorWrite = colorWrite;
-      if (ctx.clip) {
-        draw.clipRect = ctx.clipRect;
-        draw.clipSoftness = {ctx.softness.x, ctx.softness.y, 1, 0};
-      }
+      ctx.ClipState(draw.clipRect, draw.clipSoftness);
       if (b.draws.empty() || !b.draws.back().SameState(draw))
         b.draws.push_back(std::move(draw));
       else
@@ -516,24 +551,7 @@ void Canvas::RebuildBatch() {
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
     if (!object.ActiveInHierarchy()) return;
     ctx.alpha = GroupAlpha(object, ctx.alpha);
-    RectClip* clip = object.GetComponent<RectClip>();
-    if (clip != nullptr && clip->IsActiveAndEnabled()) {
-      auto corners = RectTransform::Of(object)->WorldCorners();
-      Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-      for (const Vector3& c : corners) {
-        r.x = std::min(r.x, c.x);
-        r.y = std::min(r.y, c.y);
-        r.z = std::max(r.z, c.x);
-        r.w = std::max(r.w, c.y);
-      }
-      if (ctx.clip) {
-        r = {std::max(r.x, ctx.clipRect.x), std::max(r.y, ctx.clipRect.y), std::min(r.z, ctx.clipRect.z),
-             std::min(r.w, ctx.clipRect.w)};
-      }
-      ctx.clip = true;
-      ctx.clipRect = r;
-      ctx.softness = clip->Softness() * scale;
-    }
+    ctx.Enter(object, scale);
     Graphic* graphic = DrawnGraphic(object);
     Mask* mask = object.GetComponent<Mask>();
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
@@ -627,6 +645,52 @@ bool Canvas::Refade(const Object& object, float alpha, std::size_t& next) {
   }
   for (const Object* child : object.Children())
     if (!Refade(*child, alpha, next)) return false;
+  return true;
+}
+
+bool Canvas::Reclip() {
+  Batch& b = *batch_;
+  b.reclips.assign(b.draws.size(), {});
+  std::size_t next = 0;
+  if (!Reclip(Owner(), VisitContext{}, next) || next != b.entries.size()) return false;
+  for (std::size_t d = 0; d < b.draws.size(); ++d) {
+    const Batch::ClipState& state = b.reclips[d];
+    if (!state.set) return false;
+    Draw& draw = b.draws[d];
+    draw.clipRect = state.rect;
+    draw.clipSoftness = state.softness;
+    // A rebuild would join neighbours whose states became equal.
+    if (d > 0 && b.draws[d - 1].SameState(draw)) return false;
+  }
+  for (Draw& draw : b.draws) {
+    draw.block.SetVector(ClipRectId(), draw.clipRect);
+    draw.block.SetVector(ClipSoftnessId(), draw.clipSoftness);
+  }
+  return true;
+}
+
+bool Canvas::Reclip(const Object& object, VisitContext ctx, std::size_t& next) {
+  if (!object.ActiveInHierarchy()) return true;
+  ctx.Enter(object, batch_->scale);
+  if (Graphic* graphic = DrawnGraphic(object)) {
+    Batch& b = *batch_;
+    if (next >= b.entries.size() || b.entries[next].graphic != graphic) return false;
+    Batch::ClipState state;
+    ctx.ClipState(state.rect, state.softness);
+    state.set = true;
+    for (int slotIndex : b.entries[next++].slots) {
+      if (slotIndex < 0) continue;
+      const Batch::Slot& slot = b.slots[static_cast<std::size_t>(slotIndex)];
+      for (std::uint32_t p = slot.firstPiece; p < slot.firstPiece + slot.pieceCount; ++p) {
+        // The pieces a draw joined shared one clip; they must still.
+        Batch::ClipState& found = b.reclips[b.pieces[p].draw];
+        if (found.set && (found.rect != state.rect || found.softness != state.softness)) return false;
+        found = state;
+      }
+    }
+  }
+  for (const Object* child : object.Children())
+    if (!Reclip(*child, ctx, next)) return false;
   return true;
 }
 
