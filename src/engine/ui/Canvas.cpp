@@ -18,6 +18,7 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -294,7 +295,7 @@ namespace {
 // The alpha below an object's canvas groups, given the alpha above them.
 float GroupAlpha(const Object& object, float alpha) {
   for (const auto& component : object.Components()) {
-    auto* group = dynamic_cast<const CanvasGroup*>(component.get());
+    auto* group = UiCast<const CanvasGroup>(*component);
     if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
       alpha = group->IgnoreParentGroups() ? group->Alpha() : alpha * group->Alpha();
   }
@@ -303,7 +304,7 @@ float GroupAlpha(const Object& object, float alpha) {
 
 // The graphic an active object contributes to the batch, if any.
 Graphic* DrawnGraphic(const Object& object) {
-  Graphic* graphic = object.GetComponent<Graphic>();
+  Graphic* graphic = UiComponent<Graphic>(object);
   return graphic != nullptr && graphic->Enabled() ? graphic : nullptr;
 }
 
@@ -325,7 +326,7 @@ struct Canvas::VisitContext {
   // Narrows the context to the object's clip, if it has an active one: the box around the clip's
   // corners in screen space, inside the clips above it.
   void Enter(const Object& object, float scale) {
-    RectClip* rectClip = object.GetComponent<RectClip>();
+    RectClip* rectClip = UiComponent<RectClip>(object);
     if (rectClip == nullptr || !rectClip->IsActiveAndEnabled()) return;
     auto corners = RectTransform::Of(rectClip->Owner())->WorldCorners();
     Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
@@ -421,17 +422,17 @@ Canvas::Prints Canvas::Fingerprint() const {
 }
 
 void Canvas::MixComponent(Prints& p, const Component& c) {
-  if (auto* r = dynamic_cast<const RectTransform*>(&c)) p.rects = Mix(p.rects, r->Version());
-  if (auto* g = dynamic_cast<const Graphic*>(&c)) {
+  if (auto* r = UiCast<const RectTransform>(c)) p.rects = Mix(p.rects, r->Version());
+  if (auto* g = UiCast<const Graphic>(c)) {
     // Which graphics there are is structure (a patch follows known ones only).
     p.structure = Mix(p.structure, reinterpret_cast<std::uintptr_t>(g) * 2 + (g->Enabled() ? 1 : 0));
     p.graphics = Mix(p.graphics, g->Version());
   }
-  auto* group = dynamic_cast<const CanvasGroup*>(&c);
+  auto* group = UiCast<const CanvasGroup>(c);
   if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
     p.alpha = Mix(p.alpha, std::bit_cast<std::uint32_t>(group->Alpha()));
   // A clip's rectangle is a state of its draws, followed by setting their states again.
-  auto* clip = dynamic_cast<const RectClip*>(&c);
+  auto* clip = UiCast<const RectClip>(c);
   if (clip != nullptr && clip->IsActiveAndEnabled()) {
     for (const Vector3& corner : RectTransform::Of(clip->Owner())->WorldCorners()) {
       p.clips = Mix(p.clips, std::bit_cast<std::uint32_t>(corner.x));
@@ -481,8 +482,8 @@ void Canvas::RebuildAll() {
 void Canvas::ApplyPlacements(Object& root) {
   // Walked in place: a frame that only moves rectangles allocates nothing.
   if (!root.ActiveInHierarchy()) return;
-  RectTransform* rect = root.GetComponent<RectTransform>();
-  if (rect != nullptr && root.GetComponent<Canvas>() == nullptr) rect->ApplyPlacement();
+  RectTransform* rect = UiComponent<RectTransform>(root);
+  if (rect != nullptr && UiComponent<Canvas>(root) == nullptr) rect->ApplyPlacement();
   for (Object* child : root.Children()) ApplyPlacements(*child);
 }
 
@@ -553,7 +554,7 @@ void Canvas::RebuildBatch() {
     ctx.alpha = GroupAlpha(object, ctx.alpha);
     ctx.Enter(object, scale);
     Graphic* graphic = DrawnGraphic(object);
-    Mask* mask = object.GetComponent<Mask>();
+    Mask* mask = UiComponent<Mask>(object);
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
     std::size_t entry = b.entries.size();
     if (graphic != nullptr) {
