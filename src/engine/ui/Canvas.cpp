@@ -98,8 +98,11 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 }
 
 std::uint8_t Scale8(std::uint8_t value, float factor) {
-  float v = static_cast<float>(value) * Mathf::Clamp01(factor);
-  return static_cast<std::uint8_t>(std::lround(v));
+  float f = Mathf::Clamp01(factor);
+  if (f == 1) return value;  // untinted and unfaded: most vertices
+  float v = static_cast<float>(value) * f;
+  // Half away from zero, as std::lround rounds: v + 0.5 is exact in double, and v is not negative.
+  return v >= 0 ? static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)) : 0;
 }
 
 enum class StencilMode { None, Test, Push, Pop };
@@ -237,22 +240,39 @@ struct Canvas::Batch {
     return draw;
   }
 
+  // Which streams differ from the mesh's copies since they were last handed over (each hand-over
+  // copies a whole stream; a patch usually changes a few of them).
+  struct Changed {
+    bool positions = false, colors = false, uv0 = false, uv1 = false;
+  } changed;
+
+  template <class T>
+  static void Store(T& at, const T& value, bool& changed) {
+    if (at != value) {
+      at = value;
+      changed = true;
+    }
+  }
+
   // Writes a graphic's vertices, in world space and tinted, from first on.
   void WriteVertices(std::size_t first, const VertexHelper& vh, const Graphic& graphic, float alpha) {
     const Matrix4x4& m = graphic.Owner().LocalToWorld();
     Color tint = graphic.Tint();
     for (const UIVertex& v : vh.Vertices()) {
-      positions[first] = m.MultiplyPoint3x4(v.position);
-      colors[first] = {Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
-                       Scale8(v.color.a, tint.a * alpha)};
-      uv0[first] = v.uv0;
-      uv1[first] = v.uv1;
+      Store(positions[first], m.MultiplyPoint3x4(v.position), changed.positions);
+      Store(colors[first],
+            Color32{Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
+                    Scale8(v.color.a, tint.a * alpha)},
+            changed.colors);
+      Store(uv0[first], v.uv0, changed.uv0);
+      Store(uv1[first], v.uv1, changed.uv1);
       ++first;
     }
   }
 
   // Grows or shrinks the vertex range [first, first + from) to `to` vertices.
   void ResizeVertices(std::size_t first, std::size_t from, std::size_t to) {
+    changed = {true, true, true, true};
     ResizeRange(positions, first, from, to);
     ResizeRange(colors, first, from, to);
     ResizeRange(uv0, first, from, to);
@@ -585,6 +605,7 @@ void Canvas::UploadBatch() {
   mesh.SetColors32(b.colors);
   mesh.SetUVs(0, b.uv0);
   mesh.SetUVs(1, b.uv1);
+  b.changed = {};
   mesh.SetSubMeshCount(std::max<int>(1, static_cast<int>(b.draws.size())));
   for (std::size_t i = 0; i < b.draws.size(); ++i) {
     Draw& draw = b.draws[i];
@@ -616,13 +637,14 @@ bool Canvas::PatchBatch(bool moved, bool faded) {
   }
   if ((b.positions.size() > 65535) != (b.mesh->GetIndexFormat() == IndexFormat::UInt32)) return false;
   ++patches_;
-  // Only streams that differ are handed over (each hand-over copies): a caption of another
+  // Only streams that changed are handed over (each hand-over copies): a caption of another
   // length moves every later vertex, but the second uv channel is usually all zeros.
   Mesh& mesh = *b.mesh;
-  if (mesh.Vertices() != b.positions) mesh.SetVertices(b.positions);
-  if (mesh.Colors32() != b.colors) mesh.SetColors32(b.colors);
-  if (mesh.GetUVs4(0) != b.uv0) mesh.SetUVs(0, b.uv0);
-  if (mesh.GetUVs4(1) != b.uv1) mesh.SetUVs(1, b.uv1);
+  if (b.changed.positions) mesh.SetVertices(b.positions);
+  if (b.changed.colors) mesh.SetColors32(b.colors);
+  if (b.changed.uv0) mesh.SetUVs(0, b.uv0);
+  if (b.changed.uv1) mesh.SetUVs(1, b.uv1);
+  b.changed = {};
   for (std::size_t d = 0; d < b.draws.size(); ++d) {
     if (b.drawsTouched[d] != 0)
       mesh.SetTriangles(std::span<const std::uint32_t>(b.draws[d].indices), static_cast<int>(d), false);
