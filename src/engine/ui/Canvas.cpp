@@ -365,7 +365,6 @@ struct Canvas::VisitContext {
   }
 };
 
-
 Canvas::Canvas() : batch_(std::make_unique<Batch>()) { batch_->mesh->MarkDynamic(); }
 Canvas::~Canvas() = default;
 

@@ -4,22 +4,16 @@ namespace engine {
 
 namespace {
 
-template <class T>
-std::uint32_t KindIf(const Component& component) {
-  return dynamic_cast<const T*>(&component) != nullptr ? UiKindOf<T>::value : 0;
-}
-
-std::uint32_t FindKinds(const Component& c) {
-  return ui_kind::Known | KindIf<Behaviour>(c) | KindIf<RectTransform>(c) | KindIf<Graphic>(c) |
-         KindIf<CanvasGroup>(c) | KindIf<RectClip>(c) | KindIf<Mask>(c) | KindIf<Canvas>(c) |
-         KindIf<MeshModifier>(c) | KindIf<LayoutSource>(c) | KindIf<LayoutController>(c);
+template <class... Kinds>
+std::uint32_t FindKinds(const Component& c, UiKindList<Kinds...> kinds) {
+  return kUiKindsKnown | ((dynamic_cast<const Kinds*>(&c) != nullptr ? UiKindBit<Kinds>(kinds) : 0) | ...);
 }
 
 }  // namespace
 
 std::uint32_t UiKinds(const Component& component) {
   std::uint32_t& kinds = component.TypeTags();
-  if (kinds == 0) kinds = FindKinds(component);
+  if (kinds == 0) kinds = FindKinds(component, UiKindTypes{});
   return kinds;
 }
 

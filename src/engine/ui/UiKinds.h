@@ -17,47 +17,23 @@
 
 namespace engine {
 
-namespace ui_kind {
-enum : std::uint32_t {
-  Known = 1u << 0,
-  Behaviour = 1u << 1,
-  RectTransform = 1u << 2,
-  Graphic = 1u << 3,
-  CanvasGroup = 1u << 4,
-  RectClip = 1u << 5,
-  Mask = 1u << 6,
-  Canvas = 1u << 7,
-  MeshModifier = 1u << 8,
-  LayoutSource = 1u << 9,
-  LayoutController = 1u << 10,
-};
-}  // namespace ui_kind
+// The kinds asked, each a bit of UiKinds (bit 0: the kinds were found).
+template <class... Kinds>
+struct UiKindList {};
+using UiKindTypes = UiKindList<Behaviour, RectTransform, Graphic, CanvasGroup, RectClip, Mask, Canvas, MeshModifier,
+                               LayoutSource, LayoutController>;
+inline constexpr std::uint32_t kUiKindsKnown = 1;
 
-// The kinds of a component (ui_kind bits), found on the first ask.
+template <class T, class First, class... Rest>
+constexpr std::uint32_t UiKindBit(UiKindList<First, Rest...> /*kinds*/) {
+  if constexpr (std::is_same_v<T, First>)
+    return 2;
+  else
+    return 2 * UiKindBit<T>(UiKindList<Rest...>{});
+}
+
+// The kinds of a component (the bits above), found on the first ask.
 std::uint32_t UiKinds(const Component& component);
-
-template <class T>
-struct UiKindOf;
-template <>
-struct UiKindOf<Behaviour> : std::integral_constant<std::uint32_t, ui_kind::Behaviour> {};
-template <>
-struct UiKindOf<RectTransform> : std::integral_constant<std::uint32_t, ui_kind::RectTransform> {};
-template <>
-struct UiKindOf<Graphic> : std::integral_constant<std::uint32_t, ui_kind::Graphic> {};
-template <>
-struct UiKindOf<CanvasGroup> : std::integral_constant<std::uint32_t, ui_kind::CanvasGroup> {};
-template <>
-struct UiKindOf<RectClip> : std::integral_constant<std::uint32_t, ui_kind::RectClip> {};
-template <>
-struct UiKindOf<Mask> : std::integral_constant<std::uint32_t, ui_kind::Mask> {};
-template <>
-struct UiKindOf<Canvas> : std::integral_constant<std::uint32_t, ui_kind::Canvas> {};
-template <>
-struct UiKindOf<MeshModifier> : std::integral_constant<std::uint32_t, ui_kind::MeshModifier> {};
-template <>
-struct UiKindOf<LayoutSource> : std::integral_constant<std::uint32_t, ui_kind::LayoutSource> {};
-template <>
-struct UiKindOf<LayoutController> : std::integral_constant<std::uint32_t, ui_kind::LayoutController> {};
 
 // The component as a T (one of the kinds above), or null: dynamic_cast's answer. Only the
 // interfaces a component mixes in beside its base (layout sources, controllers) still cast, and
@@ -65,7 +41,7 @@ struct UiKindOf<LayoutController> : std::integral_constant<std::uint32_t, ui_kin
 template <class T>
 T* UiCast(const Component& component) {
   using Plain = std::remove_const_t<T>;
-  if ((UiKinds(component) & UiKindOf<Plain>::value) == 0) return nullptr;
+  if ((UiKinds(component) & UiKindBit<Plain>(UiKindTypes{})) == 0) return nullptr;
   auto& mutableComponent = const_cast<Component&>(component);
   if constexpr (std::is_base_of_v<Component, Plain>)
     return static_cast<T*>(&mutableComponent);
