@@ -1,6 +1,7 @@
 #pragma once
 // A component: one piece of behaviour or data attached to an object.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class Component : public Tracked {
   // A readable type name for log lines ("engine::Camera").
   std::string TypeName() const;
   bool IsDestroying() const { return destroying_; }
+  // Bits a layer above keeps about this component's type (fixed once it is attached), so that
+  // steps that ask it of many components every frame need not cast; 0 until that layer first asks.
+  std::uint32_t& TypeTags() const { return typeTags_; }
 
  protected:
   // Called by the engine right after the component joined its object, and right before it leaves
@@ -34,6 +38,7 @@ class Component : public Tracked {
   friend class Scene;
   Object* owner_ = nullptr;
   bool destroying_ = false;
+  mutable std::uint32_t typeTags_ = 0;
 };
 
 // Logs a failure of game code as a warning naming the component and what it was doing.

@@ -18,6 +18,7 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -97,8 +98,11 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 }
 
 std::uint8_t Scale8(std::uint8_t value, float factor) {
-  float v = static_cast<float>(value) * Mathf::Clamp01(factor);
-  return static_cast<std::uint8_t>(std::lround(v));
+  float f = Mathf::Clamp01(factor);
+  if (f == 1) return value;  // untinted and unfaded: most vertices
+  float v = static_cast<float>(value) * f;
+  // Half away from zero, as std::lround rounds: v + 0.5 is exact in double, and v is not negative.
+  return v >= 0 ? static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)) : 0;
 }
 
 enum class StencilMode { None, Test, Push, Pop };
@@ -206,6 +210,12 @@ struct Canvas::Batch {
   std::vector<Piece> pieces;
   std::vector<Entry> entries;              // parallel to the draw order
   std::vector<std::uint8_t> drawsTouched;  // by the current patch
+  // The clip states a patch finds for each draw (set: a piece of it was reached).
+  struct ClipState {
+    Vector4 rect, softness;
+    bool set = false;
+  };
+  std::vector<ClipState> reclips;
   float scale = 0;
   std::vector<const Object*> walk;  // the fingerprint's depth-first stack
   // Draws of earlier rebuilds kept with their index lists, so a rebuild of the same canvas
@@ -230,22 +240,39 @@ struct Canvas::Batch {
     return draw;
   }
 
+  // Which streams differ from the mesh's copies since they were last handed over (each hand-over
+  // copies a whole stream; a patch usually changes a few of them).
+  struct Changed {
+    bool positions = false, colors = false, uv0 = false, uv1 = false;
+  } changed;
+
+  template <class T>
+  static void Store(T& at, const T& value, bool& changed) {
+    if (at != value) {
+      at = value;
+      changed = true;
+    }
+  }
+
   // Writes a graphic's vertices, in world space and tinted, from first on.
   void WriteVertices(std::size_t first, const VertexHelper& vh, const Graphic& graphic, float alpha) {
     const Matrix4x4& m = graphic.Owner().LocalToWorld();
     Color tint = graphic.Tint();
     for (const UIVertex& v : vh.Vertices()) {
-      positions[first] = m.MultiplyPoint3x4(v.position);
-      colors[first] = {Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
-                       Scale8(v.color.a, tint.a * alpha)};
-      uv0[first] = v.uv0;
-      uv1[first] = v.uv1;
+      Store(positions[first], m.MultiplyPoint3x4(v.position), changed.positions);
+      Store(colors[first],
+            Color32{Scale8(v.color.r, tint.r), Scale8(v.color.g, tint.g), Scale8(v.color.b, tint.b),
+                    Scale8(v.color.a, tint.a * alpha)},
+            changed.colors);
+      Store(uv0[first], v.uv0, changed.uv0);
+      Store(uv1[first], v.uv1, changed.uv1);
       ++first;
     }
   }
 
   // Grows or shrinks the vertex range [first, first + from) to `to` vertices.
   void ResizeVertices(std::size_t first, std::size_t from, std::size_t to) {
+    changed = {true, true, true, true};
     ResizeRange(positions, first, from, to);
     ResizeRange(colors, first, from, to);
     ResizeRange(uv0, first, from, to);
@@ -288,7 +315,7 @@ namespace {
 // The alpha below an object's canvas groups, given the alpha above them.
 float GroupAlpha(const Object& object, float alpha) {
   for (const auto& component : object.Components()) {
-    auto* group = dynamic_cast<const CanvasGroup*>(component.get());
+    auto* group = UiCast<const CanvasGroup>(*component);
     if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
       alpha = group->IgnoreParentGroups() ? group->Alpha() : alpha * group->Alpha();
   }
@@ -297,19 +324,46 @@ float GroupAlpha(const Object& object, float alpha) {
 
 // The graphic an active object contributes to the batch, if any.
 Graphic* DrawnGraphic(const Object& object) {
-  Graphic* graphic = object.GetComponent<Graphic>();
+  Graphic* graphic = UiComponent<Graphic>(object);
   return graphic != nullptr && graphic->Enabled() ? graphic : nullptr;
 }
 
-struct VisitContext {
+}  // namespace
+
+struct Canvas::VisitContext {
   float alpha = 1;
   int depth = 0;
   bool clip = false;
   Vector4 clipRect;
   Vector2 softness;
-};
 
-}  // namespace
+  // What a draw below this context carries of its clip (all zeros when unclipped).
+  void ClipState(Vector4& rect, Vector4& soft) const {
+    rect = clip ? clipRect : Vector4{};
+    soft = clip ? Vector4{softness.x, softness.y, 1, 0} : Vector4{};
+  }
+
+  // Narrows the context to the object's clip, if it has an active one: the box around the clip's
+  // corners in screen space, inside the clips above it.
+  void Enter(const Object& object, float scale) {
+    RectClip* rectClip = UiComponent<RectClip>(object);
+    if (rectClip == nullptr || !rectClip->IsActiveAndEnabled()) return;
+    auto corners = RectTransform::Of(rectClip->Owner())->WorldCorners();
+    Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Vector3& c : corners) {
+      r.x = std::min(r.x, c.x);
+      r.y = std::min(r.y, c.y);
+      r.z = std::max(r.z, c.x);
+      r.w = std::max(r.w, c.y);
+    }
+    if (clip) {
+      r = {std::max(r.x, clipRect.x), std::max(r.y, clipRect.y), std::min(r.z, clipRect.z), std::min(r.w, clipRect.w)};
+    }
+    clip = true;
+    clipRect = r;
+    softness = rectClip->Softness() * scale;
+  }
+};
 
 Canvas::Canvas() : batch_(std::make_unique<Batch>()) { batch_->mesh->MarkDynamic(); }
 Canvas::~Canvas() = default;
@@ -387,21 +441,21 @@ Canvas::Prints Canvas::Fingerprint() const {
 }
 
 void Canvas::MixComponent(Prints& p, const Component& c) {
-  if (auto* r = dynamic_cast<const RectTransform*>(&c)) p.rects = Mix(p.rects, r->Version());
-  if (auto* g = dynamic_cast<const Graphic*>(&c)) {
+  if (auto* r = UiCast<const RectTransform>(c)) p.rects = Mix(p.rects, r->Version());
+  if (auto* g = UiCast<const Graphic>(c)) {
     // Which graphics there are is structure (a patch follows known ones only).
     p.structure = Mix(p.structure, reinterpret_cast<std::uintptr_t>(g) * 2 + (g->Enabled() ? 1 : 0));
     p.graphics = Mix(p.graphics, g->Version());
   }
-  auto* group = dynamic_cast<const CanvasGroup*>(&c);
+  auto* group = UiCast<const CanvasGroup>(c);
   if (group != nullptr && !group->IsDestroying() && group->IsActiveAndEnabled())
     p.alpha = Mix(p.alpha, std::bit_cast<std::uint32_t>(group->Alpha()));
-  // A clip's rectangle is a state of its draws: where it lies is structure.
-  auto* clip = dynamic_cast<const RectClip*>(&c);
+  // A clip's rectangle is a state of its draws, followed by setting their states again.
+  auto* clip = UiCast<const RectClip>(c);
   if (clip != nullptr && clip->IsActiveAndEnabled()) {
     for (const Vector3& corner : RectTransform::Of(clip->Owner())->WorldCorners()) {
-      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.x));
-      p.structure = Mix(p.structure, std::bit_cast<std::uint32_t>(corner.y));
+      p.clips = Mix(p.clips, std::bit_cast<std::uint32_t>(corner.x));
+      p.clips = Mix(p.clips, std::bit_cast<std::uint32_t>(corner.y));
     }
   }
 }
@@ -418,10 +472,14 @@ void Canvas::UpdateCanvas() {
 
 bool Canvas::Patch(const Prints& now) {
   bool moved = now.rects != prints_.rects;
+  std::uint64_t clips = now.clips;
   if (moved) {
     Layout();
-    if (Fingerprint().structure != prints_.structure) return false;
+    Prints laid = Fingerprint();
+    if (laid.structure != prints_.structure) return false;
+    clips = laid.clips;
   }
+  if (clips != prints_.clips && !Reclip()) return false;
   if (!PatchBatch(moved, now.alpha != prints_.alpha)) return false;
   // Graphics whose rectangle changed filled their lists again, which their versions count.
   prints_ = moved ? Fingerprint() : now;
@@ -443,8 +501,8 @@ void Canvas::RebuildAll() {
 void Canvas::ApplyPlacements(Object& root) {
   // Walked in place: a frame that only moves rectangles allocates nothing.
   if (!root.ActiveInHierarchy()) return;
-  RectTransform* rect = root.GetComponent<RectTransform>();
-  if (rect != nullptr && root.GetComponent<Canvas>() == nullptr) rect->ApplyPlacement();
+  RectTransform* rect = UiComponent<RectTransform>(root);
+  if (rect != nullptr && UiComponent<Canvas>(root) == nullptr) rect->ApplyPlacement();
   for (Object* child : root.Children()) ApplyPlacements(*child);
 }
 
@@ -497,10 +555,7 @@ void Canvas::RebuildBatch() {
       draw.stencil = stencil;
       draw.stencilRef = ref;
       draw.colorWrite = colorWrite;
-      if (ctx.clip) {
-        draw.clipRect = ctx.clipRect;
-        draw.clipSoftness = {ctx.softness.x, ctx.softness.y, 1, 0};
-      }
+      ctx.ClipState(draw.clipRect, draw.clipSoftness);
       if (b.draws.empty() || !b.draws.back().SameState(draw))
         b.draws.push_back(std::move(draw));
       else
@@ -516,26 +571,9 @@ void Canvas::RebuildBatch() {
   auto visit = [&](auto& self, Object& object, VisitContext ctx) -> void {
     if (!object.ActiveInHierarchy()) return;
     ctx.alpha = GroupAlpha(object, ctx.alpha);
-    RectClip* clip = object.GetComponent<RectClip>();
-    if (clip != nullptr && clip->IsActiveAndEnabled()) {
-      auto corners = RectTransform::Of(object)->WorldCorners();
-      Vector4 r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-      for (const Vector3& c : corners) {
-        r.x = std::min(r.x, c.x);
-        r.y = std::min(r.y, c.y);
-        r.z = std::max(r.z, c.x);
-        r.w = std::max(r.w, c.y);
-      }
-      if (ctx.clip) {
-        r = {std::max(r.x, ctx.clipRect.x), std::max(r.y, ctx.clipRect.y), std::min(r.z, ctx.clipRect.z),
-             std::min(r.w, ctx.clipRect.w)};
-      }
-      ctx.clip = true;
-      ctx.clipRect = r;
-      ctx.softness = clip->Softness() * scale;
-    }
+    ctx.Enter(object, scale);
     Graphic* graphic = DrawnGraphic(object);
-    Mask* mask = object.GetComponent<Mask>();
+    Mask* mask = UiComponent<Mask>(object);
     bool masking = mask != nullptr && mask->IsActiveAndEnabled() && graphic != nullptr;
     std::size_t entry = b.entries.size();
     if (graphic != nullptr) {
@@ -566,6 +604,7 @@ void Canvas::UploadBatch() {
   mesh.SetColors32(b.colors);
   mesh.SetUVs(0, b.uv0);
   mesh.SetUVs(1, b.uv1);
+  b.changed = {};
   mesh.SetSubMeshCount(std::max<int>(1, static_cast<int>(b.draws.size())));
   for (std::size_t i = 0; i < b.draws.size(); ++i) {
     Draw& draw = b.draws[i];
@@ -597,13 +636,14 @@ bool Canvas::PatchBatch(bool moved, bool faded) {
   }
   if ((b.positions.size() > 65535) != (b.mesh->GetIndexFormat() == IndexFormat::UInt32)) return false;
   ++patches_;
-  // Only streams that differ are handed over (each hand-over copies): a caption of another
+  // Only streams that changed are handed over (each hand-over copies): a caption of another
   // length moves every later vertex, but the second uv channel is usually all zeros.
   Mesh& mesh = *b.mesh;
-  if (mesh.Vertices() != b.positions) mesh.SetVertices(b.positions);
-  if (mesh.Colors32() != b.colors) mesh.SetColors32(b.colors);
-  if (mesh.GetUVs4(0) != b.uv0) mesh.SetUVs(0, b.uv0);
-  if (mesh.GetUVs4(1) != b.uv1) mesh.SetUVs(1, b.uv1);
+  if (b.changed.positions) mesh.SetVertices(b.positions);
+  if (b.changed.colors) mesh.SetColors32(b.colors);
+  if (b.changed.uv0) mesh.SetUVs(0, b.uv0);
+  if (b.changed.uv1) mesh.SetUVs(1, b.uv1);
+  b.changed = {};
   for (std::size_t d = 0; d < b.draws.size(); ++d) {
     if (b.drawsTouched[d] != 0)
       mesh.SetTriangles(std::span<const std::uint32_t>(b.draws[d].indices), static_cast<int>(d), false);
@@ -627,6 +667,52 @@ bool Canvas::Refade(const Object& object, float alpha, std::size_t& next) {
   }
   for (const Object* child : object.Children())
     if (!Refade(*child, alpha, next)) return false;
+  return true;
+}
+
+bool Canvas::Reclip() {
+  Batch& b = *batch_;
+  b.reclips.assign(b.draws.size(), {});
+  std::size_t next = 0;
+  if (!Reclip(Owner(), VisitContext{}, next) || next != b.entries.size()) return false;
+  for (std::size_t d = 0; d < b.draws.size(); ++d) {
+    const Batch::ClipState& state = b.reclips[d];
+    if (!state.set) return false;
+    Draw& draw = b.draws[d];
+    draw.clipRect = state.rect;
+    draw.clipSoftness = state.softness;
+    // A rebuild would join neighbours whose states became equal.
+    if (d > 0 && b.draws[d - 1].SameState(draw)) return false;
+  }
+  for (Draw& draw : b.draws) {
+    draw.block.SetVector(ClipRectId(), draw.clipRect);
+    draw.block.SetVector(ClipSoftnessId(), draw.clipSoftness);
+  }
+  return true;
+}
+
+bool Canvas::Reclip(const Object& object, VisitContext ctx, std::size_t& next) {
+  if (!object.ActiveInHierarchy()) return true;
+  ctx.Enter(object, batch_->scale);
+  if (Graphic* graphic = DrawnGraphic(object)) {
+    Batch& b = *batch_;
+    if (next >= b.entries.size() || b.entries[next].graphic != graphic) return false;
+    Batch::ClipState state;
+    ctx.ClipState(state.rect, state.softness);
+    state.set = true;
+    for (int slotIndex : b.entries[next++].slots) {
+      if (slotIndex < 0) continue;
+      const Batch::Slot& slot = b.slots[static_cast<std::size_t>(slotIndex)];
+      for (std::uint32_t p = slot.firstPiece; p < slot.firstPiece + slot.pieceCount; ++p) {
+        // The pieces a draw joined shared one clip; they must still.
+        Batch::ClipState& found = b.reclips[b.pieces[p].draw];
+        if (found.set && (found.rect != state.rect || found.softness != state.softness)) return false;
+        found = state;
+      }
+    }
+  }
+  for (const Object* child : object.Children())
+    if (!Reclip(*child, ctx, next)) return false;
   return true;
 }
 

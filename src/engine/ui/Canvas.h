@@ -79,13 +79,14 @@ class Canvas : public Behaviour {
  private:
   struct Draw;
   struct Batch;
+  struct VisitContext;
   void PlaceRoot();
   // What the batch's order and draw states depend on (objects, graphics, activity, clips), the
   // rectangles (what layout reads), the poses of the objects, the canvas groups' alphas and the
   // graphics' own versions. Only a change of structure needs the whole batch: the others are
   // followed in the ranges of the graphics they reach.
   struct Prints {
-    std::uint64_t structure = 0, rects = 0, pose = 0, alpha = 0, graphics = 0;
+    std::uint64_t structure = 0, rects = 0, pose = 0, alpha = 0, graphics = 0, clips = 0;
     bool operator==(const Prints&) const = default;
   };
   Prints Fingerprint() const;
@@ -102,6 +103,10 @@ class Canvas : public Behaviour {
   // Gives each entry below object its alpha again, walking in draw order from next; false when
   // the walk meets other graphics than the batch holds.
   bool Refade(const Object& object, float alpha, std::size_t& next);
+  // Gives each draw the clip state its graphics now lie in; false when draws that a rebuild
+  // joins or splits by clip would change (or the walk meets other graphics than the batch holds).
+  bool Reclip();
+  bool Reclip(const Object& object, VisitContext ctx, std::size_t& next);
   void RewriteGraphic(std::size_t entry);
   bool PatchGraphic(std::size_t entry);
   void UploadBatch();

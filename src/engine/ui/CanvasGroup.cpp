@@ -2,6 +2,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -30,7 +31,7 @@ bool AllGroups(const Object& object, F allows) {
   for (const Object* o = &object; o != nullptr; o = o->Parent()) {
     // The components are walked in place: every selectable asks this every frame.
     for (const auto& component : o->Components()) {
-      auto* group = dynamic_cast<CanvasGroup*>(component.get());
+      auto* group = UiCast<CanvasGroup>(*component);
       if (group == nullptr || group->IsDestroying() || !group->IsActiveAndEnabled()) continue;
       if (!allows(*group)) return false;
       if (group->IgnoreParentGroups()) return true;

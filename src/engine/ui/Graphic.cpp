@@ -10,6 +10,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -76,7 +77,11 @@ engine::Rect Graphic::PixelAdjustedRect() const {
   return engine::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-Canvas* Graphic::GetCanvas() const { return Owner().GetComponentInParent<Canvas>(); }
+Canvas* Graphic::GetCanvas() const {
+  for (const Object* o = &Owner(); o != nullptr; o = o->Parent())
+    if (Canvas* canvas = UiComponent<Canvas>(*o)) return canvas;
+  return nullptr;
+}
 
 void Graphic::SetVerticesDirty() {
   ++version_;
@@ -92,8 +97,9 @@ const VertexHelper& Graphic::Mesh() {
   mesh_.Clear();
   bool filled = GuardedCall(*this, "mesh rebuild", [&] { OnPopulateMesh(mesh_); });
   if (!filled) mesh_.Clear();
-  for (MeshModifier* modifier : Owner().GetComponents<MeshModifier>()) {
-    if (!modifier->IsActiveAndEnabled()) continue;
+  for (const auto& component : Owner().Components()) {
+    auto* modifier = UiCast<MeshModifier>(*component);
+    if (modifier == nullptr || component->IsDestroying() || !modifier->IsActiveAndEnabled()) continue;
     if (!GuardedCall(*modifier, "mesh modifier", [&] { modifier->ModifyMesh(mesh_); })) mesh_.Clear();
   }
   meshRect_ = rect;

@@ -4,6 +4,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -12,7 +13,7 @@ void LayoutElement::Changed() { Canvas::MarkStructureChanged(); }
 namespace {
 
 bool Active(const Component& c) {
-  auto* behaviour = dynamic_cast<const Behaviour*>(&c);
+  auto* behaviour = UiCast<const Behaviour>(c);
   return behaviour == nullptr || behaviour->IsActiveAndEnabled();
 }
 
@@ -21,7 +22,7 @@ float Resolve(const Object& object, F read, float fallback) {
   float value = fallback;
   int priority = -1000000;
   for (const auto& c : object.Components()) {
-    auto* source = dynamic_cast<const LayoutSource*>(c.get());
+    auto* source = UiCast<const LayoutSource>(*c);
     if (source == nullptr || !Active(*c)) continue;
     float v = read(*source);
     if (v < 0) continue;
@@ -62,7 +63,7 @@ float LayoutUtility::FlexibleSize(const Object& object, int axis) {
 
 bool LayoutUtility::Ignored(const Object& object) {
   for (const auto& c : object.Components()) {
-    auto* source = dynamic_cast<const LayoutSource*>(c.get());
+    auto* source = UiCast<const LayoutSource>(*c);
     if (source != nullptr && Active(*c) && source->IgnoreLayout()) return true;
   }
   return false;
@@ -70,10 +71,10 @@ bool LayoutUtility::Ignored(const Object& object) {
 
 bool LayoutUtility::SizesRead(const Object& object) {
   for (const auto& c : object.Components())
-    if (dynamic_cast<const LayoutController*>(c.get()) != nullptr) return true;
+    if (UiCast<const LayoutController>(*c) != nullptr) return true;
   if (const Object* parent = object.Parent()) {
     for (const auto& c : parent->Components()) {
-      auto* controller = dynamic_cast<const LayoutController*>(c.get());
+      auto* controller = UiCast<const LayoutController>(*c);
       if (controller != nullptr && controller->ControlsChildren()) return true;
     }
   }

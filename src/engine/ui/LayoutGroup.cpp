@@ -6,6 +6,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -48,7 +49,7 @@ std::vector<RectTransform*> LayoutGroup::Children() const {
   std::vector<RectTransform*> list;
   for (Object* child : Owner().Children()) {
     if (!child->ActiveInHierarchy() || LayoutUtility::Ignored(*child)) continue;
-    if (auto* rect = child->GetComponent<RectTransform>()) list.push_back(rect);
+    if (auto* rect = UiComponent<RectTransform>(*child)) list.push_back(rect);
   }
   return list;
 }

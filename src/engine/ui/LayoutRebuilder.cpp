@@ -6,13 +6,14 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
 namespace {
 
 bool Live(const Component& c) {
-  auto* behaviour = dynamic_cast<const Behaviour*>(&c);
+  auto* behaviour = UiCast<const Behaviour>(c);
   return behaviour == nullptr || behaviour->IsActiveAndEnabled();
 }
 
@@ -20,7 +21,7 @@ void Gather(Object& object, int axis) {
   if (!object.ActiveInHierarchy()) return;
   for (Object* child : object.Children()) Gather(*child, axis);
   for (const auto& c : object.Components()) {
-    auto* source = dynamic_cast<LayoutSource*>(c.get());
+    auto* source = UiCast<LayoutSource>(*c);
     if (source == nullptr || !Live(*c)) continue;
     GuardedCall(*c, "layout", [&] {
       if (axis == 0) {
@@ -37,7 +38,7 @@ void Distribute(Object& object, int axis) {
   // Fitters of the object first, then the groups that size its children.
   for (bool groups : {false, true}) {
     for (const auto& c : object.Components()) {
-      auto* controller = dynamic_cast<LayoutController*>(c.get());
+      auto* controller = UiCast<LayoutController>(*c);
       if (controller == nullptr || !Live(*c) || controller->ControlsChildren() != groups) continue;
       GuardedCall(*c, "layout", [&] {
         if (axis == 0) {

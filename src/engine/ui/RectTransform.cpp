@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "engine/scene/Object.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
-RectTransform* RectTransform::Of(Object& object) { return object.GetOrAddComponent<RectTransform>(); }
+RectTransform* RectTransform::Of(Object& object) {
+  if (RectTransform* rect = UiComponent<RectTransform>(object)) return rect;
+  return object.AddComponent<RectTransform>();
+}
 
 // The canvas reads every rectangle's version: a change lays out again but keeps the batch's
 // order, so only the graphics it reaches are rewritten.
@@ -14,7 +18,7 @@ void RectTransform::Touch() { ++version_; }
 
 RectTransform* RectTransform::ParentRect() const {
   Object* parent = Owner().Parent();
-  return parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+  return parent != nullptr ? UiComponent<RectTransform>(*parent) : nullptr;
 }
 
 Rect RectTransform::GetRect() const {

@@ -8,7 +8,14 @@ namespace engine {
 
 Color32 VertexHelper::ToColor32(Color color) {
   auto channel = [](float v) {
-    return static_cast<std::uint8_t>(tiko::RoundHalfEven(static_cast<double>(Mathf::Clamp01(v) * 255.0f)));
+    float x = Mathf::Clamp01(v) * 255.0f;
+    if (!(x >= 0)) return static_cast<std::uint8_t>(tiko::RoundHalfEven(static_cast<double>(x)));
+    // Half to even, as RoundHalfEven rounds, without its calls (a song map converts thousands of
+    // colours per rebuild): x - whole is exact.
+    int whole = static_cast<int>(x);
+    float rest = x - static_cast<float>(whole);
+    if (rest > 0.5f || (rest == 0.5f && (whole & 1) != 0)) ++whole;
+    return static_cast<std::uint8_t>(whole);
   };
   return {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
@@ -28,13 +35,14 @@ void VertexHelper::AddVert(Vector3 position, Color32 color, Vector4 uv0, Vector4
 }
 
 void VertexHelper::AddTriangle(int a, int b, int c) {
-  int count = CurrentVertCount();
-  for (int index : {a, b, c}) {
-    if (index < 0 || index >= count)
-      throw tiko::ArgumentOutOfRange("index", "a triangle names a vertex that does not exist");
-  }
-  indices_.insert(indices_.end(),
-                  {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c)});
+  // A negative index turns into a large unsigned one, so one comparison each checks both ends.
+  auto count = static_cast<std::uint32_t>(CurrentVertCount());
+  auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b), uc = static_cast<std::uint32_t>(c);
+  if (ua >= count || ub >= count || uc >= count)
+    throw tiko::ArgumentOutOfRange("index", "a triangle names a vertex that does not exist");
+  indices_.push_back(ua);
+  indices_.push_back(ub);
+  indices_.push_back(uc);
 }
 
 void VertexHelper::AddQuad(const UIVertex (&quad)[4]) {

@@ -400,9 +400,11 @@ void TikoSongMap::OnPopulateMesh(VertexHelper& vh) {
   Layout m = Measure(rect, engine::Time::UnscaledTimeDouble(), Kick());
   if (ShowWell) DrawWell(vh, m);
   if (m.window) DrawWindowGlow(vh, m);
-  DrawEnvelope(vh, m);
+  columns_.clear();
+  for (int i = 0; i < m.n; ++i) columns_.push_back(ColumnAt(m, i));
+  DrawEnvelope(vh, m, columns_);
   Box(vh, m.L, m.C - 0.6f, m.P, 1.2f, {0.91f, 0.73f, 0.46f, ShowWell ? 0.24f : 0.16f});
-  DrawNeedles(vh, m);
+  DrawNeedles(vh, m, columns_);
   DrawSections(vh, m);
   if (m.window) DrawBrackets(vh, m);
   if (m.playheadDrawn) DrawPlayhead(vh, m);
@@ -437,12 +439,12 @@ Color TikoSongMap::EnvelopeColor(const Layout& m, const Column& c) const {
   return c.inWindow ? Color{0.96f, 0.76f, 0.42f, 0.22f + 0.6f * c.idle} : grey;
 }
 
-void TikoSongMap::DrawEnvelope(VertexHelper& vh, const Layout& m) const {
-  Column previous = ColumnAt(m, 0);
+void TikoSongMap::DrawEnvelope(VertexHelper& vh, const Layout& m, const std::vector<Column>& columns) const {
+  Column previous = columns[0];
   Color previousColor = EnvelopeColor(m, previous);
   Color32 before = To32(previousColor), beforeClear = To32(Clear(previousColor));
   for (int i = 1; i < m.n; ++i) {
-    Column c = ColumnAt(m, i);
+    const Column& c = columns[static_cast<std::size_t>(i)];
     Color color = EnvelopeColor(m, c);
     Color32 now = To32(color), nowClear = To32(Clear(color));
     Quad32(vh, {previous.x, m.C}, {previous.x, m.C + 1.32f * previous.up}, {c.x, m.C + 1.32f * c.up}, {c.x, m.C},
@@ -482,10 +484,9 @@ void TikoSongMap::NeedleColors(const Layout& m, const Column& c, Color (&out)[3]
   set({0.82f, 0.66f, 0.42f, 0.5f}, {0.68f, 0.54f, 0.34f, 0.38f}, {0.56f, 0.44f, 0.28f, 0.2f});
 }
 
-void TikoSongMap::DrawNeedles(VertexHelper& vh, const Layout& m) const {
+void TikoSongMap::DrawNeedles(VertexHelper& vh, const Layout& m, const std::vector<Column>& columns) const {
   Color colors[3];
-  for (int i = 0; i < m.n; ++i) {
-    Column c = ColumnAt(m, i);
+  for (const Column& c : columns) {
     NeedleColors(m, c, colors);
     DrawSculptedNeedle(vh, c.x, m.C, m.h, c.up, c.down, colors[0], colors[1], colors[2]);
     DrawColumnMarks(vh, m, c);

@@ -122,14 +122,18 @@ class TikoSongMap : public engine::Graphic,
   std::int32_t StateAt(float f) const;
   void DrawWell(engine::VertexHelper& vh, const Layout& m) const;
   void DrawWindowGlow(engine::VertexHelper& vh, const Layout& m) const;
-  void DrawEnvelope(engine::VertexHelper& vh, const Layout& m) const;
-  void DrawNeedles(engine::VertexHelper& vh, const Layout& m) const;
+  void DrawEnvelope(engine::VertexHelper& vh, const Layout& m, const std::vector<Column>& columns) const;
+  void DrawNeedles(engine::VertexHelper& vh, const Layout& m, const std::vector<Column>& columns) const;
   void DrawColumnMarks(engine::VertexHelper& vh, const Layout& m, const Column& c) const;
   void DrawSections(engine::VertexHelper& vh, const Layout& m) const;
   void DrawBrackets(engine::VertexHelper& vh, const Layout& m) const;
   void DrawPlayhead(engine::VertexHelper& vh, const Layout& m) const;
   engine::Color EnvelopeColor(const Layout& m, const Column& c) const;
   void NeedleColors(const Layout& m, const Column& c, engine::Color (&out)[3]) const;
+
+  // The columns of the current rebuild, measured once for the envelope and the needles; kept, so
+  // a steady rebuild allocates nothing.
+  std::vector<Column> columns_;
 };
 
 class TikoWaveformSeek : public engine::Behaviour,

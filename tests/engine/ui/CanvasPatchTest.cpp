@@ -178,8 +178,8 @@ TEST_F(CanvasPatchTest, EachChangeEndsWhereAWholeRebuildEnds) {
       {"a moved mask", [](CanvasPatchTest& t) { t.RectOf("Masked")->SetAnchoredPosition(Vector2(40, -25)); }, true},
       {"a turned track", [](CanvasPatchTest& t) { t.Find("Track")->SetLocalRotation(Quaternion::Euler(0, 0, 12)); },
        true},
-      {"a moved clip", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchoredPosition(Vector2(0, 30)); }, false},
-      {"a clip's size", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchorMin(Vector2(0.05f, 0.35f)); }, false},
+      {"a moved clip", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchoredPosition(Vector2(0, 30)); }, true},
+      {"a clip's size", [](CanvasPatchTest& t) { t.RectOf("List")->SetAnchorMin(Vector2(0.05f, 0.35f)); }, true},
       {"two captions at once",
        [](CanvasPatchTest& t) {
          t.CaptionOf("Row 0")->SetText("Erste Zeile, neu");
@@ -192,6 +192,23 @@ TEST_F(CanvasPatchTest, EachChangeEndsWhereAWholeRebuildEnds) {
     SCOPED_TRACE(c.name);
     CheckChange([&] { c.change(*this); }, c.patched);
   }
+}
+
+// Two clipped panels draw apart while their clips differ; a clip moved onto the other's rectangle
+// would join them in a rebuild, and moved off again would split them, so neither is patched.
+TEST_F(CanvasPatchTest, ClipsThatJoinOrSplitDrawsAreRebuilt) {
+  for (const char* name : {"Left clip", "Right clip"}) {
+    RectTransform* clip = Box(name, canvasObject, name[0] == 'L' ? 0.1f : 0.5f, 0.4f, 0.3f, 0.2f);
+    clip->Owner().AddComponent<RectClip>();
+    Panel("Clipped", &clip->Owner(), {0.8f, 0.5f, 0.2f, 1}, -0.2f, -0.2f, 1.4f, 1.4f);
+  }
+  Frame(2);
+  ASSERT_EQ(canvas->DrawCount(), 2);
+  CheckChange([&] { RectOf("Right clip")->SetAnchorMin(Vector2(0.1f, 0.4f)); }, true);
+  CheckChange([&] { RectOf("Right clip")->SetAnchorMax(Vector2(0.4f, 0.6f)); }, false);
+  EXPECT_EQ(canvas->DrawCount(), 1);
+  CheckChange([&] { RectOf("Right clip")->SetAnchorMax(Vector2(0.6f, 0.6f)); }, false);
+  EXPECT_EQ(canvas->DrawCount(), 2);
 }
 
 TEST_F(CanvasPatchTest, AThrowingTextureLeftOutStaysOutAfterAPatch) {
