@@ -56,7 +56,7 @@ class LibraryGame : public GameTest {
     // The boot waits for assets on worker threads: its frame comes when they are in.
     ASSERT_TRUE(Until([&] { return game->booted; }));
     Shorten();
-    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+    ASSERT_TRUE(RunUntilWithin([&] { return !game->catalogBusy; }));
   }
   void Shorten() {
     game->packages->connectSeconds = 5;
@@ -68,9 +68,11 @@ class LibraryGame : public GameTest {
     for (int frame = 0; frame < limit && !done(); ++frame) Frame();
     return done();
   }
+  // A refresh ends on the network's time (a stalled feed at its timeout), not after a number of
+  // frames: fast frames would otherwise give up before the timeout came.
   void Refresh(bool quiet = true) {
     game->StartRoutine(game->RefreshCatalog(quiet, std::nullopt));
-    ASSERT_TRUE(Until([&] { return !game->catalogBusy; }));
+    ASSERT_TRUE(RunUntilWithin([&] { return !game->catalogBusy; }));
   }
 
   std::string FeedText(const char* address) const { return ServedFeed(*server, address); }
