@@ -989,7 +989,7 @@ class TikoGame : public engine::Behaviour {
   void SelectHomeSong(std::int32_t index);
   void StartHomeSong();
 
-  // ---- Song library as far as the shell needs it (library/LibraryPages.cpp) ----
+  // ---- Song library as far as the shell needs it (library/*.cpp) ----
   void LoadSavedCatalog();
   void LoadInstalledSongs();
   void RememberPlayableSongs();
@@ -1294,7 +1294,7 @@ class TikoGame : public engine::Behaviour {
   std::int32_t RunMaximum() const;
   void UpdateLiveScore();
 
-  // ---- Run neighbours not built yet (run/RunStandIns.cpp) ----
+  // ---- Run neighbours (online/Competition.cpp, library/InstalledSongs.cpp, run/HudNotices.cpp) ----
   void TickCompetition();
   void ResetCompetitionTrace();
   bool SongReady(const Song& song) const;
