@@ -64,9 +64,11 @@ struct PcmData {
 
   bool IsCompact() const noexcept { return samples.empty() && !compact.empty(); }
   std::size_t SampleCount() const noexcept { return IsCompact() ? compact.size() : samples.size(); }
-  float Sample(std::size_t index) const noexcept {
-    return IsCompact() ? static_cast<float>(compact[index]) / CompactUnit : samples[index];
+  // A 16-bit sample's value (the unit is a power of two, so the product is exact).
+  static constexpr float FromCompact(std::int16_t sample) noexcept {
+    return static_cast<float>(sample) * (1.0f / CompactUnit);
   }
+  float Sample(std::size_t index) const noexcept { return IsCompact() ? FromCompact(compact[index]) : samples[index]; }
   std::int64_t Frames() const noexcept {
     return channels > 0 ? static_cast<std::int64_t>(SampleCount()) / channels : 0;
   }

@@ -34,13 +34,12 @@ void Advance(std::int64_t& frame, std::uint32_t& fraction, std::uint64_t step) {
   frame += static_cast<std::int64_t>((step >> 32) + (sum >> 32));
 }
 
+// A stored sample as float.
+inline float Value(float sample) noexcept { return sample; }
+inline float Value(std::int16_t sample) noexcept { return PcmData::FromCompact(sample); }
+
 // A loaded clip as a block reads it, looked up once per block rather than at every sample: the
 // frame at a position and the next one, interpolated by the fraction between them.
-// A stored sample as float: 16-bit ones by the compact unit (a power of two, so exact).
-constexpr float kFromCompact = 1.0f / PcmData::CompactUnit;
-inline float Value(float sample) noexcept { return sample; }
-inline float Value(std::int16_t sample) noexcept { return static_cast<float>(sample) * kFromCompact; }
-
 struct PcmRead {
   const float* samples = nullptr;
   const std::int16_t* compact = nullptr;  // a 16-bit clip's samples, instead of samples
